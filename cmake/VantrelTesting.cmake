@@ -1,0 +1,40 @@
+include(GoogleTest)
+
+# vantrel_add_test(<name> [GUI] SOURCES ... LIBS ...)
+# Every test case runs in its own process with fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME folders
+# (see tests/common/TestMain.cpp); GUI tests get a QApplication on the offscreen platform.
+function(vantrel_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE vt_testmain_gui)
+  else()
+    target_link_libraries(${name} PRIVATE vt_testmain)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VT_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# vantrel_add_fuzz(<name> SOURCE tests/fuzz/<name>.cpp LIBS ...)
+# The source defines LLVMFuzzerTestOneInput. With clang it also builds a libFuzzer executable
+# <name>_fuzzer; with any compiler a GoogleTest case replays every file of tests/fuzz/corpus/<name>/.
+function(vantrel_add_fuzz name)
+  cmake_parse_arguments(F "" "SOURCE" "LIBS" ${ARGN})
+  vantrel_add_test(${name}_replay SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplay.cpp ${F_SOURCE} LIBS ${F_LIBS})
+  target_compile_definitions(${name}_replay PRIVATE VT_FUZZ_CORPUS="${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${name}_fuzzer ${F_SOURCE})
+    target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name}_fuzzer PRIVATE ${F_LIBS})
+    target_include_directories(${name}_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
+    set_target_properties(${name}_fuzzer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endif()
+endfunction()

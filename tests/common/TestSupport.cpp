@@ -1,0 +1,76 @@
+#include "tests/common/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace vt::test {
+namespace {
+std::filesystem::path g_root;
+int g_counter = 0;
+} // namespace
+
+const std::filesystem::path& TempRoot() { return g_root; }
+
+std::filesystem::path MakeTempDir(const std::string& name)
+{
+    auto p = g_root / (name + "-" + std::to_string(++g_counter));
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::filesystem::path SourceDataDir()
+{
+#ifdef VT_DATA_DIR
+    return VT_DATA_DIR;
+#else
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
+#endif
+}
+
+void InitTestEnvironment()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    g_root = templ;
+    for (const char* sub : {"home", "config", "data", "runtime"})
+        std::filesystem::create_directories(g_root / sub);
+    std::filesystem::permissions(g_root / "runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    setenv("HOME", (g_root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (g_root / "runtime").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+void CleanupTestEnvironment()
+{
+    std::error_code ec;
+    if (!g_root.empty()) {
+        // Tests may leave read-only folders behind.
+        for (auto it = std::filesystem::recursive_directory_iterator(g_root, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(g_root, ec);
+    }
+}
+
+} // namespace vt::test
