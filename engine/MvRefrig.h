@@ -1,0 +1,149 @@
+#pragma once
+// Refrigerant property library: lists the refrigerants of "ZavEro8.rdf", loads the correlation
+// coefficients of one of them and evaluates its properties.
+// Units: temperatures °C (differences K), pressures Pa, enthalpies and work J/kg, specific
+// volumes m³/kg, viscosities Pa·s.
+// Property functions record a numeric error code instead of raising (read and cleared by
+// GetError); they raise EMathError only where a result would not be a finite number.
+#include "engine/MvRoot.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Error codes kept in RefrigerantErrorCode.
+enum : std::uint16_t {
+    reNone = 0,
+    reNotFound = 1,         // section missing from the data file
+    reBelowSaturation = 2,  // temperature below the saturation temperature given with it
+    reCondBelowEvap = 3,    // condensing temperature below evaporating temperature
+    reNoConvergence = 5,    // temperature could not be solved from an enthalpy
+    reViscosityFit = 6,     // viscosity fit all zeros, fall-back fit used
+};
+
+struct TRefrigData {
+    std::int32_t InternalNumber = 0;
+    std::string RNumber;
+    std::string Formula;
+    std::string ChemicalName;
+    std::string CASNumber;
+    std::string RefTer;
+    std::int32_t Components = 1;
+    std::string RefState;
+    std::string SourceFile;
+    std::string FluidType;
+    double TCrit = 0, PCrit = 0, DCrit = 0, wm = 0, TTrip = 0, TBoil = 0, TMax = 0, TMin = 0;
+    std::array<double, 3> dp{};
+    std::array<double, 3> bp{};
+    std::array<double, 4> lh{};
+    std::array<double, 4> th{};
+    std::array<double, 5> vh{};
+    std::array<double, 6> sh{};
+    std::array<double, 6> vv{};
+    std::array<double, 6> sv{};
+    std::array<double, 8> ic{};
+    std::array<double, 4> sc{};
+    std::array<double, 4> lv{};
+    std::array<double, 5> cl{};
+    std::array<double, 5> cv{};
+    std::array<double, 4> ul{};
+    std::array<double, 4> uv{};
+    std::array<double, 4> kl{};
+    std::array<double, 4> kv{};
+};
+
+// The built-in record (R22); also the defaults of every load.
+const TRefrigData& BuiltInRefrigerant();
+
+// Fall-back viscosity fits (µPa·s, cubic in °C).
+extern const std::array<double, 4> FallbackLiquidViscosity;
+extern const std::array<double, 4> FallbackVapourViscosity;
+
+// W = (Pa·v/m)·((Pb/Pa)^m − 1), m = (k − 1)/k.
+double IsentropicWork(double k, double Pa, double v, double Pb);
+
+class TRefrigLib {
+public:
+    // Reads the refrigerant list from SharedDataDir()/"ZavEro8.rdf" and selects "R22".
+    TRefrigLib();
+    // Same with an explicit data file.
+    explicit TRefrigLib(std::filesystem::path DataFile);
+    TRefrigLib(const TRefrigLib&) = delete;
+    TRefrigLib& operator=(const TRefrigLib&) = delete;
+
+    // Switches to another data file: rereads the list and selects "R22" (error code kept).
+    void Open(std::filesystem::path DataFile);
+    const std::filesystem::path& DataFile() const { return FDataFile; }
+
+    // All section names of the data file, in file order.
+    std::vector<std::string> RefrigerantNames;
+
+    // Loads one refrigerant. All or nothing: a malformed section raises and leaves the
+    // previous refrigerant selected. A missing section sets error 1 and selects the built-in
+    // record.
+    void Load(const std::string& Name);
+    void Select(const std::string& Name) { Load(Name); }
+    // Throws std::out_of_range for an index outside RefrigerantNames.
+    void SelectByIndex(std::int32_t Index);
+    std::int32_t SelectedIndex() const { return FSelectedIndex; }
+    // False when the last selection fell back to the built-in record (section missing).
+    bool SelectionFound() const { return FFound; }
+
+    const TRefrigData& Data() const { return FData; }
+    std::string DisplayName() const;
+    std::string GetChemicalName() const { return FData.ChemicalName; }
+
+    // Returns the error code and resets it to 0.
+    std::uint16_t GetError();
+    std::uint16_t RefrigerantErrorCode() const { return FError; }
+    // Start of a new calculation: clears codes left over from earlier ones, but keeps
+    // "refrigerant not found" while the built-in record stands in for a missing section.
+    void ClearErrorForSolve();
+
+    double DewPressure(double T);
+    double DewTemperature(double P);
+    double BubbleTemperature(double P);
+    double LowTemperature() const;
+    double MinTemperature() const { return LowTemperature(); }
+    double HighTemperature() const;
+    double LiquidEnthalpy(double T);
+    double VapourEnthalpy(double T);
+    double SuperheatedEnthalpy(double Tsat, double T);
+    double TemperatureFromEnthalpy(double P, double h, double Unused = 0.0);
+    double LiquidVolume(double T);
+    double VapourVolume(double T);
+    double SuperheatedVolume(double P, double T);
+    double LiquidViscosity(double T);
+    double VapourViscosity(double T);
+    double IsentropicExponentFit(double Te, double Lift);
+    double IsentropicExponent(double Te, double dTsh, double Lift);
+    double CompressionWork(double Te, double Tc, double Tsuc);
+
+    // Root function of TemperatureFromEnthalpy: SuperheatedEnthalpy(Tsat, T) − h.
+    long double EnthalpyResidual(long double T);
+
+    const TRoot& Root() const { return FRoot; }
+
+private:
+    void SetError(std::uint16_t code) { FError = code; }
+    void ReadNames();
+    std::int32_t PositionOf(const std::string& Name) const;
+
+    std::filesystem::path FDataFile;
+    TRefrigData FData;
+    std::int32_t FSelectedIndex = -1;
+    std::uint16_t FError = 0;
+    bool FFound = true;
+    TRoot FRoot;
+    long double FSatTemp = 0;
+    long double FTargetEnthalpy = 0;
+};
+
+// The process-wide library, created on first use (reads the shared data folder's file).
+TRefrigLib& RefrigLib();
+
+} // namespace engine
