@@ -1,0 +1,8 @@
+#include "foundation/MvLocaleInit.h"
+
+#include <clocale>
+
+void InitNumberFormat()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Window placement and fonts for Qt widgets, over the plain routines of MvRegistryTools.
+#include <QColor>
+#include <QFont>
+#include <memory>
+#include <string>
+
+#include "foundation/MvRegistryTools.h"
+
+class QWidget;
+
+// Section = the widget's objectName. Placement is taken against the widget's screen
+// (the primary screen when it has none yet).
+void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize);
+void SaveFormPlacement(const QWidget& Form);
+
+TFontSettings FontSettingsFromQFont(const QFont& Font, const QColor& Color);
+void ApplyFontSettings(const TFontSettings& Settings, QFont& Font, QColor& Color);
+void SaveFontSettings(const QFont& Font, const QColor& Color, const std::string& Section);
+void LoadFontSettings(QFont& Font, QColor& Color, const std::string& Section);

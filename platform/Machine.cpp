@@ -1,0 +1,83 @@
+#include "platform/Machine.h"
+
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/Profile.h"
+
+namespace platform {
+namespace {
+MachineValueProvider g_provider;
+
+constexpr std::string_view kNtKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr std::string_view kWinKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+
+std::optional<std::string> BuiltInValue(std::string_view keyPath, std::string_view name)
+{
+    if (SameTextAscii(keyPath, kNtKey) && SameTextAscii(name, "RegisteredOwner")) return AccountFullName();
+    if (SameTextAscii(keyPath, kWinKey) && SameTextAscii(name, "CommonFilesDir")) {
+        std::filesystem::path bin(ExecutableDir());
+        return (bin.parent_path().parent_path() / "share").lexically_normal().string();
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::string ExecutablePath()
+{
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+std::string ExecutableDir()
+{
+    std::string dir = std::filesystem::path(ExecutablePath()).parent_path().string();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::optional<std::string> MachineValue(std::string_view keyPath, std::string_view name)
+{
+    if (g_provider) return g_provider(keyPath, name);
+    return BuiltInValue(keyPath, name);
+}
+
+void SetMachineValueProvider(MachineValueProvider provider) { g_provider = std::move(provider); }
+
+std::string AccountFullName()
+{
+    const uid_t uid = ::getuid();
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size < 1024) size = 16384;
+    std::vector<char> buf(static_cast<std::size_t>(size));
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found) {
+        std::string gecos = found->pw_gecos ? found->pw_gecos : "";
+        gecos = std::string(TrimBlanks(gecos.substr(0, gecos.find(','))));
+        if (!gecos.empty()) return gecos;
+        if (found->pw_name && found->pw_name[0]) return found->pw_name;
+    }
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+std::string FileTypeDescription(std::string_view extension)
+{
+    if (extension.empty()) return {};
+    std::string name = "file";
+    if (extension.front() != '.') name += '.';
+    name += extension;
+    const QMimeDatabase db;
+    const QList<QMimeType> types = db.mimeTypesForFileName(QString::fromStdString(name));
+    if (types.isEmpty()) return {};
+    return types.front().comment().toStdString();
+}
+
+} // namespace platform

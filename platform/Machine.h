@@ -1,0 +1,34 @@
+#pragma once
+// Machine-wide values that the program once read from the local machine's registry
+// and the shell: the registered user, the common files folder, file type descriptions,
+// the running program's file. Tests may replace the machine values.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Full path of the running executable (from /proc/self/exe).
+std::string ExecutablePath();
+// Folder of the running executable, with trailing '/'.
+std::string ExecutableDir();
+
+// A machine value by key path and name, e.g. ("Software\Microsoft\Windows NT\CurrentVersion",
+// "RegisteredOwner"). The built-in answers:
+//   ...Windows NT\CurrentVersion "RegisteredOwner": the account's full name (GECOS), else login name
+//   ...Windows NT\CurrentVersion "RegisteredOrganization": none
+//   ...Windows\CurrentVersion "CommonFilesDir": <bin>/../share (no trailing '/')
+std::optional<std::string> MachineValue(std::string_view keyPath, std::string_view name);
+
+using MachineValueProvider = std::function<std::optional<std::string>(std::string_view keyPath, std::string_view name)>;
+// Replaces the built-in answers (tests); an empty function restores them.
+void SetMachineValueProvider(MachineValueProvider provider);
+
+// The account's full name from the password database, else the login name.
+std::string AccountFullName();
+
+// Description of a file type by extension (".ini"); empty when unknown.
+std::string FileTypeDescription(std::string_view extension);
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// Key-by-key INI file access with the rules the data files were written for:
+// section and key names compared without regard to case, values trimmed, the first
+// match wins, a write changes one line and keeps every other byte of the file.
+// Nothing is kept in memory: each call reads the file again.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Longest value a read returns (the classic 2048-byte buffer less its terminator).
+inline constexpr std::size_t kProfileValueMax = 2047;
+
+// Value of Key in Section, trimmed; Default (as given) when the file, section or key is missing.
+// maxLen cuts the value; pass std::string::npos for no limit.
+std::string ProfileReadString(const std::string& fileName, std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::size_t maxLen = kProfileValueMax);
+
+// True and the value when the key exists.
+bool ProfileTryRead(const std::string& fileName, std::string_view section, std::string_view key,
+                    std::string& value, std::size_t maxLen = kProfileValueMax);
+
+// Section names in file order, each name once (first spelling seen).
+std::vector<std::string> ProfileReadSectionNames(const std::string& fileName);
+
+// Key names of the first section of that name, in file order, each once.
+std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::string_view section);
+
+// Writes Key=Value: replaces the first line of the key in place, or appends the key at the end of
+// its section, or appends the section at the end of the file; creates a missing file (not its
+// folder). Atomic: a temporary file in the same folder is renamed over the old one.
+// Returns false when the file could not be written; the old file is then untouched.
+bool ProfileWriteString(const std::string& fileName, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+// Removes the section's header and lines. A missing section or file is success.
+bool ProfileEraseSection(const std::string& fileName, std::string_view section);
+
+// Removes the key's line. A missing key is success.
+bool ProfileDeleteKey(const std::string& fileName, std::string_view section, std::string_view key);
+
+// Replaces the file's bytes atomically (temporary file in the same folder, then rename).
+// Keeps the mode of an existing file. Returns false on any failure, leaving the old file as it was.
+bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
+
+// Whole file as bytes; false when it cannot be read.
+bool ReadFileBytes(const std::string& fileName, std::string& bytes);
+
+// ASCII case-insensitive comparison, independent of the locale.
+bool SameTextAscii(std::string_view a, std::string_view b);
+// Blanks and control characters (bytes <= ' ') trimmed on both sides.
+std::string_view TrimBlanks(std::string_view s);
+
+} // namespace platform

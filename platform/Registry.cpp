@@ -1,0 +1,139 @@
+#include "platform/Registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/Profile.h"
+
+namespace platform {
+
+std::string ConfigHome()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string dir;
+    if (xdg && xdg[0] == '/') {
+        dir = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        dir = std::string(home && home[0] ? home : "/tmp") + "/.config";
+    }
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string RegistryKeyFile(std::string_view keyPath)
+{
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= keyPath.size()) {
+        std::size_t next = keyPath.find('\\', pos);
+        if (next == std::string_view::npos) next = keyPath.size();
+        std::string part(TrimBlanks(keyPath.substr(pos, next - pos)));
+        // A part never leaves the settings folder.
+        for (char& c : part)
+            if (c == '/' || c == '\0') c = '_';
+        if (part == "." || part == "..") part = "_";
+        if (!part.empty()) parts.push_back(part);
+        pos = next + 1;
+    }
+    if (!parts.empty() && SameTextAscii(parts.front(), "Software")) parts.erase(parts.begin());
+    std::string file = ConfigHome();
+    if (parts.empty()) return file + "settings.ini";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        file += parts[i];
+        file += (i + 1 < parts.size()) ? "/" : ".ini";
+    }
+    return file;
+}
+
+RegistryKey::RegistryKey(std::string keyPath) : path_(std::move(keyPath)), file_(RegistryKeyFile(path_)) {}
+
+std::optional<std::string> RegistryKey::Read(std::string_view section, std::string_view name) const
+{
+    std::string stored;
+    if (!ProfileTryRead(file_, section, name, stored, std::string::npos)) return std::nullopt;
+    return DecodeRegistryValue(stored);
+}
+
+bool RegistryKey::Write(std::string_view section, std::string_view name, std::string_view value)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
+    return ProfileWriteString(file_, section, name, EncodeRegistryValue(value));
+}
+
+std::vector<std::string> RegistryKey::Sections() const { return ProfileReadSectionNames(file_); }
+std::vector<std::string> RegistryKey::Names(std::string_view section) const { return ProfileReadKeys(file_, section); }
+bool RegistryKey::EraseSection(std::string_view section) { return ProfileEraseSection(file_, section); }
+bool RegistryKey::DeleteValue(std::string_view section, std::string_view name)
+{
+    return ProfileDeleteKey(file_, section, name);
+}
+
+std::string EncodeRegistryValue(std::string_view value)
+{
+    bool plain = value.empty() || (TrimBlanks(value).size() == value.size() && value.front() != '"');
+    for (unsigned char c : value)
+        if (c < 0x20 || c == 0x7F) plain = false;
+    if (plain) return std::string(value);
+    std::string out = "\"";
+    for (unsigned char c : value) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char buf[5];
+                std::snprintf(buf, sizeof buf, "\\x%02X", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string DecodeRegistryValue(std::string_view stored)
+{
+    if (stored.size() < 2 || stored.front() != '"' || stored.back() != '"') return std::string(stored);
+    const std::string_view body = stored.substr(1, stored.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c != '\\' || i + 1 >= body.size()) {
+            out += c;
+            continue;
+        }
+        const char e = body[++i];
+        switch (e) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x': {
+            auto hex = [](char h) -> int {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                return -1;
+            };
+            if (i + 2 < body.size() + 0 && hex(body[i + 1]) >= 0 && hex(body[i + 2]) >= 0) {
+                out += static_cast<char>(hex(body[i + 1]) * 16 + hex(body[i + 2]));
+                i += 2;
+            } else {
+                out += 'x';
+            }
+            break;
+        }
+        default: out += e; // \\ and \" and anything unknown
+        }
+    }
+    return out;
+}
+
+} // namespace platform

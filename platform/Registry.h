@@ -1,0 +1,43 @@
+#pragma once
+// The per-user settings store: one INI file per settings key below $XDG_CONFIG_HOME
+// (default ~/.config). Key "Software\Morvane\Vantrel" lives in <config>/Morvane/Vantrel.ini;
+// a subkey of it is a section of that file. Names are compared without regard to case.
+// Values are kept exactly (blanks, line breaks): values that need it are written quoted with escapes.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Folder of the settings files: $XDG_CONFIG_HOME (else $HOME/.config), with trailing '/'.
+std::string ConfigHome();
+
+// File that holds the settings key (backslash-separated path; a leading "Software\" is dropped).
+std::string RegistryKeyFile(std::string_view keyPath);
+
+class RegistryKey {
+public:
+    explicit RegistryKey(std::string keyPath);
+
+    const std::string& Path() const { return path_; }
+    const std::string& FileName() const { return file_; }
+
+    std::optional<std::string> Read(std::string_view section, std::string_view name) const;
+    // False when the store could not be written (the old file stays as it was).
+    bool Write(std::string_view section, std::string_view name, std::string_view value);
+    std::vector<std::string> Sections() const;
+    std::vector<std::string> Names(std::string_view section) const;
+    bool EraseSection(std::string_view section);
+    bool DeleteValue(std::string_view section, std::string_view name);
+
+private:
+    std::string path_;
+    std::string file_;
+};
+
+// Encoding of a stored value (exposed for tests): plain when it survives trimming, else quoted.
+std::string EncodeRegistryValue(std::string_view value);
+std::string DecodeRegistryValue(std::string_view stored);
+
+} // namespace platform
