@@ -1,0 +1,208 @@
+#include "engine/VtCalc.h"
+
+#include "engine/MvConv.h"
+#include "engine/MvFlow.h"
+#include "engine/MvMath.h"
+#include "engine/MvRefrig.h"
+#include "foundation/MvFormat.h"
+
+#include <numbers>
+#include <stdexcept>
+
+namespace engine {
+
+double Duty = 0;
+double EvapTemp = 0;
+double CondTemp = 0;
+double Superheat = 0;
+double Subcooling = 0;
+double SuctionLength = 0;
+double LiquidLength = 0;
+double DischargeLength = 0;
+std::int32_t RefrigerantIndex = 0;
+
+double DtSuction = 1.1;
+double DtLiquid = 0.6;
+double DtDischarge = 1.1;
+
+TCycleState Cycle;
+double MassFlow = 0;
+double DischargeTemp = 0;
+TLineScratch LineScratch;
+std::array<TDataRec, 3> LineResults;
+
+namespace {
+
+constexpr double kStartFriction = 0.013;
+constexpr double kRoughness = 1.5e-6; // m
+
+struct LineParams {
+    double Length, Density, Viscosity, Tsat, Target;
+};
+
+LineParams ParamsOf(int Line)
+{
+    switch (Line) {
+    case liSuction:
+        return {SuctionLength, Cycle.SuctionDensity, Cycle.SuctionViscosity, EvapTemp, DtSuction};
+    case liLiquid:
+        return {LiquidLength, Cycle.LiquidDensity, Cycle.LiquidViscosity, CondTemp, DtLiquid};
+    case liDischarge:
+        return {DischargeLength, Cycle.DischargeDensity, Cycle.DischargeViscosity, CondTemp, DtDischarge};
+    }
+    throw std::out_of_range("Line index out of range (" + std::to_string(Line) + ")");
+}
+
+void CheckLine(int Line)
+{
+    if (Line < 0 || Line > 2)
+        throw std::out_of_range("Line index out of range (" + std::to_string(Line) + ")");
+}
+
+} // namespace
+
+void CalcCycle()
+{
+    TRefrigLib& lib = RefrigLib();
+    lib.ClearErrorForSolve();
+    TCycleState c;
+    c.EvapPressure = lib.DewPressure(EvapTemp) * 0.001;
+    c.CondPressure = lib.DewPressure(CondTemp) * 0.001;
+    const double Ts = EvapTemp + Superheat;
+    c.SuctionEnthalpy = lib.SuperheatedEnthalpy(EvapTemp, Ts) * 0.001;
+    c.DischargeEnthalpy = lib.CompressionWork(EvapTemp, CondTemp, Ts) / CompressorEfficiency + c.SuctionEnthalpy * 1000;
+    const double Tl = CondTemp - Subcooling;
+    c.LiquidEnthalpy = lib.LiquidEnthalpy(Tl) * 0.001;
+    c.RefrigEffect = c.SuctionEnthalpy - c.LiquidEnthalpy;
+    const double massFlow = CheckedDiv(Duty, c.RefrigEffect, "CalcCycle: refrigerating effect");
+    const double dischargeTemp = lib.TemperatureFromEnthalpy(c.CondPressure * 1000, c.DischargeEnthalpy, CondTemp + 50);
+    c.SuctionDensity = CheckedDiv(1.0, lib.SuperheatedVolume(c.EvapPressure * 1000, Ts), "CalcCycle: suction volume");
+    c.LiquidDensity = CheckedDiv(1.0, lib.LiquidVolume(Tl), "CalcCycle: liquid volume");
+    c.DischargeDensity =
+        CheckedDiv(1.0, lib.SuperheatedVolume(c.CondPressure * 1000, dischargeTemp), "CalcCycle: discharge volume");
+    c.SuctionViscosity = lib.VapourViscosity(Ts);
+    c.LiquidViscosity = lib.LiquidViscosity(Tl);
+    c.DischargeViscosity = lib.VapourViscosity(dischargeTemp);
+    for (double v : {c.EvapPressure, c.CondPressure, c.SuctionEnthalpy, c.DischargeEnthalpy, c.LiquidEnthalpy,
+                     c.RefrigEffect, massFlow, dischargeTemp})
+        CheckFinite(v, "CalcCycle");
+    Cycle = c;
+    MassFlow = massFlow;
+    DischargeTemp = dischargeTemp;
+}
+
+double CalcLineDt(std::int32_t Index, double Length, double Density, double Viscosity, double Tsat,
+                  double /*Target*/)
+{
+    if (Index < 0 || static_cast<std::size_t>(Index) >= TubeMetricID.size())
+        throw std::out_of_range("Tube size index out of range (" + std::to_string(Index) + ")");
+    TRefrigLib& lib = RefrigLib();
+    TLineScratch& s = LineScratch;
+    s.Diameter = TubeMetricID[static_cast<std::size_t>(Index)] * 0.001;
+    s.VolumeFlow = CheckedDiv(MassFlow, Density, "CalcLineDt: density");
+    s.Area = std::numbers::pi * s.Diameter * s.Diameter / 4;
+    s.Velocity = CheckedDiv(s.VolumeFlow, s.Area, "CalcLineDt: flow area");
+    s.Reynolds = ReynoldsNumber(Density, s.Velocity, s.Diameter, Viscosity);
+    s.Friction = FrictionFactor(kStartFriction, kRoughness, s.Diameter, s.Reynolds, s.Regime);
+    s.PressureDrop = CheckFinite(PressureDrop(Density, s.Friction, s.Velocity, s.Diameter) * 0.001 * Length,
+                                 "CalcLineDt: pressure drop");
+    const double P = lib.DewPressure(Tsat) * 0.001;
+    if (P > s.PressureDrop)
+        return CheckFinite(Tsat - lib.DewTemperature((P - s.PressureDrop) * 1000), "CalcLineDt");
+    return -1;
+}
+
+std::int32_t SelectTubeSize(double Length, double Density, double Viscosity, double Tsat, double Target)
+{
+    const auto count = static_cast<std::int32_t>(TubeMetricID.size());
+    if (count == 0)
+        return 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const double dt = CalcLineDt(i, Length, Density, Viscosity, Tsat, Target);
+        LineScratch.TempDrop = dt;
+        if (dt > 0 && dt <= Target)
+            return i;
+    }
+    return count - 1;
+}
+
+void SizeAllLines(std::int32_t& SuctionIndex, std::int32_t& LiquidIndex, std::int32_t& DischargeIndex)
+{
+    CalcCycle();
+    std::int32_t* indices[3] = {&SuctionIndex, &LiquidIndex, &DischargeIndex};
+    for (int line = liSuction; line <= liDischarge; ++line) {
+        const LineParams p = ParamsOf(line);
+        *indices[line] = SelectTubeSize(p.Length, p.Density, p.Viscosity, p.Tsat, p.Target);
+        StoreLineResult(line, *indices[line]);
+    }
+}
+
+void ApplyTubeSize(int Line, std::int32_t Index)
+{
+    CheckLine(Line);
+    CalcCycle();
+    if (Index < 0 || Index >= TubeCount() || static_cast<std::size_t>(Index) >= TubeMetricID.size()) {
+        // No such size: nothing to compute, the record is cleared.
+        LineScratch.TempDrop = -1;
+        StoreLineResult(Line, -1);
+        return;
+    }
+    const LineParams p = ParamsOf(Line);
+    LineScratch.TempDrop = CalcLineDt(Index, p.Length, p.Density, p.Viscosity, p.Tsat, p.Target);
+    StoreLineResult(Line, Index);
+}
+
+void StoreLineResult(int Line, std::int32_t Index)
+{
+    CheckLine(Line);
+    TDataRec& r = LineResults[static_cast<std::size_t>(Line)];
+    if (Index >= 0 && Index < TubeCount() && static_cast<std::size_t>(Index) < TubeMetricNom.size()) {
+        const auto i = static_cast<std::size_t>(Index);
+        r.Nominal = TubeMetricNom[i];
+        r.ImperialOD = TubeImperialOD[i];
+        r.Velocity = LineScratch.Velocity;
+        r.PressureDrop = LineScratch.PressureDrop;
+        r.TempPenalty = LineScratch.TempDrop;
+    } else {
+        r = TDataRec{};
+    }
+}
+
+bool IsLineResultValid(int Line)
+{
+    CheckLine(Line);
+    return LineResults[static_cast<std::size_t>(Line)].TempPenalty >= 0;
+}
+
+void FormatLineResult(int Line, bool Metric, std::string& Text)
+{
+    CheckLine(Line);
+    const TDataRec& r = LineResults[static_cast<std::size_t>(Line)];
+    if (r.TempPenalty < 0 || r.Nominal <= 0) {
+        Text.clear();
+        return;
+    }
+    if (Metric)
+        Text = Format("%0.0f mm  %s\"  %0.1f °C  %0.1f kPa  %0.1f m/s", r.Nominal, r.ImperialOD, r.TempPenalty,
+                      r.PressureDrop, r.Velocity);
+    else
+        Text = Format("%0.0f mm  %s\"  %0.1f °F  %0.1f Psi  %0.0f fpm", r.Nominal, r.ImperialOD,
+                      TempDiffToFahrenheit(r.TempPenalty), KPaToPsi(r.PressureDrop), MetresPerSecToFpm(r.Velocity));
+}
+
+void CheckLineLimits(int Line, bool& DtBad, bool& DpBad, bool& VBad)
+{
+    CheckLine(Line);
+    const TDataRec& r = LineResults[static_cast<std::size_t>(Line)];
+    const TLimitRow& lim = LimitTable[static_cast<std::size_t>(Line)];
+    auto outside = [](double value, double lo, double hi) {
+        if (lo == 0.0 && hi == 0.0)
+            return false;
+        return value > hi || value < lo;
+    };
+    DtBad = outside(r.TempPenalty, lim[ltMinDT], lim[ltMaxDT]);
+    DpBad = outside(r.PressureDrop, lim[ltMinDP], lim[ltMaxDP]);
+    VBad = outside(r.Velocity, lim[ltMinV], lim[ltMaxV]);
+}
+
+} // namespace engine

@@ -1,0 +1,85 @@
+#pragma once
+// Line-sizing engine behind the main window: computes the cycle from the engine inputs, then per
+// line the saturation-temperature drop of each size of the loaded tube set, selects a size and
+// keeps one result record per line. Uses the process-wide RefrigLib().
+#include "engine/VtTubes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+enum : int { liSuction = 0, liLiquid = 1, liDischarge = 2 };
+
+// Engine inputs, written by the main window.
+extern double Duty;            // kW
+extern double EvapTemp;        // °C
+extern double CondTemp;        // °C
+extern double Superheat;       // K
+extern double Subcooling;      // K
+extern double SuctionLength;   // m
+extern double LiquidLength;    // m
+extern double DischargeLength; // m
+extern std::int32_t RefrigerantIndex;
+
+// Selection targets: the largest temperature drop the automatic selection accepts (K).
+extern double DtSuction;
+extern double DtLiquid;
+extern double DtDischarge;
+
+constexpr double CompressorEfficiency = 0.72;
+
+// Cycle state written by CalcCycle. Note the units: suction and liquid enthalpy kJ/kg,
+// discharge enthalpy J/kg, pressures kPa.
+struct TCycleState {
+    double EvapPressure = 0;      // kPa
+    double CondPressure = 0;      // kPa
+    double SuctionEnthalpy = 0;   // kJ/kg
+    double DischargeEnthalpy = 0; // J/kg
+    double LiquidEnthalpy = 0;    // kJ/kg
+    double RefrigEffect = 0;      // kJ/kg
+    double SuctionDensity = 0, LiquidDensity = 0, DischargeDensity = 0;       // kg/m³
+    double SuctionViscosity = 0, LiquidViscosity = 0, DischargeViscosity = 0; // Pa·s
+};
+extern TCycleState Cycle;
+extern double MassFlow;      // kg/s
+extern double DischargeTemp; // °C
+
+// Values of the last size computed by CalcLineDt.
+struct TLineScratch {
+    double Diameter = 0;     // m
+    double VolumeFlow = 0;   // m³/s
+    double Area = 0;         // m²
+    double Velocity = 0;     // m/s
+    double Reynolds = 0;
+    double Friction = 0;
+    std::int32_t Regime = 0;
+    double PressureDrop = 0; // kPa
+    double TempDrop = 0;     // K, the current temperature drop
+};
+extern TLineScratch LineScratch;
+
+struct TDataRec {
+    double Nominal = 0;       // mm
+    std::string ImperialOD;   // inches
+    double Velocity = 0;      // m/s
+    double PressureDrop = 0;  // kPa
+    double TempPenalty = 0;   // K; negative: no usable result
+};
+extern std::array<TDataRec, 3> LineResults;
+
+// Starts from a cleared library error code (see TRefrigLib::ClearErrorForSolve). Raises
+// EMathError when a cycle value would not be a finite number.
+void CalcCycle();
+double CalcLineDt(std::int32_t Index, double Length, double Density, double Viscosity, double Tsat, double Target);
+std::int32_t SelectTubeSize(double Length, double Density, double Viscosity, double Tsat, double Target);
+void SizeAllLines(std::int32_t& SuctionIndex, std::int32_t& LiquidIndex, std::int32_t& DischargeIndex);
+// Line 0..2 (std::out_of_range otherwise); an Index outside the tube set clears the record.
+void ApplyTubeSize(int Line, std::int32_t Index);
+void StoreLineResult(int Line, std::int32_t Index);
+bool IsLineResultValid(int Line);
+void FormatLineResult(int Line, bool Metric, std::string& Text);
+void CheckLineLimits(int Line, bool& DtBad, bool& DpBad, bool& VBad);
+
+} // namespace engine

@@ -1,0 +1,147 @@
+#include "engine/VtCommon.h"
+
+#include "engine/MvFlow.h"
+#include "engine/MvMath.h"
+#include "engine/MvRefrig.h"
+
+#include <numbers>
+#include <stdexcept>
+
+namespace engine {
+
+const std::array<const char*, StdTubeCount> StdTubeImperialOD = {
+    "1/4", "3/8", "1/2", "5/8", "3/4", "7/8", "1-1/8", "1-3/8", "1-5/8", "2-1/8", "2-5/8", "3-1/8", "3-5/8", "4-1/8"};
+const std::array<double, StdTubeCount> StdTubeMetricNom = {6, 10, 12, 15, 20, 22, 28, 35, 42, 54, 67, 80, 92, 105};
+const std::array<double, StdTubeCount> StdTubeMetricID = {4.930,  8.105,  11.180, 14.255, 17.270, 20.185, 26.535,
+                                                          32.485, 38.475, 50.675, 63.115, 75.315, 86.995, 99.195};
+
+const double MaxDtSuction = 1.1, MaxDtLiquid = 0.6, MaxDtDischarge = 1.1;
+const double MinVelocitySuction = 1.0, MinVelocityLiquid = 0.0, MinVelocityDischarge = 0.0;
+const double StdRoughness = 1.5e-6;
+const double StdStartFriction = 0.013;
+
+TRefrigCycle::TRefrigCycle(TRefrigLib& Lib) : FLib(&Lib)
+{
+    Efficiency = 0.72;
+    SetConditions(12.0, 5.0, 45.0, 7.5, 5.0);
+}
+
+TRefrigCycle::TRefrigCycle() : TRefrigCycle(RefrigLib()) {}
+
+void TRefrigCycle::SetConditions(double aDuty, double aEvapTemp, double aCondTemp, double aSuperheat,
+                                 double aSubcooling)
+{
+    TRefrigLib& lib = *FLib;
+    lib.ClearErrorForSolve();
+    Duty = aDuty;
+    EvapTemp = aEvapTemp;
+    CondTemp = aCondTemp;
+    Superheat = aSuperheat;
+    Subcooling = aSubcooling;
+    EvapPressure = CheckFinite(lib.DewPressure(EvapTemp) * 0.001, "SetConditions");
+    CondPressure = CheckFinite(lib.DewPressure(CondTemp) * 0.001, "SetConditions");
+    const double Ts = EvapTemp + Superheat;
+    SuctionEnthalpy = lib.SuperheatedEnthalpy(EvapTemp, Ts) * 0.001;
+    DischargeEnthalpy =
+        CheckFinite(lib.CompressionWork(EvapTemp, CondTemp, Ts) / Efficiency + SuctionEnthalpy * 1000, "SetConditions");
+    const double Tl = CondTemp - Subcooling;
+    LiquidEnthalpy = lib.LiquidEnthalpy(Tl) * 0.001;
+    RefrigEffect = SuctionEnthalpy - LiquidEnthalpy;
+    MassFlow = CheckedDiv(Duty, RefrigEffect, "SetConditions: refrigerating effect");
+    DischargeTemp = lib.TemperatureFromEnthalpy(CondPressure * 1000, DischargeEnthalpy, CondTemp + 50);
+    SuctionDensity = CheckedDiv(1.0, lib.SuperheatedVolume(EvapPressure * 1000, Ts), "SetConditions: suction volume");
+    LiquidDensity = CheckedDiv(1.0, lib.LiquidVolume(Tl), "SetConditions: liquid volume");
+    DischargeDensity =
+        CheckedDiv(1.0, lib.SuperheatedVolume(CondPressure * 1000, DischargeTemp), "SetConditions: discharge volume");
+    SuctionViscosity = lib.VapourViscosity(Ts);
+    LiquidViscosity = lib.LiquidViscosity(Tl);
+    DischargeViscosity = lib.VapourViscosity(DischargeTemp);
+}
+
+TVantrel::TVantrel(TRefrigLib& Lib) : TRefrigCycle(Lib) {}
+
+TVantrel::TVantrel() : TVantrel(RefrigLib()) {}
+
+void TVantrel::SetConditions(double aDuty, double aEvapTemp, double aCondTemp, double aSuperheat, double aSubcooling,
+                             double aLiquidLength, double aSuctionLength, double aDischargeLength)
+{
+    TRefrigCycle::SetConditions(aDuty, aEvapTemp, aCondTemp, aSuperheat, aSubcooling);
+    LiquidLength = aLiquidLength;
+    SuctionLength = aSuctionLength;
+    DischargeLength = aDischargeLength;
+}
+
+double TVantrel::CalcLine(std::int32_t Index, double Tsat, double Density, double Viscosity, double Length,
+                          double& DropKPa, double& Velocity)
+{
+    if (Index < 0 || Index >= StdTubeCount)
+        throw std::out_of_range("Tube size index out of range (" + std::to_string(Index) + ")");
+    TRefrigLib& lib = Lib();
+    const double D = StdTubeMetricID[static_cast<std::size_t>(Index)] * 0.001;
+    const double volumeFlow = CheckedDiv(MassFlow, Density, "CalcLine: density");
+    const double area = std::numbers::pi * D * D / 4;
+    Velocity = CheckedDiv(volumeFlow, area, "CalcLine: flow area");
+    const double Re = ReynoldsNumber(Density, Velocity, D, Viscosity);
+    FlowRegime regime = frNoFlow;
+    const double f = FrictionFactor(StdStartFriction, StdRoughness, D, Re, regime);
+    DropKPa = CheckFinite(PressureDrop(Density, f, Velocity, D) * 0.001 * Length, "CalcLine: pressure drop");
+    const double P = lib.DewPressure(Tsat) * 0.001;
+    if (P <= DropKPa)
+        return -1;
+    return CheckFinite(Tsat - lib.BubbleTemperature((P - DropKPa) * 1000), "CalcLine");
+}
+
+double TVantrel::SetSuctionSize(std::int32_t Index)
+{
+    SuctionIndex = Index;
+    SuctionDt = CalcLine(Index, EvapTemp, SuctionDensity, SuctionViscosity, SuctionLength, SuctionDrop, SuctionVelocity);
+    return SuctionDt;
+}
+
+double TVantrel::SetLiquidSize(std::int32_t Index)
+{
+    LiquidIndex = Index;
+    LiquidDt = CalcLine(Index, CondTemp, LiquidDensity, LiquidViscosity, LiquidLength, LiquidDrop, LiquidVelocity);
+    return LiquidDt;
+}
+
+double TVantrel::SetDischargeSize(std::int32_t Index)
+{
+    DischargeIndex = Index;
+    DischargeDt = CalcLine(Index, CondTemp, DischargeDensity, DischargeViscosity, DischargeLength, DischargeDrop,
+                           DischargeVelocity);
+    return DischargeDt;
+}
+
+void TVantrel::LineCheckText(const std::string& Name, std::int32_t Index, double Dt, double MaxDt, double DropKPa,
+                             double Velocity, double MinVelocity, std::string& Text)
+{
+    Text.clear();
+    if (Dt <= 1e-13 || Dt > MaxDt)
+        Text = Name + " line not suitable: dt out of range";
+    else if (DropKPa < 1e-13)
+        Text = Name + " line not suitable: dP out of range";
+    else if (Velocity < MinVelocity)
+        Text = Name + " line not suitable: dV out of range";
+    else if (Index < 0)
+        Text = Name + " line not selected";
+}
+
+void TVantrel::SuctionCheckText(std::string& Text) const
+{
+    LineCheckText("Suction", SuctionIndex, SuctionDt, MaxDtSuction, SuctionDrop, SuctionVelocity, MinVelocitySuction,
+                  Text);
+}
+
+void TVantrel::LiquidCheckText(std::string& Text) const
+{
+    LineCheckText("Liquid", LiquidIndex, LiquidDt, MaxDtLiquid, LiquidDrop, LiquidVelocity, MinVelocityLiquid, Text);
+}
+
+void TVantrel::DischargeCheckText(std::string& Text) const
+{
+    LineCheckText("Discharge", DischargeIndex, DischargeDt, MaxDtDischarge, DischargeDrop, DischargeVelocity,
+                  MinVelocityDischarge, Text);
+}
+
+} // namespace engine
