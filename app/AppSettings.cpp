@@ -1,0 +1,119 @@
+#include "app/AppSettings.h"
+
+#include <QCoreApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <exception>
+
+#include "foundation/MvApplicationPath.h"
+#include "foundation/MvRegistryTools.h"
+#include "foundation/MvVerInfo.h"
+#include "VtBuildVersion.h"
+
+namespace app {
+
+SettingsStore::SettingsStore() : FIni(std::make_unique<TRegistryIniFile>(GetAppRegistryKey())) {}
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::ReadString(const char* section, const char* ident, const QString& fallback)
+{
+    return QString::fromStdString(FIni->ReadString(section, ident, fallback.toStdString()));
+}
+
+int SettingsStore::ReadInteger(const char* section, const char* ident, int fallback)
+{
+    return FIni->ReadInteger(section, ident, fallback);
+}
+
+double SettingsStore::ReadFloat(const char* section, const char* ident, double fallback)
+{
+    return FIni->ReadFloat(section, ident, fallback);
+}
+
+bool SettingsStore::ReadBool(const char* section, const char* ident, bool fallback)
+{
+    return FIni->ReadBool(section, ident, fallback);
+}
+
+void SettingsStore::WriteString(const char* section, const char* ident, const QString& value)
+{
+    FIni->WriteString(section, ident, value.toStdString());
+}
+
+void SettingsStore::WriteInteger(const char* section, const char* ident, int value)
+{
+    FIni->WriteInteger(section, ident, value);
+}
+
+void SettingsStore::WriteFloat(const char* section, const char* ident, double value)
+{
+    FIni->WriteFloat(section, ident, value);
+}
+
+void SettingsStore::WriteBool(const char* section, const char* ident, bool value)
+{
+    FIni->WriteBool(section, ident, value);
+}
+
+bool ReadSettingBool(const char* ident, bool fallback)
+{
+    try {
+        return SettingsStore().ReadBool("Settings", ident, fallback);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+void WriteSettingBool(const char* ident, bool value) { SettingsStore().WriteBool("Settings", ident, value); }
+
+void GetRegisteredUser(QString& owner, QString& organization)
+{
+    std::string o, org;
+    ::GetRegisteredUser(o, org);
+    owner = QString::fromStdString(o);
+    organization = QString::fromStdString(org);
+}
+
+std::string ExeDir() { return ApplicationDir(); }
+
+QString FileVersionText()
+{
+    std::string text;
+    try {
+        GetFileVersionText(QCoreApplication::applicationFilePath().toStdString(), text);
+    } catch (const std::exception&) {
+        text = std::to_string(VT_VERSION_MAJOR) + "." + std::to_string(VT_VERSION_MINOR) + "." +
+               std::to_string(VT_VERSION_PATCH) + "." + std::to_string(VT_VERSION_BUILD);
+    }
+    return QString::fromStdString(text);
+}
+
+QString ProductVersionText() { return QString::fromStdString(GetProductVersionText()); }
+
+QPixmap ProgramPicture()
+{
+    // Three refrigerant lines on a cold-to-warm ground: suction blue, liquid green, discharge red.
+    QPixmap pm(96, 96);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ground(0, 0, 96, 96);
+    ground.setColorAt(0, QColor(30, 70, 140));
+    ground.setColorAt(1, QColor(150, 40, 40));
+    p.fillRect(pm.rect(), ground);
+    const QColor colours[3] = {QColor(120, 190, 255), QColor(120, 230, 140), QColor(255, 150, 110)};
+    for (int i = 0; i < 3; ++i) {
+        QPainterPath path;
+        const double y = 26 + i * 22;
+        path.moveTo(10, y);
+        path.lineTo(60, y);
+        path.arcTo(52, y, 16, 16, 90, -90);
+        path.lineTo(68, 90);
+        p.setPen(QPen(colours[i], 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+    }
+    p.end();
+    return pm;
+}
+
+} // namespace app

@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers over the foundation for the windows of this folder: the settings store of the
+// program's settings key with QString values, folders, version texts and the program picture.
+#include <QPixmap>
+#include <QString>
+#include <memory>
+#include <string>
+
+class TRegistryIniFile;
+
+namespace app {
+
+// The settings key of the running program, opened for one load or save.
+class SettingsStore {
+public:
+    SettingsStore();
+    ~SettingsStore();
+    QString ReadString(const char* section, const char* ident, const QString& fallback);
+    int ReadInteger(const char* section, const char* ident, int fallback);
+    double ReadFloat(const char* section, const char* ident, double fallback);
+    bool ReadBool(const char* section, const char* ident, bool fallback);
+    void WriteString(const char* section, const char* ident, const QString& value);
+    void WriteInteger(const char* section, const char* ident, int value);
+    void WriteFloat(const char* section, const char* ident, double value);
+    void WriteBool(const char* section, const char* ident, bool value);
+
+private:
+    std::unique_ptr<TRegistryIniFile> FIni;
+};
+
+// A Boolean of section "Settings"; reading never fails (the fallback stands).
+bool ReadSettingBool(const char* ident, bool fallback);
+void WriteSettingBool(const char* ident, bool value);
+
+void GetRegisteredUser(QString& owner, QString& organization);
+
+// The program folder with a trailing '/'.
+std::string ExeDir();
+// "1.0.0.0" and "Vantrel 1.0.0.0".
+QString FileVersionText();
+QString ProductVersionText();
+
+// The picture of the about box and splash screen, drawn once.
+QPixmap ProgramPicture();
+
+} // namespace app
