@@ -24,7 +24,7 @@ public:
 namespace mvformat {
 
 struct FmtArg {
-    enum Kind { Int, UInt, Float, Str } kind;
+    enum Kind { Int, UInt, Float, Str } kind = Int;
     long long i = 0;
     unsigned long long u = 0;
     double f = 0.0;
@@ -35,7 +35,7 @@ template <class T>
 FmtArg MakeArg(const T& v)
 {
     using D = std::decay_t<T>;
-    FmtArg a{FmtArg::Int};
+    FmtArg a;
     if constexpr (std::is_same_v<D, bool>) {
         a.kind = FmtArg::Int;
         a.i = v ? 1 : 0;

@@ -1,0 +1,96 @@
+#include "foundation/MvApplicationPath.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
+
+#include "foundation/MvRegistryTools.h"
+#include "platform/Machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string>& AppDir()
+{
+    static std::optional<std::string> dir;
+    return dir;
+}
+
+std::optional<std::string>& SharedDir()
+{
+    static std::optional<std::string> dir;
+    return dir;
+}
+
+std::string WithSlash(std::string d)
+{
+    if (d.empty() || d.back() != '/') d += '/';
+    return d;
+}
+
+std::string DataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return WithSlash(xdg);
+    const char* home = std::getenv("HOME");
+    return WithSlash(std::string(home && home[0] ? home : "/tmp") + "/.local/share");
+}
+
+// Copies the data files installed beside the executable that the user folder lacks:
+// plain (not executable) files and the help folder. Existing files are the user's and stay.
+void Seed(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        const fs::path target = to / entry.path().filename();
+        if (entry.is_directory(ec)) {
+            if (entry.path().filename() == "help") {
+                fs::create_directories(target, ec);
+                Seed(entry.path(), target);
+            }
+            continue;
+        }
+        if (!entry.is_regular_file(ec)) continue;
+        const auto perms = entry.status(ec).permissions();
+        if ((perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none) continue;
+        if (!fs::exists(target, ec)) fs::copy_file(entry.path(), target, ec);
+    }
+}
+
+std::string WorkOutApplicationDir()
+{
+    const std::string exeDir = platform::ExecutableDir();
+    if (::access(exeDir.c_str(), W_OK) == 0) return exeDir;
+    const std::string userDir = DataHome() + "Morvane/Vantrel/";
+    std::error_code ec;
+    fs::create_directories(userDir, ec);
+    Seed(exeDir, userDir);
+    return userDir;
+}
+
+} // namespace
+
+const std::string& ApplicationDir()
+{
+    if (!AppDir()) AppDir() = WorkOutApplicationDir();
+    return *AppDir();
+}
+
+const std::string& SharedDataDir()
+{
+    if (!SharedDir()) SharedDir() = GetCommonFilesDir() + "Morvane/";
+    return *SharedDir();
+}
+
+void SetApplicationDir(const std::string& Dir) { AppDir() = WithSlash(Dir); }
+void SetSharedDataDir(const std::string& Dir) { SharedDir() = WithSlash(Dir); }
+
+void InitApplicationPaths()
+{
+    SharedDir().reset();
+    AppDir().reset();
+    SharedDataDir();
+    ApplicationDir();
+}
