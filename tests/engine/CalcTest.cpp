@@ -1,0 +1,187 @@
+#include "engine/MvMath.h"
+#include "engine/MvRefrig.h"
+#include "engine/VtCalc.h"
+#include "tests/engine/EngineFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+void WorkedExample()
+{
+    std::vector<std::string> work;
+    ParseTubeTable(DefaultImperialOD, DefaultMetricNom, DefaultMetricOD, DefaultWallThickness, DefaultMetricID, work);
+    Duty = 12;
+    EvapTemp = 5;
+    CondTemp = 47;
+    Superheat = 7.5;
+    Subcooling = 5;
+    SuctionLength = LiquidLength = DischargeLength = 10;
+    DtSuction = 1.1;
+    DtLiquid = 0.6;
+    DtDischarge = 1.1;
+}
+
+std::string Text(int line, bool metric)
+{
+    std::string t = "unchanged";
+    FormatLineResult(line, metric, t);
+    return t;
+}
+
+} // namespace
+
+TEST(LineSizing, WorkedExample)
+{
+    TRefrigLib& lib = enginetest::UseFixtureLibrary();
+    WorkedExample();
+    std::int32_t s = -9, l = -9, d = -9;
+    SizeAllLines(s, l, d);
+    EXPECT_EQ(lib.GetError(), reNone);
+    EXPECT_NEAR(Cycle.EvapPressure, 586, 1);
+    EXPECT_NEAR(Cycle.CondPressure, 1819, 1);
+    EXPECT_NEAR(MassFlow, 0.074986, 5e-6);
+    EXPECT_NEAR(MassFlow * 3600 / Duty, 22.5, 0.05);
+    EXPECT_NEAR(DischargeTemp, 85.55, 0.01);
+    EXPECT_EQ(s, 4);
+    EXPECT_EQ(l, 1);
+    EXPECT_EQ(d, 3);
+    EXPECT_EQ(Text(liSuction, true), "18 mm  3/4\"  1.0 °C  17.9 kPa  13.4 m/s");
+    EXPECT_EQ(Text(liLiquid, true), "10 mm  3/8\"  0.5 °C  22.6 kPa  1.3 m/s");
+    EXPECT_EQ(Text(liDischarge, true), "15 mm  5/8\"  0.4 °C  18.2 kPa  7.4 m/s");
+    EXPECT_EQ(Text(liSuction, false), "18 mm  3/4\"  1.8 °F  2.6 Psi  2643 fpm");
+    EXPECT_NEAR(LineResults[liSuction].TempPenalty, 0.99, 0.01);
+    EXPECT_NEAR(LineResults[liLiquid].TempPenalty, 0.54, 0.01);
+    EXPECT_NEAR(LineResults[liDischarge].TempPenalty, 0.43, 0.01);
+}
+
+TEST(LineSizing, ManualSizesAndOverloadedLines)
+{
+    enginetest::UseFixtureLibrary();
+    WorkedExample();
+    // The two smallest suction tubes choke: the drop reaches the saturation pressure.
+    for (std::int32_t index : {0, 1}) {
+        ApplyTubeSize(liSuction, index);
+        EXPECT_EQ(LineResults[liSuction].TempPenalty, -1) << index;
+        EXPECT_FALSE(IsLineResultValid(liSuction));
+        EXPECT_EQ(Text(liSuction, true), "");
+    }
+    ApplyTubeSize(liSuction, 4);
+    EXPECT_EQ(Text(liSuction, true), "18 mm  3/4\"  1.0 °C  17.9 kPa  13.4 m/s");
+
+    // Index checks come before any array access.
+    for (std::int32_t index : {-1, 14, 1000}) {
+        ApplyTubeSize(liLiquid, index);
+        EXPECT_EQ(LineResults[liLiquid].Nominal, 0) << index;
+        EXPECT_EQ(LineResults[liLiquid].ImperialOD, "") << index;
+        EXPECT_EQ(Text(liLiquid, true), "");
+    }
+    EXPECT_THROW(ApplyTubeSize(3, 0), std::out_of_range);
+    EXPECT_THROW(CalcLineDt(14, 10, 30, 1e-5, 5, 1.1), std::out_of_range);
+    StoreLineResult(liDischarge, TubeCount());
+    EXPECT_EQ(LineResults[liDischarge].Nominal, 0);
+    EXPECT_EQ(LineResults[liDischarge].TempPenalty, 0);
+
+    // Nothing qualifies: the largest size is kept with its own (unusable) drop.
+    Duty = 5000;
+    SuctionLength = 100;
+    std::int32_t s = 0, l = 0, d = 0;
+    SizeAllLines(s, l, d);
+    EXPECT_EQ(s, 13);
+    EXPECT_EQ(LineResults[liSuction].Nominal, 105);
+    EXPECT_EQ(LineResults[liSuction].TempPenalty, -1);
+    EXPECT_FALSE(IsLineResultValid(liSuction));
+}
+
+TEST(LineSizing, LargerTargetNeverSelectsALargerSize)
+{
+    enginetest::UseFixtureLibrary();
+    WorkedExample();
+    std::int32_t previous = 99;
+    for (double target : {0.3, 0.6, 1.1, 1.5, 3.0, 10.0}) {
+        DtSuction = target;
+        std::int32_t s = 0, l = 0, d = 0;
+        SizeAllLines(s, l, d);
+        EXPECT_LE(s, previous) << target;
+        const double dt = LineResults[liSuction].TempPenalty;
+        if (s < TubeCount() - 1) {
+            EXPECT_GT(dt, 0);
+            EXPECT_LE(dt, target);
+        }
+        previous = s;
+    }
+}
+
+TEST(LineSizing, SolveStartsFromAClearedErrorCode)
+{
+    TRefrigLib& lib = enginetest::UseFixtureLibrary();
+    WorkedExample();
+    std::int32_t s = 0, l = 0, d = 0;
+    lib.SuperheatedEnthalpy(5, 0); // a stale code from some earlier step
+    ASSERT_EQ(lib.RefrigerantErrorCode(), reBelowSaturation);
+    SizeAllLines(s, l, d);
+    EXPECT_EQ(lib.GetError(), reNone);
+
+    // A refrigerant that is not in the file stays visible through every solve.
+    lib.Select("R999");
+    SizeAllLines(s, l, d);
+    EXPECT_EQ(lib.GetError(), reNotFound);
+    SizeAllLines(s, l, d);
+    EXPECT_EQ(lib.GetError(), reNotFound);
+    lib.Select("R22");
+    SizeAllLines(s, l, d);
+    EXPECT_EQ(lib.GetError(), reNone);
+}
+
+TEST(LineSizing, NonFiniteCycleValuesRaise)
+{
+    TRefrigData broken = BuiltInRefrigerant();
+    broken.lv = {};
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("NoVolume", broken));
+    WorkedExample();
+    std::int32_t s = 0, l = 0, d = 0;
+    SizeAllLines(s, l, d);
+    const double massFlow = MassFlow;
+    lib.Select("NoVolume");
+    EXPECT_THROW(SizeAllLines(s, l, d), EMathError);
+    EXPECT_EQ(MassFlow, massFlow);
+    lib.Select("R22");
+    EvapTemp = -254.0905;
+    EXPECT_THROW(CalcCycle(), EMathError);
+    EvapTemp = 5;
+    Superheat = 0;
+    CondTemp = 5;
+    Subcooling = 0;
+    // Equal suction and liquid enthalpy is impossible with these fits; a zero duty is fine.
+    Duty = 0;
+    EXPECT_NO_THROW(CalcCycle());
+    EXPECT_EQ(MassFlow, 0);
+}
+
+TEST(LineLimits, PairsAreCheckedInclusivelyAndSkippedWhenZero)
+{
+    LimitTable = {{{0, 1.1, 0, 45, 3.5, 20}, {0, 0.6, 0, 45, 0, 0}, {0.2, 1.1, 10, 45, 2.5, 30}}};
+    struct Case {
+        int line;
+        double dt, dp, v;
+        bool dtBad, dpBad, vBad;
+    };
+    const Case cases[] = {
+        {liSuction, 1.1, 45, 20, false, false, false},
+        {liSuction, 1.1001, 45.1, 20.1, true, true, true},
+        {liSuction, 0.5, 10, 3.49, false, false, true},
+        {liLiquid, 0.3, 10, 100, false, false, false}, // velocity pair 0/0 skipped
+        {liDischarge, 0.1, 9.9, 2.5, true, true, false},
+        {liDischarge, -1, 0, 0, true, true, true},
+    };
+    for (const Case& c : cases) {
+        LineResults[c.line] = TDataRec{15, "5/8", c.v, c.dp, c.dt};
+        bool dtBad = !c.dtBad, dpBad = !c.dpBad, vBad = !c.vBad;
+        CheckLineLimits(c.line, dtBad, dpBad, vBad);
+        EXPECT_EQ(dtBad, c.dtBad) << c.line << " dt " << c.dt;
+        EXPECT_EQ(dpBad, c.dpBad) << c.line << " dp " << c.dp;
+        EXPECT_EQ(vBad, c.vBad) << c.line << " v " << c.v;
+    }
+}

@@ -1,0 +1,107 @@
+#include "engine/MvRefrig.h"
+#include "engine/VtCalc.h"
+#include "engine/VtCommon.h"
+#include "tests/engine/EngineFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+TEST(SelectionEngine, CreateKeepsTheLibrarySelection)
+{
+    TRefrigData other = BuiltInRefrigerant();
+    other.RNumber = "RX1";
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("RX1", other));
+    lib.Select("RX1");
+    TVantrel v(lib);
+    EXPECT_EQ(lib.Data().RNumber, "RX1");
+    EXPECT_EQ(lib.SelectedIndex(), 1);
+    EXPECT_EQ(v.Duty, 12);
+    EXPECT_EQ(v.EvapTemp, 5);
+    EXPECT_EQ(v.CondTemp, 45);
+    EXPECT_EQ(v.Efficiency, 0.72);
+}
+
+TEST(SelectionEngine, MatchesTheMainEngineOnTheSameConditions)
+{
+    TRefrigLib& lib = enginetest::UseFixtureLibrary();
+    TVantrel v(lib);
+    v.SetConditions(12, 5, 47, 7.5, 5, 10, 10, 10);
+    EXPECT_NEAR(v.MassFlow, 0.074986, 5e-6);
+    EXPECT_NEAR(v.DischargeTemp, 85.55, 0.01);
+    // Size 4 has another nominal size but the same bore as the tube file's 18 mm.
+    EXPECT_NEAR(v.SetSuctionSize(4), 0.99, 0.01);
+    EXPECT_NEAR(v.SuctionDrop, 17.9, 0.05);
+    EXPECT_NEAR(v.SuctionVelocity, 13.4, 0.05);
+    EXPECT_NEAR(v.SetLiquidSize(1), 0.54, 0.01);
+    EXPECT_NEAR(v.SetDischargeSize(3), 0.43, 0.01);
+    EXPECT_THROW(v.SetSuctionSize(14), std::out_of_range);
+    EXPECT_EQ(StdTubeMetricNom[4], 20);
+    EXPECT_EQ(StdTubeMetricNom[11], 80);
+}
+
+TEST(SelectionEngine, CheckTexts)
+{
+    struct Case {
+        const char* name;
+        std::int32_t index;
+        double dt, maxDt, drop, velocity, minVelocity;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Suction", 2, 0.5, 1.1, 1.0, 5.0, 1.0, ""},
+        {"Suction", 2, -1, 1.1, 1.0, 5.0, 1.0, "Suction line not suitable: dt out of range"},
+        {"Suction", 2, 1e-13, 1.1, 1.0, 5.0, 1.0, "Suction line not suitable: dt out of range"},
+        {"Liquid", 2, 0.61, 0.6, 1.0, 5.0, 0.0, "Liquid line not suitable: dt out of range"},
+        {"Discharge", 2, 0.5, 1.1, 0.0, 5.0, 0.0, "Discharge line not suitable: dP out of range"},
+        {"Suction", 2, 0.5, 1.1, 1.0, 0.99, 1.0, "Suction line not suitable: dV out of range"},
+        {"Liquid", 2, 0.5, 0.6, 1.0, 0.99, 0.0, ""},
+        {"Liquid", -1, 0.5, 0.6, 1.0, 0.99, 0.0, "Liquid line not selected"},
+    };
+    for (const Case& c : cases) {
+        std::string text = "stale";
+        TVantrel::LineCheckText(c.name, c.index, c.dt, c.maxDt, c.drop, c.velocity, c.minVelocity, text);
+        EXPECT_EQ(text, c.text) << c.name << " dt " << c.dt << " v " << c.velocity;
+    }
+}
+
+TEST(SelectionEngine, PerMetreSuctionList)
+{
+    TRefrigLib& lib = enginetest::UseFixtureLibrary();
+    TVantrel v(lib);
+    v.SetConditions(12, 5, 45, 7.5, 5, 1, 1, 1);
+    std::string text;
+    // At 12 kW the two smallest sizes fail on their temperature drop, not on velocity.
+    for (std::int32_t i : {0, 1}) {
+        v.SetSuctionSize(i);
+        v.SuctionCheckText(text);
+        EXPECT_EQ(text, "Suction line not suitable: dt out of range") << i;
+    }
+    v.SetSuctionSize(3);
+    v.SuctionCheckText(text);
+    EXPECT_EQ(text, "");
+    // Largest sizes are too slow for the suction line.
+    v.SetSuctionSize(13);
+    EXPECT_LT(v.SuctionVelocity, 1.0);
+    v.SuctionCheckText(text);
+    EXPECT_EQ(text, "Suction line not suitable: dV out of range");
+
+    // A pressure drop beyond the saturation pressure gives −1.
+    v.SetConditions(5000, 5, 45, 7.5, 5, 1, 1000, 1);
+    EXPECT_EQ(v.SetSuctionSize(0), -1);
+    v.SuctionCheckText(text);
+    EXPECT_EQ(text, "Suction line not suitable: dt out of range");
+}
+
+TEST(SelectionEngine, TemperatureAfterTheDropComesFromTheBubbleFit)
+{
+    TRefrigData mixed = BuiltInRefrigerant();
+    mixed.bp = {21.45, -2103.23, 254.0905};
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("Mix", mixed));
+    lib.Select("Mix");
+    TVantrel v(lib);
+    v.SetConditions(12, 5, 45, 7.5, 5, 1, 1, 1);
+    const double dt = v.SetLiquidSize(2);
+    const double P = lib.DewPressure(45) * 0.001;
+    EXPECT_DOUBLE_EQ(dt, 45 - lib.BubbleTemperature((P - v.LiquidDrop) * 1000));
+}
