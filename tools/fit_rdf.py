@@ -1,0 +1,606 @@
+#!/usr/bin/python3
+"""Fit the coefficient lists of ZavEro8.rdf to reference property tables.
+
+Usage: /usr/bin/python3 tools/fit_rdf.py REFERENCE_DIR [-o data/ZavEro8.rdf] [--points]
+
+Every list is fitted through the evaluator in rdf_model.py, i.e. through the very formulas the
+program evaluates, for the smallest maximum error over the refrigerant's usable range
+(sequential linear programming on the largest deviation, started from least squares).
+After writing the file the tool reads it back, evaluates the written (rounded) coefficients and
+prints the largest deviation of every property against the reference over the usable range.
+"""
+
+import argparse
+import csv
+import json
+import math
+import os
+import sys
+
+import numpy as np
+from scipy.optimize import linprog, brentq
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rdf_model  # noqa: E402
+from rdf_model import Record, LISTS, cubic, superheat_factor  # noqa: E402
+
+# Section order: R134a first, R22 second (the main window's default index is 1).
+ORDER = ["R134a", "R22", "R404A", "R407C", "R410A", "R507A", "R717", "R32", "R290", "R600a", "R744",
+         "R1234yf", "R1234ze(E)"]
+
+# Usable range (LowTemperature .. HighTemperature) per refrigerant, degC.
+RANGE = {
+    "R134a": (-40, 55), "R404A": (-50, 55), "R407C": (-40, 55), "R410A": (-40, 55),
+    "R507A": (-50, 55), "R717": (-50, 55), "R32": (-40, 55), "R290": (-40, 55), "R600a": (-40, 55),
+    "R744": (-50, 20), "R1234yf": (-40, 55), "R1234ze(E)": (-40, 55),
+}
+
+# Bounds of the validation (also the units in which the fits weigh their residuals).
+BOUND = {"p": 0.0075, "h": 1000.0, "v": 0.015, "mu": 0.05, "w": 0.02}
+BOUND_H = {"R744": 2500.0}
+
+# The built-in R22 record, written unchanged (texts exactly as the library holds them).
+R22_BUILTIN = {
+    "InternalNumber": "0", "RNumber": "R22", "Formula": "CHClF2", "ChemicalName": "chlorodifluoromethane",
+    "CASNumber": "", "RefTer": None, "Components": "1", "RefState": "IIR", "SourceFile": "R22.FLD",
+    "FluidType": "Halocarbon-Methane Series", "TCrit": "96.1", "PCrit": "4990.0", "DCrit": "523.842",
+    "wm": "86.468", "TTrip": "-157.42", "TBoil": "-40.8", "TMax": "60.0", "TMin": "-30.0",
+    "dp": "21.39916,-2103.23,254.0905",
+    "bp": "21.39916,-2103.23,254.0905",
+    "lh": "200005.4,1169.513,1.346602,0.01149432",
+    "th": "-184.4358,0.0008925503,6.406324e-10,-2.462772e-15",
+    "vh": "251040.6,373.4119,-1.685585,-0.01689365,154002.2",
+    "sh": "0.002846625,6.958993e-07,1.108134e-05,-5.134816e-08,1.497383e-07,-7.479003e-10",
+    "vv": "-11.92094,2418.916,1.009912,0.000931342,-1.615272e-05,-2.761813e-07",
+    "sv": "0.005239268,-4.672763e-06,2.254271e-05,-1.07398e-07,3.083406e-07,-7.039037e-10",
+    "ic": "1.135672,-0.001607226,-5.582052e-06,-4.64092e-06,-1.812148e-07,2.579754e-08,2.212816e-09,-0.0004593027",
+    "sc": "0.0002879333,-2.264442e-06,1.550121e-05,-7.615213e-08",
+    "lv": "0.0007803834,2.02297e-06,1.027511e-08,1.380161e-10",
+    "cl": "1169.949,2.800445,0.01805555,9.210114e-05,8.627718e-06",
+    "cv": "739.9727,4.333812,0.0249997,0.0001732778,1.181484e-05",
+    "ul": "215.9089,-2.368515,0.01461229,-9.02754e-05",
+    "uv": "11.36384,0.04225998,8.919252e-05,1.776812e-06",
+    "kl": "94.74255,-0.4489948,5.499795e-05,-4.30647e-06",
+    "kv": "9.414686,0.0641507,0.0002790965,7.05162e-06",
+}
+
+SCALAR_KEYS = ["InternalNumber", "RNumber", "Formula", "ChemicalName", "CASNumber", "RefTer", "Components",
+               "RefState", "SourceFile", "FluidType", "TCrit", "PCrit", "DCrit", "wm", "TTrip", "TBoil",
+               "TMax", "TMin"]
+
+FLUID_TYPE = {
+    "R134a": "Halocarbon-Ethane Series", "R22": "Halocarbon-Methane Series", "R32": "Halocarbon-Methane Series",
+    "R404A": "Zeotropic Blend", "R407C": "Zeotropic Blend", "R410A": "Zeotropic Blend",
+    "R507A": "Azeotropic Blend", "R717": "Inorganic", "R744": "Inorganic", "R290": "Hydrocarbon",
+    "R600a": "Hydrocarbon", "R1234yf": "Hydrofluoroolefin", "R1234ze(E)": "Hydrofluoroolefin",
+}
+
+# Blends have no single formula or chemical name: name the components and their mass fractions.
+BLEND = {
+    "R404A": ("R125/R143a/R134a (44/52/4)", "blend"),
+    "R407C": ("R32/R125/R134a (23/25/52)", "blend"),
+    "R410A": ("R32/R125 (50/50)", "blend"),
+    "R507A": ("R125/R143a (50/50)", "blend"),
+}
+# The customary way of writing a formula where Hill order reads oddly.
+FORMULA_OVERRIDE = {"R717": "NH3"}
+# CO2 has no normal boiling point (1 atm lies below its triple point): its sublimation point.
+TBOIL_OVERRIDE = {"R744": -78.46}
+
+JOURNAL = {"JPCRD": "J. Phys. Chem. Ref. Data", "IJT": "Int. J. Thermophys.", "JCED": "J. Chem. Eng. Data",
+           "IECR": "Ind. Eng. Chem. Res.", "PURDUE": "Purdue Refrig. Conf."}
+
+
+# ---------------------------------------------------------------- reference data
+
+def read_csv(path):
+    with open(path, newline="") as f:
+        rows = list(csv.reader(f))
+    head = rows[0]
+    data = np.array([[float(x) for x in r] for r in rows[1:] if r])
+    return {k: data[:, i] for i, k in enumerate(head)}
+
+
+class Reference:
+    def __init__(self, refdir, name):
+        self.name = name
+        with open(os.path.join(refdir, name + ".json")) as f:
+            self.info = json.load(f)
+        self.sat = read_csv(os.path.join(refdir, name + ".csv"))
+        self.sup = read_csv(os.path.join(refdir, name + "_superheat.csv"))
+        self.comp = read_csv(os.path.join(refdir, name + "_compression.csv"))
+
+    def in_range(self, lo, hi):
+        """Reference rows inside the usable range lo..hi."""
+        s = self.sat
+        ms = (s["T"] >= lo) & (s["T"] <= hi)
+        sat = {k: v[ms] for k, v in s.items()}
+        u = self.sup
+        mu = (u["Tsat"] >= lo) & (u["Tsat"] <= hi)
+        sup = {k: v[mu] for k, v in u.items()}
+        c = self.comp
+        mc = (c["Te"] >= lo) & (c["Tc"] <= hi)
+        comp = {k: v[mc] for k, v in c.items()}
+        return sat, sup, comp
+
+
+# ---------------------------------------------------------------- minimax by sequential LP
+
+def jacobian(fun, x):
+    """Complex-step Jacobian: exact to rounding whatever the scale of a coefficient."""
+    n = len(x)
+    r0 = fun(x.astype(complex))
+    J = np.empty((len(r0), n))
+    for k in range(n):
+        h = 1e-30 * max(abs(x[k]), 1e-30)
+        xc = x.astype(complex)
+        xc[k] += 1j * h
+        J[:, k] = fun(xc).imag / h
+    return r0.real, J
+
+
+def minimax(fun, x0, free=None, iters=300, verbose=False):
+    """Minimise max|fun(x)| over the free coefficients, starting from x0."""
+    x = np.array(x0, dtype=float)
+    free = np.arange(len(x)) if free is None else np.asarray(free)
+    f = lambda xf: fun(_put(x, free, xf))
+    xf = x[free].copy()
+    r, J = jacobian(f, xf)
+    best = np.max(np.abs(r))
+    delta = 1.0
+    for _ in range(iters):
+        scale = 1.0 / np.maximum(np.max(np.abs(J), axis=0), 1e-300)
+        Js = J * scale
+        n = len(xf)
+        m = len(r)
+        # variables u (n, scaled steps) and t: minimise t with |r + Js u| <= t
+        c = np.zeros(n + 1)
+        c[-1] = 1.0
+        A = np.vstack([np.hstack([Js, -np.ones((m, 1))]), np.hstack([-Js, -np.ones((m, 1))])])
+        b = np.concatenate([-r, r])
+        bounds = [(-delta, delta)] * n + [(0, None)]
+        res = linprog(c, A_ub=A, b_ub=b, bounds=bounds, method="highs")
+        if res.status != 0:
+            delta *= 0.25
+            if delta < 1e-12:
+                break
+            continue
+        u = res.x[:n]
+        pred = best - res.x[-1]
+        if pred <= 1e-12 * max(best, 1e-300):
+            break
+        cand = xf + u * scale
+        rc = f(cand.astype(complex)).real
+        newbest = np.max(np.abs(rc))
+        rho = (best - newbest) / pred
+        if rho > 0:
+            xf = cand
+            best = newbest
+            r, J = jacobian(f, xf)
+            if rho > 0.75 and np.max(np.abs(u)) > 0.5 * delta:
+                delta *= 2.0
+            elif rho < 0.25:
+                delta *= 0.5
+        else:
+            delta *= 0.25
+        if delta < 1e-13:
+            break
+        if verbose:
+            print("   minimax", best, delta)
+    return _put(x, free, xf), best
+
+
+def _put(x, free, xf):
+    y = x.astype(complex) if np.iscomplexobj(xf) else x.copy()
+    y[free] = xf
+    return y
+
+
+def lstsq(A, b):
+    return np.linalg.lstsq(A, b, rcond=None)[0]
+
+
+# ---------------------------------------------------------------- fits
+
+def fit_antoine(t, p):
+    """exp(a + b/(T + c)) for the smallest largest relative error."""
+    best = None
+    for c in np.arange(150.0, 400.0, 2.0):
+        A = np.column_stack([np.ones_like(t), 1.0 / (t + c)])
+        a, b = lstsq(A, np.log(p))
+        e = np.max(np.abs(a + b / (t + c) - np.log(p)))
+        if best is None or e < best[0]:
+            best = (e, [a, b, c])
+    fun = lambda x: (np.exp(x[0] + x[1] / (t + x[2]) - np.log(p)) - 1.0) / BOUND["p"]
+    x, _ = minimax(fun, best[1])
+    return list(x)
+
+
+def fit_cubic_relative(t, y, scale=1.0):
+    """cubic(T)*scale against y, smallest largest relative error (a linear problem)."""
+    A = np.column_stack([t ** k for k in range(4)]) * scale
+    x0 = lstsq(A / y[:, None], np.ones_like(y))
+    fun = lambda c: (cubic(c, t) * scale - y) / y
+    x, _ = minimax(fun, x0)
+    return list(x)
+
+
+def fit_cubic_absolute(t, y, tol):
+    A = np.column_stack([t ** k for k in range(4)])
+    x0 = lstsq(A, y)
+    fun = lambda c: (cubic(c, t) - y) / tol
+    x, _ = minimax(fun, x0)
+    return list(x)
+
+
+def fit_vapour_enthalpy(sat, sup, comp, tol, target):
+    """vh (cubic and offset) and sh, jointly over saturated and superheated vapour.
+
+    The isentropic discharge states of the compression table extend the superheat far beyond the
+    superheat table; the program finds its discharge temperature there. They get as much weight
+    as the tables allow while saturated and superheated vapour stay within `target` (or within 3 %
+    of the best the form reaches on them alone, where that is more).
+    """
+    ts, hs = sat["T"], sat["h_vap"]
+    tq, dq, hq = sup["Tsat"], sup["d"], sup["h"]
+    mc = comp["T_discharge_isentropic"] > comp["Tc"] + 0.5
+    tb, db, hb = comp["Tc"][mc], comp["T_discharge_isentropic"][mc] - comp["Tc"][mc], comp["h_discharge_isentropic"][mc]
+    ta = np.concatenate([ts, tq])
+    da = np.concatenate([np.zeros_like(ts), dq])
+    ha = np.concatenate([hs, hq])
+
+    def model(x, tsat, d):
+        vh, sh = x[:5], x[5:]
+        return cubic(vh, tsat) * (1.0 + superheat_factor(sh, tsat, d)) + vh[4]
+
+    best = None
+    for frac in (0.0, 0.2, 0.4, 0.6):
+        off = frac * float(np.interp(0.0, ts, hs))
+        vh = list(lstsq(np.column_stack([ts ** k for k in range(4)]), hs - off)) + [off]
+        base = cubic(vh, tq)
+        s_target = (hq - off) / base - 1.0
+        A = np.column_stack([dq, dq ** 2, dq * tq, dq ** 2 * tq, dq * tq ** 2, dq ** 2 * tq ** 2])
+        sh = list(lstsq(A, s_target))
+        x0 = np.array(vh + sh)
+        x, e = minimax(lambda x: (model(x, ta, da) - ha) / tol, x0)
+        if best is None or e < best[1]:
+            best = (x, e)
+    x_a, e_a = best
+    cap = max(target / tol, 1.03 * e_a)
+    if len(tb) == 0:
+        return list(x_a[:5]), list(x_a[5:])
+    t_all = np.concatenate([ta, tb])
+    d_all = np.concatenate([da, db])
+    h_all = np.concatenate([ha, hb])
+    n_a = len(ta)
+    chosen = x_a
+    lo_w, hi_w = 0.0, 3.0   # log10 of the tolerance factor of the discharge states
+    x_start = x_a
+    for _ in range(8):
+        w = 0.5 * (lo_w + hi_w)
+        scale = np.concatenate([np.full(n_a, tol * cap), np.full(len(tb), tol * cap * 10 ** w)])
+        x, _ = minimax(lambda x: (model(x, t_all, d_all) - h_all) / scale, x_start)
+        e_now = np.max(np.abs(model(x, ta, da) - ha)) / tol
+        if e_now <= cap * 1.0001:
+            chosen, hi_w, x_start = x, w, x
+        else:
+            lo_w = w
+    return list(chosen[:5]), list(chosen[5:])
+
+
+def fit_vapour_volume(sat, sup):
+    """vv and sv jointly (vv2 stays 1: exp(vv0) already carries the scale)."""
+    ts, vs = sat["T"], sat["v_vap"]
+    tq, dq, vq = sup["Tsat"], sup["d"], sup["v"]
+    a, b = lstsq(np.column_stack([np.ones_like(ts), 1.0 / (ts + 273.15)]), np.log(vs))
+    vv = [a, b, 1.0, 0.0, 0.0, 0.0]
+    t_all = np.concatenate([ts, tq])
+    d_all = np.concatenate([np.zeros_like(ts), dq])
+    v_all = np.concatenate([vs, vq])
+
+    def model(x, tsat, d):
+        rec = Record({"vv": x[:6], "sv": x[6:]}, 0, 0, 0)
+        return rec.superheated_volume_at(tsat, tsat + d)
+
+    x0 = np.array(vv + [0.0] * 6)
+    # start sv from least squares on the superheat ratio
+    base = Record({"vv": vv}, 0, 0, 0).vapour_volume(tq)
+    A = np.column_stack([dq, dq ** 2, dq * tq, dq ** 2 * tq, dq * tq ** 2, dq ** 2 * tq ** 2])
+    x0[6:] = lstsq(A, vq / base - 1.0)
+    fun = lambda x: (model(x, t_all, d_all) - v_all) / v_all / BOUND["v"]
+    free = [0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11]
+    x, _ = minimax(fun, x0, free=free)
+    return list(x[:6]), list(x[6:])
+
+
+def fit_compression(rec, comp):
+    """ic and sc so that CompressionWork reproduces the isentropic work."""
+    te, tc, d, w = comp["Te"], comp["Tc"], comp["d"], comp["w_isentropic"]
+    lift = tc - te
+    pe = rec.dew_pressure(te)
+    pc = rec.dew_pressure(tc)
+    v = rec.superheated_volume_at(te, te + d)
+    # the exponent each row needs, then least squares on the two factors
+    kneed = np.array([brentq(lambda k: Record.isentropic_work(k, pe[i], v[i], pc[i]) - w[i], 0.5, 3.0)
+                      for i in range(len(w))])
+    m0 = d == 0
+    A = np.column_stack([np.ones_like(te), te, te ** 2, te * lift, te ** 2 * lift, te * lift ** 2,
+                         te ** 2 * lift ** 2, lift])
+    ic = lstsq(A[m0], kneed[m0])
+    k0 = A @ ic
+    B = np.column_stack([d, d ** 2, d * te, d ** 2 * te])
+    sc = lstsq(B, kneed / k0 - 1.0)
+
+    def fun(x):
+        r = Record({"ic": x[:8], "sc": x[8:]}, 0, 0, 0)
+        k = r.isentropic_exponent(te, d, lift)
+        return (Record.isentropic_work(k, pe, v, pc) - w) / w / BOUND["w"]
+
+    x, _ = minimax(fun, np.concatenate([ic, sc]))
+    return list(x[:8]), list(x[8:])
+
+
+def fit_refrigerant(ref):
+    lo, hi = RANGE[ref.name]
+    sat, sup, comp = ref.in_range(lo, hi)
+    tol_h = BOUND_H.get(ref.name, BOUND["h"])
+    c = {name: [0.0] * n for name, n in LISTS}
+    c["dp"] = fit_antoine(sat["T"], sat["P_dew"])
+    c["bp"] = fit_antoine(sat["T"], sat["P_bubble"])
+    c["lh"] = fit_cubic_absolute(sat["T"], sat["h_liq"], tol_h)
+    c["vh"], c["sh"] = fit_vapour_enthalpy(sat, sup, comp, tol_h, 0.95 * tol_h)
+    c["vv"], c["sv"] = fit_vapour_volume(sat, sup)
+    c["lv"] = fit_cubic_relative(sat["T"], sat["v_liq"])
+    c["ul"] = fit_cubic_relative(sat["T"], sat["mu_liq"], 1e-6)
+    c["uv"] = fit_cubic_relative(sat["T"], sat["mu_vap"], 1e-6)
+    tcrit = ref.info["Tcrit_C"]
+    rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
+    c["ic"], c["sc"] = fit_compression(rec, comp)
+    return c
+
+
+def tmax_for(high, tcrit):
+    """TMax such that HighTemperature = 0.8*TCrit + 0.2*TMax is the upper end of the usable range."""
+    return round((high - 0.8 * tcrit) / 0.2, 6)
+
+
+# ---------------------------------------------------------------- writing
+
+def fmt(x):
+    s = "%.12g" % x
+    return "0" if s == "-0" else s
+
+
+def fmt_list(xs):
+    return ",".join(fmt(x) for x in xs)
+
+
+def references(info):
+    def cite(key):
+        parts = key.split("-")
+        author = parts[0]
+        journal = JOURNAL.get(parts[1], parts[1]) if len(parts) > 1 else ""
+        year = parts[2] if len(parts) > 2 else ""
+        return "%s, %s %s" % (author, journal, year)
+    return "EOS: %s; viscosity: %s" % (cite(info["eos_reference"]), cite(info["viscosity_reference"]))
+
+
+def hill_formula(formula):
+    import re
+    counts = {}
+    for el, n in re.findall(r"([A-Z][a-z]?)(\d*)", formula):
+        counts[el] = counts.get(el, 0) + (int(n) if n else 1)
+    order = []
+    if "C" in counts:
+        order = ["C"] + (["H"] if "H" in counts else [])
+    order += sorted(e for e in counts if e not in order)
+    return "".join(e + (str(counts[e]) if counts[e] > 1 else "") for e in order)
+
+
+def section_lines(name, keys):
+    lines = ["[%s]" % name]
+    for k in SCALAR_KEYS:
+        lines.append("%s=%s" % (k, keys[k]))
+    for k, _ in LISTS:
+        lines.append("%s=%s" % (k, keys[k]))
+    return lines
+
+
+def record_keys(ref, number, c):
+    info = ref.info
+    lo, hi = RANGE[ref.name]
+    name = ref.name
+    if name in BLEND:
+        chem, formula = BLEND[name]
+        comps = len(info.get("composition_mass_fractions") or {}) or len(chem.split(" ")[0].split("/"))
+    else:
+        chem = info["chemical_name"]
+        formula = FORMULA_OVERRIDE.get(name, hill_formula(info["formula"]))
+        comps = 1
+    tboil = info.get("normal_boiling_point_dew_C")
+    if tboil is None:
+        tboil = TBOIL_OVERRIDE[name]
+    keys = {
+        "InternalNumber": str(number), "RNumber": name, "Formula": formula, "ChemicalName": chem,
+        "CASNumber": info.get("CAS") or "", "RefTer": references(info), "Components": str(comps),
+        "RefState": "IIR", "SourceFile": name + ".csv", "FluidType": FLUID_TYPE[name],
+        "TCrit": fmt(info["Tcrit_C"]), "PCrit": fmt(info["Pcrit_kPa"]), "DCrit": fmt(round(info["rho_crit_kg_m3"], 4)),
+        "wm": fmt(round(info["molar_mass_kg_kmol"], 4)), "TTrip": fmt(info["T_triple_C"]),
+        "TBoil": fmt(round(tboil, 2)), "TMax": fmt(tmax_for(hi, info["Tcrit_C"])), "TMin": fmt(lo),
+    }
+    for k, n in LISTS:
+        keys[k] = fmt_list(c[k])
+    return keys
+
+
+def r22_keys(ref):
+    keys = dict(R22_BUILTIN)
+    # the built-in record's literature line is the library's own text; the file repeats it
+    keys["RefTer"] = R22_REFTER
+    return keys
+
+
+R22_REFTER = "Correlations fitted to saturation and superheat tables of R22, IIR reference state"
+
+
+# ---------------------------------------------------------------- reading back
+
+def parse_rdf(path):
+    sections = {}
+    order = []
+    cur = None
+    with open(path, "rb") as f:
+        for raw in f.read().decode("latin-1").splitlines():
+            line = raw.strip()
+            if not line or line.startswith(";"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                cur = line[1:-1].strip()
+                order.append(cur)
+                sections[cur] = {}
+            elif cur is not None and "=" in line:
+                k, v = line.split("=", 1)
+                sections[cur].setdefault(k.strip().lower(), v.strip())
+    return order, sections
+
+
+def record_from_section(sec):
+    c = {}
+    for k, n in LISTS:
+        vals = [float(x) for x in sec[k.lower()].replace(" ", ",").split(",") if x != ""]
+        c[k] = vals[:n]
+    return Record(c, float(sec["tmin"]), float(sec["tmax"]), float(sec["tcrit"]))
+
+
+# ---------------------------------------------------------------- validation
+
+def validate(rec, ref):
+    """Largest deviations over the usable range of the record (LowTemperature..HighTemperature)."""
+    lo, hi = rec.low_temperature(), rec.high_temperature()
+    sat, sup, comp = ref.in_range(lo - 1e-9, hi + 1e-9)
+    t = sat["T"]
+    out = {}
+    pd = rec.dew_pressure(t)
+    out["P_dew %"] = 100 * np.max(np.abs(pd / sat["P_dew"] - 1))
+    # bubble: the temperature the library returns at the bubble pressure, expressed as pressure error
+    pb = rec.bubble_pressure(t)
+    out["P_bub %"] = 100 * np.max(np.abs(pb / sat["P_bubble"] - 1))
+    out["h_liq kJ/kg"] = np.max(np.abs(rec.liquid_enthalpy(t) - sat["h_liq"])) / 1000
+    out["h_vap kJ/kg"] = np.max(np.abs(rec.superheated_enthalpy(t, t) - sat["h_vap"])) / 1000
+    ts, d = sup["Tsat"], sup["d"]
+    out["h_sup kJ/kg"] = np.max(np.abs(rec.superheated_enthalpy(ts, ts + d) - sup["h"])) / 1000
+    out["v_liq %"] = 100 * np.max(np.abs(rec.liquid_volume(t) / sat["v_liq"] - 1))
+    out["v_vap %"] = 100 * np.max(np.abs(rec.superheated_volume(rec.dew_pressure(t), t) / sat["v_vap"] - 1))
+    out["v_sup %"] = 100 * np.max(np.abs(rec.superheated_volume(rec.dew_pressure(ts), ts + d) / sup["v"] - 1))
+    out["mu_liq %"] = 100 * np.max(np.abs(rec.liquid_viscosity(t) / sat["mu_liq"] - 1))
+    out["mu_vap %"] = 100 * np.max(np.abs(rec.vapour_viscosity(t) / sat["mu_vap"] - 1))
+    te, tc, dd = comp["Te"], comp["Tc"], comp["d"]
+    w = rec.compression_work(te, tc, te + dd)
+    out["w %"] = 100 * np.max(np.abs(w / comp["w_isentropic"] - 1))
+    # isentropic discharge temperature where the end state is superheated (information only)
+    hs = rec.superheated_enthalpy(te, te + dd)
+    devs = []
+    for i in range(len(te)):
+        if comp["T_discharge_isentropic"][i] > tc[i] + 0.5:
+            td = rec.temperature_from_enthalpy(rec.dew_pressure(tc[i]), hs[i] + w[i])
+            devs.append(abs(td - comp["T_discharge_isentropic"][i]))
+    out["T_dis K"] = max(devs) if devs else float("nan")
+    # superheat up to which the vapour enthalpy keeps rising at every saturation temperature
+    # (beyond it the discharge temperature cannot be solved from an enthalpy)
+    tg = np.linspace(lo, hi, 41)[:, None]
+    dg = np.arange(0.0, 300.5, 1.0)[None, :]
+    rising = np.diff(rec.superheated_enthalpy(tg, tg + dg), axis=1) > 0
+    first_fall = np.where(rising.all(axis=1), 300.0, np.argmin(rising, axis=1).astype(float))
+    out["h rises K"] = float(np.min(first_fall))
+    return out
+
+
+LIMITS = {"P_dew %": 0.75, "P_bub %": 0.75, "h_liq kJ/kg": 1.0, "h_vap kJ/kg": 1.0, "h_sup kJ/kg": 1.0,
+          "v_liq %": 1.5, "v_vap %": 1.5, "v_sup %": 1.5, "mu_liq %": 5.0, "mu_vap %": 5.0, "w %": 2.0}
+
+
+def print_table(rows):
+    cols = list(next(iter(rows.values()))[1].keys())
+    print("%-11s %13s " % ("refrig.", "range degC") + " ".join("%11s" % c for c in cols))
+    for name, (rng, vals) in rows.items():
+        cells = []
+        for col in cols:
+            lim = LIMITS.get(col)
+            if col.startswith("h_") and name == "R744":
+                lim = 2.5
+            mark = "*" if lim is not None and name != "R22" and vals[col] > lim else " "
+            cells.append("%10.3f%s" % (vals[col], mark))
+        print("%-11s %13s " % (name, "%.1f..%.1f" % rng) + " ".join(cells))
+    print("(* beyond the bound; R22 is the built-in record, not fitted here)")
+
+
+def print_points(rec, ref):
+    """Reference points for the program's own test table (about five temperatures across the range)."""
+    lo, hi = rec.low_temperature(), rec.high_temperature()
+    sat, sup, comp = ref.in_range(lo - 1e-9, hi + 1e-9)
+    temps = np.unique(np.round(np.linspace(lo, hi, 5)))
+    print("  // %s" % ref.name)
+    for t in temps:
+        i = int(np.argmin(np.abs(sat["T"] - t)))
+        print("  {%g, %.7g, %.7g, %.7g, %.7g, %.7g, %.7g, %.7g, %.7g}," % (
+            sat["T"][i], sat["P_dew"][i], sat["P_bubble"][i], sat["h_liq"][i], sat["h_vap"][i],
+            sat["v_liq"][i], sat["v_vap"][i], sat["mu_liq"][i], sat["mu_vap"][i]))
+    tss = np.unique(sup["Tsat"])
+    for ts in (tss[0], tss[len(tss) // 2], tss[-1]):
+        for d in (10.0, 30.0, 60.0):
+            m = (sup["Tsat"] == ts) & (sup["d"] == d)
+            if np.any(m):
+                i = int(np.nonzero(m)[0][0])
+                print("  sup {%g, %g, %.7g, %.7g, %.7g}," % (ts, d, sup["P"][i], sup["h"][i], sup["v"][i]))
+    tes = np.unique(comp["Te"])
+    for te in (tes[0], tes[len(tes) // 2]):
+        for lift, d in ((30.0, 10.0), (50.0, 0.0)):
+            m = (comp["Te"] == te) & (np.abs(comp["Tc"] - te - lift) < 1e-9) & (comp["d"] == d)
+            if np.any(m):
+                i = int(np.nonzero(m)[0][0])
+                print("  comp {%g, %g, %g, %.7g}," % (te, comp["Tc"][i], d, comp["w_isentropic"][i]))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("refdir", help="folder of the reference tables (<R>.csv, <R>_superheat.csv, ...)")
+    ap.add_argument("-o", "--output", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                            "..", "data", "ZavEro8.rdf"))
+    ap.add_argument("--validate-only", action="store_true", help="only read the file and print the table")
+    ap.add_argument("--only", nargs="*", help="fit these refrigerants only, keep the others as written")
+    ap.add_argument("--points", action="store_true", help="also print reference points for the C++ test")
+    args = ap.parse_args()
+
+    refs = {name: Reference(args.refdir, name) for name in ORDER}
+    if not args.validate_only:
+        blocks = []
+        number = 1
+        old_order, old = parse_rdf(args.output) if args.only else ([], {})
+        for name in ORDER:
+            if args.only and name not in args.only and name in old:
+                keys = {k: old[name][k.lower()] for k in SCALAR_KEYS + [k for k, _ in LISTS]}
+                number += name != "R22"
+            elif name == "R22":
+                keys = r22_keys(refs[name])
+            else:
+                print("fitting %s ..." % name, file=sys.stderr)
+                keys = record_keys(refs[name], number, fit_refrigerant(refs[name]))
+                number += 1
+            blocks.append("\n".join(section_lines(name, keys)))
+        text = "\n\n".join(blocks) + "\n"
+        with open(args.output, "wb") as f:
+            f.write(text.encode("latin-1"))
+        print("wrote %s" % os.path.normpath(args.output), file=sys.stderr)
+
+    order, sections = parse_rdf(args.output)
+    rows = {}
+    for name in order:
+        rec = record_from_section(sections[name])
+        rows[name] = ((rec.low_temperature(), rec.high_temperature()), validate(rec, refs[name]))
+        if args.points:
+            print_points(rec, refs[name])
+    print_table(rows)
+
+
+if __name__ == "__main__":
+    main()
