@@ -1,0 +1,124 @@
+#pragma once
+// LZW decoding of GIF image data, and the two encoders (LZW and run-length) that write it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gif/GIFStream.h"
+
+namespace vt::gif {
+
+using TGIFWarningProc = std::function<void(TGIFSeverity, const std::string&)>;
+
+// Decodes the minimum code size byte and the data sub-blocks at the stream position into
+// pixels (width x height, rows top to bottom), which the caller has filled with the fill value.
+// The stream is left just behind the block terminator (or at its end).
+void DecodeLZW(TGIFStream& s, uint8_t* pixels, int width, int height, bool interlaced,
+               const TGIFWarningProc& warning);
+
+void Decompress(TGIFSubImage& subImage, TGIFStream& s);
+void Compress(TGIFSubImage& subImage, TGIFStream& s);
+
+// Row order of an interlaced image: 0, 8, 16, ... 4, 12, ... 2, 6, ... 1, 3, ...
+std::vector<int> InterlacedRowOrder(int height);
+
+// Collects bytes into data sub-blocks of at most 255 bytes.
+class TGIFWriter {
+public:
+    explicit TGIFWriter(TGIFStream& out) : FOut(out) { FBuffer[0] = 0; }
+    void Write(const void* buffer, size_t count);
+    void WriteByte(uint8_t b)
+    {
+        FBuffer[FFill++] = b;
+        if (FFill == 256) FlushBlock();
+    }
+    // Writes the pending partial block; an empty one is not written.
+    void Finish();
+    // A sub-block writer cannot be read or positioned.
+    [[noreturn]] static void Read(void*, size_t);
+    [[noreturn]] static void Seek(size_t);
+
+private:
+    void FlushBlock();
+    TGIFStream& FOut;
+    uint8_t FBuffer[256];
+    int FFill = 1;
+};
+
+class TGIFEncoder {
+public:
+    virtual ~TGIFEncoder() = default;
+    // Writes the minimum code size, the coded pixels in sub-blocks and the terminator.
+    void Compress(TGIFStream& stream, int codeSize, int colors, const uint8_t* data, bool interlaced,
+                  int height, int width, const TGIFWarningProc& warning);
+
+protected:
+    virtual void Output(int code);
+    virtual void Clear();
+    virtual void DoCompress() = 0;
+    void CheckPixel(uint8_t p) const;
+
+    TGIFWarningProc FWarning;
+    int FColors = 0;
+    int FMinCodeSize = 0;
+    std::unique_ptr<TGIFWriter> FWriter;
+    const uint8_t* FPixels = nullptr; // in coding order (rows already interlaced)
+    size_t FPixelCount = 0;
+    uint64_t FAccumulator = 0;
+    int FBits = 0;
+    bool FJustCleared = false;
+    int FCodeWidth = 0, FInitWidth = 0;
+    int FMaxCode = 0;
+    int FClearCode = 0, FEOFCode = 0, FFirstFree = 0;
+};
+
+// String table of the LZW encoder: 8009 open-addressed entries of key * 4096 + code.
+class THashTable {
+public:
+    static constexpr int kSize = 8009;
+    THashTable() { Clear(); }
+    void Clear();
+    int Lookup(uint32_t key) const; // code or -1
+    void Insert(uint32_t key, int code);
+
+private:
+    static int Hash(uint32_t key) { return static_cast<int>(((key >> 4) ^ key) % kSize); }
+    std::vector<uint32_t> FTable = std::vector<uint32_t>(kSize);
+};
+
+class TLZWEncoder : public TGIFEncoder {
+protected:
+    void Output(int code) override;
+    void Clear() override;
+    void DoCompress() override;
+
+private:
+    int FNextFree = 0;
+    std::unique_ptr<THashTable> FHash;
+};
+
+// Every code stands for one pixel or a run of one pixel value, so any LZW decoder reads it.
+class TRLEEncoder : public TGIFEncoder {
+protected:
+    void Clear() override;
+    void DoCompress() override;
+
+private:
+    void OutputPlain(int code);
+    void ResetCounters();
+    void FlushRun(int pixel, int64_t count);
+    void FlushFromClear(int64_t count);
+    void FlushClearOrRepeat(int64_t count);
+    void FlushWithTable(int64_t count);
+    int64_t ComputeTriangleCount(int64_t count, int64_t nrepcodes) const;
+
+    int FMaxOCodes = 0;
+    int FOutBumpInit = 0, FOutClearInit = 0;
+    int FRunPixel = -1;
+    int FRunTableLen = 0, FRunTablePixel = 0;
+    int FOutCount = 0, FOutClear = 0, FOutBump = 0;
+};
+
+} // namespace vt::gif
