@@ -1,10 +1,3 @@
-#include <cstdio>
+#include "app/AppMain.h"
 
-#include "VtBuildVersion.h"
-
-int main()
-{
-    std::printf("%s %d.%d.%d.%d\n", VT_PRODUCT_NAME, VT_VERSION_MAJOR, VT_VERSION_MINOR, VT_VERSION_PATCH,
-                VT_VERSION_BUILD);
-    return 0;
-}
+int main(int argc, char** argv) { return RunVantrel(argc, argv); }

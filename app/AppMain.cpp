@@ -1,0 +1,152 @@
+#include "app/AppMain.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+#include <exception>
+
+#include "app/Main.h"
+#include "app/MvAboutDlg.h"
+#include "app/MvPropertiesDlg.h"
+#include "app/Settings.h"
+#include "engine/MvRefrig.h"
+#include "engine/VtTubes.h"
+#include "foundation/MvLocaleInit.h"
+#include "platform/Seams.h"
+
+TMainForm* MainForm = nullptr;
+
+TVantrelApplication::TVantrelApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // QApplication adopts the user's LC_NUMERIC; numbers use "." everywhere.
+    InitNumberFormat();
+    setApplicationName("Vantrel");
+    setApplicationDisplayName("Vantrel");
+}
+
+void ShowException(const char* text)
+{
+    platform::ShowMessage(text, "Vantrel");
+    if (MainForm) MainForm->ModalReturned();
+}
+
+bool TVantrelApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowException(e.what());
+    } catch (...) {
+        ShowException("Unknown error");
+    }
+    return false;
+}
+
+void InstallGuiSeams()
+{
+    platform::SetMessageHandler([](const platform::MessageRequest& r) {
+        QMessageBox box;
+        box.setWindowTitle(QString::fromStdString(r.title));
+        box.setText(QString::fromStdString(r.text));
+        switch (r.icon) {
+        case platform::MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case platform::MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case platform::MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case platform::MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case platform::MsgIcon::None: break;
+        }
+        switch (r.buttons) {
+        case platform::mbOKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case platform::mbYesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        case platform::mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case platform::mbOK: box.setStandardButtons(QMessageBox::Ok); break;
+        }
+        switch (box.exec()) {
+        case QMessageBox::Ok: return platform::mrOK;
+        case QMessageBox::Yes: return platform::mrYes;
+        case QMessageBox::No: return platform::mrNo;
+        case QMessageBox::Cancel: return platform::mrCancel;
+        default: return platform::mrCancel;
+        }
+    });
+    platform::SetBeepHandler([] { QApplication::beep(); });
+    platform::SetOpenUrlHandler([](const std::string& url) {
+        const QUrl u = QUrl::fromUserInput(QString::fromStdString(url));
+        return u.isValid() && QDesktopServices::openUrl(u);
+    });
+}
+
+void InitialiseUnits()
+{
+    InitNumberFormat();
+    LoadSplashWanted();
+    QString owner, organization;
+    GetRegisteredDefaults(owner, organization);
+    engine::RefrigLib();
+    engine::LoadLimits();
+}
+
+TApplicationWindows::TApplicationWindows()
+{
+    MainForm = std::make_unique<TMainForm>();
+    ::MainForm = MainForm.get();
+    SettingsForm = std::make_unique<TSettingsForm>(MainForm.get());
+    PropertiesForm = std::make_unique<TPropertiesForm>(MainForm.get());
+    MainForm->SetDialogs(SettingsForm.get(), PropertiesForm.get());
+}
+
+TApplicationWindows::~TApplicationWindows()
+{
+    PropertiesForm.reset();
+    SettingsForm.reset();
+    ::MainForm = nullptr;
+    MainForm.reset();
+}
+
+namespace {
+// Runs a callback once, right after the watched window's first paint.
+class FirstPaintWatcher : public QObject {
+public:
+    FirstPaintWatcher(TMainForm& form, std::function<void(TMainForm&)> callback)
+        : FForm(form), FCallback(std::move(callback))
+    {
+        form.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (FCallback && watched == &FForm && event->type() == QEvent::Paint) {
+            auto callback = std::move(FCallback);
+            FCallback = nullptr;
+            QTimer::singleShot(0, &FForm, [this, callback] { callback(FForm); });
+        }
+        return false;
+    }
+
+private:
+    TMainForm& FForm;
+    std::function<void(TMainForm&)> FCallback;
+};
+} // namespace
+
+int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirstPaint)
+{
+    InitNumberFormat();
+    TVantrelApplication app(argc, argv);
+    InstallGuiSeams();
+    try {
+        InitialiseUnits();
+        TApplicationWindows windows;
+        // The report layout is loaded here once the reports exist.
+        windows.MainForm->AboutBoxDlg1->WaitForSplash();
+        FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
+        windows.MainForm->show();
+        return TVantrelApplication::exec();
+    } catch (const std::exception& e) {
+        platform::ShowMessage(e.what(), "Vantrel");
+        return 1;
+    }
+}

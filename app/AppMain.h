@@ -1,0 +1,43 @@
+#pragma once
+// The program's main block and the application object that keeps exceptions out of the
+// event loop.
+#include <QApplication>
+#include <functional>
+#include <memory>
+
+class TMainForm;
+class TSettingsForm;
+class TPropertiesForm;
+
+class TVantrelApplication : public QApplication {
+    Q_OBJECT
+public:
+    TVantrelApplication(int& argc, char** argv);
+    // Every exception of an event handler ends here: its text in a message box titled "Vantrel".
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Shows an exception's text the way the event loop does and resets the main window's lines.
+void ShowException(const char* text);
+
+// The real message box, beep and URL opener behind the platform seams.
+void InstallGuiSeams();
+
+// Units that work at start-up before any window: number format, folders, installed data
+// merge, splash wish, registered user, refrigerant list, limit table.
+void InitialiseUnits();
+
+// The windows of the program, created in the program's order and freed in reverse.
+struct TApplicationWindows {
+    TApplicationWindows();
+    ~TApplicationWindows();
+    std::unique_ptr<TMainForm> MainForm;
+    std::unique_ptr<TSettingsForm> SettingsForm;
+    std::unique_ptr<TPropertiesForm> PropertiesForm;
+};
+
+// The main window of the running program (null before it exists and after it is freed).
+extern TMainForm* MainForm;
+
+// The whole program. AfterFirstPaint (optional) runs once the main window has painted.
+int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirstPaint = {});

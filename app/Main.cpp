@@ -1,0 +1,706 @@
+#include "app/Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "foundation/MvRegistryToolsQt.h"
+#include "app/MvAboutDlg.h"
+#include "app/MvPropertiesDlg.h"
+#include "app/Settings.h"
+#include "app/UpDown.h"
+#include "engine/MvConv.h"
+#include "engine/MvRefrig.h"
+#include "engine/VtCalc.h"
+#include "engine/VtTubes.h"
+#include <QListWidget> // MvEntryGrid.h holds a QPointer to it
+#include "entry/MvEntryGrid.h"
+#include "entry/MvUnitsForm.h"
+#include "foundation/MvFormat.h"
+#include "foundation/MvNumConv.h"
+#include "platform/Seams.h"
+
+namespace {
+
+const char* const kSettings = "Settings";
+const char* const kStateTexts[] = {"Not Solved...", "Auto Solved...", "Manual...", "PropEst..."};
+const char* const kLineNames[] = {"Suction", "Liquid", "Discharge"};
+const char* const kLinePrefixes[] = {"Suct", "Liq", "Disch"};
+
+const std::vector<std::string> kGridLines = {
+    "Property; Value; Units",
+    "Refrigerant; enum; ; R22",
+    "Cooling duty; %0.3f; kW; NPE; 0.1; 5000",
+    "Evaporating; %0.1f; \u00b0C; NPE; -60; 20",
+    "Condensing; %0.1f; \u00b0C; NPE; -15; 80",
+    "Superheat; %0.1f; \u00b0C; NPE; 0; 20",
+    "Sub-cooling; %0.1f; \u00b0C; NPE; 0; 20",
+    "Suction length; %0.1f; m; NPE; 0.1; 1500",
+    "Liquid length; %0.1f; m; NPE; 0.1; 1500",
+    "Discharge length; %0.1f; m; NPE; 0.1; 1500",
+};
+
+// Rows 2 to 9: unit category, range (base units) and the engine input they feed.
+struct InputRow {
+    engine::TUnitCategory category;
+    double lo, hi;
+    const char* key;
+    double fallback;
+    double* value;
+};
+const std::array<InputRow, 8>& InputRows()
+{
+    static const std::array<InputRow, 8> rows = {{
+        {engine::ucDutyPrimary, 0.1, 5000, "Duty", 12.0, &engine::Duty},
+        {engine::ucTemperature, -60, 20, "Evaporating", 5.0, &engine::EvapTemp},
+        {engine::ucTemperature, -15, 80, "Condensing", 47.0, &engine::CondTemp},
+        {engine::ucTemperatureChange, 0, 20, "Superheat", 7.5, &engine::Superheat},
+        {engine::ucTemperatureChange, 0, 20, "Subcool", 5.0, &engine::Subcooling},
+        {engine::ucLengthPrimary, 0.1, 1500, "Suction", 10.0, &engine::SuctionLength},
+        {engine::ucLengthPrimary, 0.1, 1500, "Liquid", 10.0, &engine::LiquidLength},
+        {engine::ucLengthPrimary, 0.1, 1500, "Discharge", 1.0, &engine::DischargeLength},
+    }};
+    return rows;
+}
+
+const int kImperialUnits[8] = {2, 1, 1, 1, 1, 4, 4, 4};
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void SetTextColor(QLabel* label, const QColor& colour)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+// Eight unit indices from a stored text, field by field; a missing or bad field gives 0.
+std::array<int, 8> ParseCustomUnits(const QString& text)
+{
+    std::array<int, 8> result{};
+    const QStringList fields = text.split(' ', Qt::SkipEmptyParts);
+    for (int k = 0; k < 8 && k < fields.size(); ++k)
+        result[k] = std::max(0, StrToIntDef(fields[k].toStdString(), 0));
+    return result;
+}
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName("MainForm");
+    CreateActions();
+    CreateMenus();
+    CreateLayout();
+    resize(510, 311);
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::SetDialogs(TSettingsForm* settings, TPropertiesForm* properties)
+{
+    FSettingsForm = settings;
+    FPropertiesForm = properties;
+}
+
+void TMainForm::CreateActions()
+{
+    auto make = [this](const char* name, const QString& caption, const QString& hint) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(name);
+        a->setToolTip(hint.isEmpty() ? QString(caption).remove('&') : hint);
+        return a;
+    };
+    ActionSolve = make("ActionSolve", "&Solve", "Auto Size Tubes");
+    ActionSolve->setShortcut(Qt::Key_F9);
+    ActionPrint = make("ActionPrint", "&Report", "Report Preview");
+    ActionTextReport = make("ActionTextReport", "&Text Report", "Send results to text editor");
+    ActionCopy = make("ActionCopy", "&Copy", "Copy results to Windows Clipboard");
+    ActionTable = make("ActionTable", "Selection &Table", "");
+    ActionEditTubes = make("ActionEditTubes", "Edit Tube &Database", "");
+    ActionSettings = make("ActionSettings", "S&ettings", "Settings");
+    ActionProperties = make("ActionProperties", "Project", "");
+    ActionHelp = make("ActionHelp", "&Help", "");
+    ActionHelp->setShortcut(Qt::Key_F1);
+    ActionAbout = make("ActionAbout", "&About", "");
+    ActionExit = make("ActionExit", "&Exit", "");
+    // Their commands come with the reports, the selection table and the tube editor.
+    for (QAction* a : {ActionPrint, ActionTextReport, ActionCopy, ActionTable, ActionEditTubes})
+        a->setEnabled(false);
+
+    Metric2 = new QAction("Metric", this);
+    Metric2->setObjectName("Metric2");
+    Imperial2 = new QAction("Imperial", this);
+    Imperial2->setObjectName("Imperial2");
+    Custom2 = new QAction("Custom", this);
+    Custom2->setObjectName("Custom2");
+    for (QAction* a : {Metric2, Imperial2, Custom2}) a->setCheckable(true);
+
+    connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
+    connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
+    connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
+    connect(ActionHelp, &QAction::triggered, this, [this] { ActionHelpExecute(); });
+    connect(ActionAbout, &QAction::triggered, this, [this] { ActionAboutExecute(); });
+    connect(ActionExit, &QAction::triggered, this, [this] { ActionExitExecute(); });
+    connect(Metric2, &QAction::triggered, this, [this] { Metric1Click(); });
+    connect(Imperial2, &QAction::triggered, this, [this] { Imperial1Click(); });
+    connect(Custom2, &QAction::triggered, this, [this] { Custom1Click(); });
+}
+
+void TMainForm::CreateMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction(ActionPrint);
+    file->addAction(ActionTextReport);
+    file->addSeparator();
+    file->addAction(ActionProperties);
+    file->addSeparator();
+    file->addAction(ActionExit);
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addAction(ActionCopy);
+    QMenu* calc = menuBar()->addMenu("&Calculate");
+    calc->addAction(ActionSolve);
+    calc->addAction(ActionTable);
+    calc->addSeparator();
+    calc->addAction(ActionSettings);
+    calc->addAction(ActionEditTubes);
+    QMenu* units = calc->addMenu("&Units");
+    units->addAction(Metric2);
+    units->addAction(Imperial2);
+    units->addAction(Custom2);
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction(ActionHelp);
+    help->addSeparator();
+    help->addAction(ActionAbout);
+
+    ToolBar1 = addToolBar("Tools");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar1->toggleViewAction()->setEnabled(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    ToolBar1->addAction(ActionSolve);
+    ToolBar1->addAction(ActionPrint);
+    ToolBar1->addAction(ActionProperties);
+}
+
+void TMainForm::CreateLayout()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    Grid = new TEntryGrid(central);
+    Grid->setObjectName("Grid");
+
+    SpecLabel = new QLabel(central);
+    SpecLabel->setObjectName("SpecLabel");
+    QFont bold = SpecLabel->font();
+    bold.setBold(true);
+    SpecLabel->setFont(bold);
+
+    NominalLabel = new QLabel("Nominal diameter", central);
+    auto makeHeader = [central](const char* name) {
+        auto* l = new QLabel(central);
+        l->setObjectName(name);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setToolTip("Click to switch units");
+        return l;
+    };
+    dTLabel = makeHeader("dTLabel");
+    dPLabel = makeHeader("dPLabel");
+    VLabel = makeHeader("VLabel");
+    for (QLabel* l : {dTLabel, dPLabel, VLabel}) l->installEventFilter(this);
+
+    auto* results = new QGridLayout;
+    results->setHorizontalSpacing(6);
+    results->setVerticalSpacing(1);
+    results->addWidget(SpecLabel, 0, 0, 1, 6);
+    results->addWidget(NominalLabel, 1, 0, 1, 3);
+    results->addWidget(dTLabel, 1, 3);
+    results->addWidget(dPLabel, 1, 4);
+    results->addWidget(VLabel, 1, 5);
+    auto* rule = new QFrame(central);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    results->addWidget(rule, 2, 0, 1, 6);
+
+    const QFontMetrics fm(font());
+    const int valueWidth = fm.horizontalAdvance("-8888.8") + 6;
+    for (int line = 0; line < 3; ++line) {
+        LineControls& c = Lines[line];
+        const QString prefix = kLinePrefixes[line];
+        c.Caption = new QLabel(central);
+        c.Caption->setObjectName(prefix + "Caption");
+        c.Inch = new QLineEdit(central);
+        c.Inch->setObjectName(prefix + "Inch");
+        c.Inch->setReadOnly(true);
+        c.Inch->setFocusPolicy(Qt::NoFocus);
+        c.Inch->setFixedWidth(fm.horizontalAdvance("1 5/8\"") + 14);
+        c.Caption->setBuddy(c.Inch);
+        c.UpDown = new TUpDown(central);
+        c.UpDown->setObjectName(prefix + "UpDown");
+        c.mm = new QLabel(central);
+        c.mm->setObjectName(prefix + "mm");
+        c.mm->setFrameShape(QFrame::Panel);
+        c.mm->setFrameShadow(QFrame::Sunken);
+        c.mm->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        c.mm->setMinimumWidth(fm.horizontalAdvance("888 mm") + 8);
+        c.dt = new QLabel(central);
+        c.dp = new QLabel(central);
+        c.v = new QLabel(central);
+        c.dt->setObjectName(prefix + "dt");
+        c.dp->setObjectName(prefix + "dp");
+        c.v->setObjectName(prefix + "v");
+        for (QLabel* l : {c.dt, c.dp, c.v}) {
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            l->setMinimumWidth(valueWidth);
+            l->setFont(bold);
+        }
+        const int row = 3 + line * 2;
+        results->addWidget(c.Caption, row, 0, 1, 6);
+        results->addWidget(c.Inch, row + 1, 0);
+        results->addWidget(c.UpDown, row + 1, 1);
+        results->addWidget(c.mm, row + 1, 2);
+        results->addWidget(c.dt, row + 1, 3);
+        results->addWidget(c.dp, row + 1, 4);
+        results->addWidget(c.v, row + 1, 5);
+        if (line < 2) results->setRowMinimumHeight(row + 2, 0);
+        connect(c.UpDown, &TUpDown::Clicked, this, [this, line](int position) { UpDownClick(line, position); });
+    }
+    results->setColumnStretch(3, 1);
+    results->setColumnStretch(4, 1);
+    results->setColumnStretch(5, 1);
+    results->setRowStretch(9, 1);
+
+    auto* body = new QHBoxLayout(central);
+    body->setContentsMargins(6, 6, 8, 4);
+    body->setSpacing(12);
+    body->addWidget(Grid, 0, Qt::AlignTop);
+    body->addLayout(results, 1);
+
+    const int panelWidths[3] = {100, 160, 100};
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString("StatusPanel%1").arg(i));
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setMinimumWidth(panelWidths[i]);
+        StatusPanels[i] = l;
+        statusBar()->addPermanentWidget(l, i == 1 ? 1 : 0);
+    }
+    statusBar()->setSizeGripEnabled(false);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == dTLabel) dTLabelClick();
+        else if (watched == dPLabel) dPLabelClick();
+        else if (watched == VLabel) VLabelClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormCreate()
+{
+    LoadSettings();
+
+    AboutBoxDlg1 = std::make_unique<TAboutBoxDlg>();
+    AboutBoxDlg1->DeveloperName = "Morvane";
+    AboutBoxDlg1->ProductName = "Vantrel";
+    AboutBoxDlg1->Comment = "Loading...";
+    AboutBoxDlg1->ProductFont.setPixelSize(37);
+    AboutBoxDlg1->Picture = app::ProgramPicture();
+    AboutBoxDlg1->StretchPic = true;
+    AboutBoxDlg1->ShowMemo = true;
+    AboutBoxDlg1->ShowWebb = true;
+    AboutBoxDlg1->Interval = 2500;
+    AboutBoxDlg1->Description = "Refrigerant line sizing";
+    AboutBoxDlg1->DetailLines = {"Sizes the suction, liquid and discharge lines",
+                                 "of a vapour-compression refrigeration system."};
+    AboutBoxDlg1->Version = app::FileVersionText();
+    AboutBoxDlg1->SetSplashMode(true);
+    AboutBoxDlg1->Execute();
+
+    setWindowTitle(app::ProductVersionText());
+
+    Grid->SetLinesFromArray(kGridLines);
+    Grid->SetRowEnumStrings(1, engine::RefrigLib().RefrigerantNames);
+    Grid->SetRowValue(1, 1, engine::RefrigerantIndex);
+    const auto& rows = InputRows();
+    for (int k = 0; k < 8; ++k) Grid->SetRowValue(1, k + 2, *rows[k].value);
+    Grid->SetUnitsColumn(2);
+    Grid->SetUnitsPopup(PopupUnits);
+    for (int k = 0; k < 8; ++k) Grid->SetRowUnits(k + 2, rows[k].category, 0, 0, 1, 1.0, 0.0);
+    Grid->OnDoSetData = [this](MvDrawGrid&, int col, int row) { GridDoSetData(col, row); };
+
+    if (!engine::LengthFormats().empty()) engine::LengthFormats()[0] = "%0.1f";
+    ApplyUnitSystem();
+    LoadTubes();
+    UpdateColumnHeaders();
+    ClearResults();
+    SetAllLineStates(lsNotSolved);
+
+    // The layout decides the size the texts need; the design size is the floor.
+    centralWidget()->adjustSize();
+    const QSize need = minimumSizeHint().expandedTo(QSize(510, 296));
+    setMinimumSize(need);
+    setMaximumSize(need.expandedTo(QSize(650, 350)).expandedTo(need + QSize(140, 54)));
+}
+
+void TMainForm::LoadSettings()
+{
+    LoadFormPlacement(*this, false, true);
+    app::SettingsStore store;
+    const std::vector<std::string>& names = engine::RefrigLib().RefrigerantNames;
+    int index = store.ReadInteger(kSettings, "Refrigerant", 1);
+    if (index < 0 || index >= static_cast<int>(names.size())) {
+        // A stale index (another data file, a damaged store) falls back to R22.
+        const auto it = std::find(names.begin(), names.end(), "R22");
+        index = it != names.end() ? static_cast<int>(it - names.begin()) : 0;
+    }
+    engine::RefrigerantIndex = index;
+    for (const InputRow& row : InputRows()) {
+        const double v = store.ReadFloat(kSettings, row.key, row.fallback);
+        *row.value = std::isfinite(v) ? std::clamp(v, row.lo, row.hi) : row.fallback;
+    }
+    Options = store.ReadString(kSettings, "Options", "1 0 1 0 0 0");
+    Units = store.ReadString(kSettings, "Units", "Metric");
+    CustomUnits = store.ReadString(kSettings, "CustomUnits", "0 0 0 0 0 0 0 0");
+    VCol = store.ReadBool(kSettings, "VCol", false);
+    PCol = store.ReadBool(kSettings, "PCol", false);
+    TCol = store.ReadBool(kSettings, "TCol", false);
+    TubeSet = store.ReadString(kSettings, "TubeSet", "Standard Copper Tube");
+}
+
+void TMainForm::SaveSettings()
+{
+    SaveFormPlacement(*this);
+    app::SettingsStore store;
+    store.WriteInteger(kSettings, "Refrigerant", engine::RefrigerantIndex);
+    for (const InputRow& row : InputRows()) store.WriteFloat(kSettings, row.key, *row.value);
+    store.WriteString(kSettings, "Options", Options);
+    store.WriteString(kSettings, "Units", Units);
+    store.WriteString(kSettings, "CustomUnits", CustomUnits);
+    store.WriteBool(kSettings, "VCol", VCol);
+    store.WriteBool(kSettings, "PCol", PCol);
+    store.WriteBool(kSettings, "TCol", TCol);
+    // The report layout is written here too once the reports exist.
+    store.WriteString(kSettings, "TubeSet", TubeSet);
+}
+
+void TMainForm::LoadTubes()
+{
+    std::string name = TubeSet.toStdString();
+    try {
+        engine::LoadTubeType(app::ExeDir() + "Tubes.ini", name);
+    } catch (const std::exception& e) {
+        // A tube file that cannot be written must not stop the program; the set stays as it was.
+        platform::ShowMessage(e.what(), QApplication::applicationName().toStdString());
+    }
+    TubeSet = QString::fromStdString(name);
+    const int count = engine::TubeCount();
+    for (LineControls& c : Lines) {
+        c.UpDown->SetMin(0);
+        c.UpDown->SetMax(std::max(0, count - 1));
+    }
+    StatusPanels[1]->setText(TubeSet);
+}
+
+void TMainForm::ApplyUnitSystem()
+{
+    std::array<int, 8> indices{};
+    if (Units == "Metric") {
+        CustomUnits = "0 0 0 0 0 0 0 0";
+    } else if (Units == "Imperial") {
+        QStringList parts;
+        for (int k = 0; k < 8; ++k) {
+            indices[k] = kImperialUnits[k];
+            parts << QString::number(indices[k]);
+        }
+        CustomUnits = parts.join(' ');
+    } else {
+        Units = "Custom";
+        indices = ParseCustomUnits(CustomUnits);
+    }
+    for (int k = 0; k < 8; ++k) Grid->SetRowUnitIndex(k + 2, indices[k]);
+    Metric2->setChecked(Units == "Metric");
+    Imperial2->setChecked(Units == "Imperial");
+    Custom2->setChecked(Units == "Custom");
+}
+
+void TMainForm::StoreCustomUnits()
+{
+    QStringList parts;
+    for (int row = 2; row <= 9; ++row) parts << QString::number(Grid->GetRowUnitIndex(row));
+    CustomUnits = parts.join(' ');
+}
+
+void TMainForm::UpdateColumnHeaders()
+{
+    dTLabel->setText(TCol ? "dT,\u00b0F" : "dT,\u00b0C");
+    dPLabel->setText(PCol ? "dP,Psi" : "dP,kPa");
+    VLabel->setText(VCol ? "V,fpm" : "V,m/s");
+}
+
+void TMainForm::Metric1Click()
+{
+    Units = "Metric";
+    ApplyUnitSystem();
+    VCol = PCol = TCol = false;
+    UpdateColumnHeaders();
+    ShowResults();
+}
+
+void TMainForm::Imperial1Click()
+{
+    Units = "Imperial";
+    ApplyUnitSystem();
+    VCol = PCol = TCol = true;
+    UpdateColumnHeaders();
+    ShowResults();
+}
+
+void TMainForm::Custom1Click()
+{
+    // Custom keeps the units now on screen.
+    StoreCustomUnits();
+    Units = "Custom";
+    ApplyUnitSystem();
+    ShowResults();
+}
+
+void TMainForm::dTLabelClick()
+{
+    TCol = !TCol;
+    UpdateColumnHeaders();
+    ShowResults();
+}
+
+void TMainForm::dPLabelClick()
+{
+    PCol = !PCol;
+    UpdateColumnHeaders();
+    ShowResults();
+}
+
+void TMainForm::VLabelClick()
+{
+    VCol = !VCol;
+    UpdateColumnHeaders();
+    ShowResults();
+}
+
+void TMainForm::GridDoSetData(int /*col*/, int row)
+{
+    if (row == 1) {
+        engine::RefrigerantIndex = Grid->GetRowValue(1, 1).toInt();
+        engine::RefrigLib().SelectByIndex(engine::RefrigerantIndex);
+        SpecLabel->setText(Q(engine::RefrigLib().GetChemicalName()));
+    } else if (row >= 2 && row <= 9) {
+        *InputRows()[row - 2].value = Grid->GetRowValue(1, row).toDouble();
+    }
+    SetAllLineStates(lsNotSolved);
+}
+
+void TMainForm::ActionSolveExecute()
+{
+    Grid->commitEdit();
+    try {
+        engine::TRefrigLib& lib = engine::RefrigLib();
+        const auto inRange = [&lib](double t) { return t >= lib.MinTemperature() && t <= lib.HighTemperature(); };
+        const char* rangeError = nullptr;
+        if (!inRange(engine::EvapTemp))
+            rangeError = "Evaporating temperature is out of range...";
+        else if (!inRange(engine::CondTemp))
+            rangeError = "Condensing temperature is out of range...";
+        if (rangeError) {
+            platform::ShowMessage(rangeError, QApplication::applicationName().toStdString());
+            ModalReturned();
+            return;
+        }
+        int indices[3] = {0, 0, 0};
+        lib.ClearErrorForSolve();
+        engine::SizeAllLines(indices[0], indices[1], indices[2]);
+        for (int line = 0; line < 3; ++line) Lines[line].UpDown->SetPosition(indices[line]);
+        SetAllLineStates(lib.GetError() == 0 ? lsAuto : lsPropEst);
+        ShowResults();
+        if (Imperial2->isChecked())
+            StatusPanels[2]->setText(Q(Format("mr=%0.2f lb/min/ton  Td=%0.1f\u00b0F",
+                                              465.19 * engine::MassFlow / engine::Duty,
+                                              engine::CelsiusToFahrenheit(engine::DischargeTemp))));
+        else
+            StatusPanels[2]->setText(Q(Format("mr=%0.1f kg/kWh  Td=%0.1f\u00b0C",
+                                              3600.0 * engine::MassFlow / engine::Duty, engine::DischargeTemp)));
+    } catch (const std::exception&) {
+        // Nothing of a failed solve may stand: no values, no selection table, no mass flow.
+        for (auto& r : engine::LineResults) r.TempPenalty = -1.0;
+        SetAllLineStates(lsNotSolved);
+        FLineStates = {lsPropEst, lsPropEst, lsPropEst};
+        ClearResults();
+        StatusPanels[0]->setText("No solution...");
+        StatusPanels[2]->clear();
+    }
+}
+
+void TMainForm::UpDownClick(int line, int position)
+{
+    try {
+        engine::ApplyTubeSize(line, position);
+        SetLineState(line, lsManual);
+        ShowLineResult(line);
+    } catch (const std::exception&) {
+        engine::LineResults[line].TempPenalty = -1.0;
+        SetLineState(line, lsNotSolved);
+        StatusPanels[0]->setText("No solution...");
+    }
+}
+
+void TMainForm::SetLineState(int line, int state)
+{
+    FLineStates[line] = state;
+    ActionTable->setEnabled(false); // comes with the selection table
+    for (int i = 0; i < 3; ++i) {
+        LineControls& c = Lines[i];
+        const QString name = kLineNames[i];
+        switch (FLineStates[i]) {
+        case lsNotSolved:
+            c.dt->setText("***");
+            c.dp->setText("***");
+            c.v->setText("***");
+            c.Caption->setText(name + " (no selection)");
+            break;
+        case lsAuto: c.Caption->setText(name + " (auto)"); break;
+        case lsManual: c.Caption->setText(name + " (manual)"); break;
+        default: break;
+        }
+    }
+    StatusPanels[0]->setText(kStateTexts[std::clamp(state, 0, 3)]);
+}
+
+void TMainForm::SetAllLineStates(int state)
+{
+    for (int line = 0; line < 3; ++line) SetLineState(line, state);
+}
+
+void TMainForm::ModalReturned() { SetAllLineStates(lsNotSolved); }
+
+void TMainForm::ShowLineResult(int line)
+{
+    LineControls& c = Lines[line];
+    const engine::TDataRec& r = engine::LineResults[line];
+    c.Inch->setText(Q(r.ImperialOD));
+    c.mm->setText(Q(Format("%0.0f", r.Nominal)));
+    if (engine::IsLineResultValid(line)) {
+        bool dtBad = false, dpBad = false, vBad = false;
+        engine::CheckLineLimits(line, dtBad, dpBad, vBad);
+        SetTextColor(c.dt, dtBad ? kRed : kGreen);
+        SetTextColor(c.dp, dpBad ? kRed : kGreen);
+        SetTextColor(c.v, vBad ? kRed : kGreen);
+        c.dt->setText(Q(Format("%0.1f", TCol ? engine::TempDiffToFahrenheit(r.TempPenalty) : r.TempPenalty)));
+        c.dp->setText(Q(Format("%0.1f", PCol ? engine::KPaToPsi(r.PressureDrop) : r.PressureDrop)));
+        c.v->setText(VCol ? Q(Format("%0.0f", engine::MetresPerSecToFpm(r.Velocity)))
+                          : Q(Format("%0.1f", r.Velocity)));
+    } else {
+        c.dt->setText("***");
+        c.dp->setText("***");
+        c.v->setText("***");
+    }
+}
+
+void TMainForm::ShowResults()
+{
+    for (int line = 0; line < 3; ++line) ShowLineResult(line);
+}
+
+void TMainForm::ClearResults()
+{
+    for (LineControls& c : Lines) {
+        c.dt->setText("***");
+        c.dp->setText("***");
+        c.v->setText("***");
+    }
+}
+
+void TMainForm::ActionSettingsExecute()
+{
+    if (FSettingsForm) FSettingsForm->exec();
+    ModalReturned();
+}
+
+void TMainForm::ActionPropertiesExecute()
+{
+    if (FPropertiesForm) FPropertiesForm->Execute();
+    ModalReturned();
+}
+
+void TMainForm::ActionHelpExecute()
+{
+    const std::string page = app::ExeDir() + "help/Vantrel.htm";
+    if (!platform::OpenUrl(page)) {
+        platform::ShowMessage("Cannot open the help page " + page,
+                              QApplication::applicationName().toStdString());
+        ModalReturned();
+    }
+}
+
+void TMainForm::ActionAboutExecute()
+{
+    AboutBoxDlg1->Execute();
+    ModalReturned();
+}
+
+void TMainForm::ActionExitExecute() { close(); }
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FFirstActivation) {
+        FFirstActivation = false;
+        FormFirstActivate();
+    }
+}
+
+void TMainForm::FormFirstActivate()
+{
+    SetAllLineStates(lsNotSolved);
+    // The report's column stops are set here once the reports exist.
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
+        lib.SelectByIndex(engine::RefrigerantIndex);
+    SpecLabel->setText(Q(engine::RefrigLib().GetChemicalName()));
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (!FSettingsSaved) {
+        FSettingsSaved = true;
+        StoreCustomUnits();
+        SaveSettings();
+    }
+    QMainWindow::closeEvent(event);
+}

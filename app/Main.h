@@ -1,0 +1,127 @@
+#pragma once
+// The main window: design inputs in the entry grid, the automatic sizing ("&Solve"), the three
+// lines' results coloured by the limit check, manual stepping, unit systems, settings.
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class TEntryGrid;
+class TUpDown;
+class TAboutBoxDlg;
+class TSettingsForm;
+class TPropertiesForm;
+
+// Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
+std::array<int, 8> ParseCustomUnits(const QString& text);
+
+// Line states, kept per line.
+enum TLineState : int { lsNotSolved = 0, lsAuto = 1, lsManual = 2, lsPropEst = 3 };
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The dialogs the main block created after this window.
+    void SetDialogs(TSettingsForm* settings, TPropertiesForm* properties);
+
+    // Commands.
+    void ActionSolveExecute();
+    void ActionSettingsExecute();
+    void ActionPropertiesExecute();
+    void ActionHelpExecute();
+    void ActionAboutExecute();
+    void ActionExitExecute();
+    void Metric1Click();
+    void Imperial1Click();
+    void Custom1Click();
+    void dTLabelClick();
+    void dPLabelClick();
+    void VLabelClick();
+    void UpDownClick(int line, int position);
+
+    // After a modal window or message box returns: the results no longer stand.
+    void ModalReturned();
+
+    void SetLineState(int line, int state);
+    void SetAllLineStates(int state);
+    void ShowLineResult(int line);
+    void ShowResults();
+    void ClearResults();
+    void ApplyUnitSystem();
+    void UpdateColumnHeaders();
+    void StoreCustomUnits();
+    void LoadSettings();
+    void SaveSettings();
+
+    const std::array<int, 3>& LineStates() const { return FLineStates; }
+    QString Units;
+    QString CustomUnits;
+    QString Options;
+    QString TubeSet;
+    bool VCol = false;
+    bool PCol = false;
+    bool TCol = false;
+
+    // Components.
+    TEntryGrid* Grid;
+    QLabel* SpecLabel;
+    QLabel* NominalLabel;
+    QLabel* dTLabel;
+    QLabel* dPLabel;
+    QLabel* VLabel;
+    struct LineControls {
+        QLabel* Caption;  // "Suction (auto)" ...
+        QLineEdit* Inch;  // size text
+        TUpDown* UpDown;
+        QLabel* mm;       // nominal size
+        QLabel* dt;
+        QLabel* dp;
+        QLabel* v;
+    };
+    std::array<LineControls, 3> Lines;
+    std::array<QLabel*, 3> StatusPanels;
+    QToolBar* ToolBar1;
+    QAction* ActionSolve;
+    QAction* ActionPrint;
+    QAction* ActionTextReport;
+    QAction* ActionCopy;
+    QAction* ActionTable;
+    QAction* ActionEditTubes;
+    QAction* ActionSettings;
+    QAction* ActionProperties;
+    QAction* ActionHelp;
+    QAction* ActionAbout;
+    QAction* ActionExit;
+    QAction* Metric2;
+    QAction* Imperial2;
+    QAction* Custom2;
+    std::unique_ptr<TAboutBoxDlg> AboutBoxDlg1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormFirstActivate();
+    void GridDoSetData(int col, int row);
+    void CreateActions();
+    void CreateMenus();
+    void CreateLayout();
+    void LoadTubes();
+
+    std::array<int, 3> FLineStates{};
+    bool FFirstActivation = true;
+    bool FSettingsSaved = false;
+    TSettingsForm* FSettingsForm = nullptr;
+    TPropertiesForm* FPropertiesForm = nullptr;
+};

@@ -1,0 +1,134 @@
+#include "app/Settings.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/AppSettings.h"
+#include "foundation/MvRegistryToolsQt.h"
+#include "engine/VtCalc.h"
+#include <QListWidget> // MvEntryGrid.h holds a QPointer to it
+#include "entry/MvEntryGrid.h"
+
+namespace {
+const char* const kSettings = "Settings";
+const std::vector<std::string> kLines = {
+    "Property; Value; Units",
+    "Suction; %0.2f; \u00b0C; NPE; 0.1; 3.0",
+    "Liquid; %0.2f; \u00b0C; NPE; 0.1; 3.0",
+    "Discharge; %0.2f; \u00b0C; NPE; 0.1; 3.0",
+};
+} // namespace
+
+TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("SettingsForm");
+    setWindowTitle("Settings");
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolButton1 = ToolBar1->addAction("&Accept");
+    ToolButton1->setToolTip("Accept changes");
+    ToolButton3 = ToolBar1->addAction("&Reset");
+    ToolButton3->setToolTip("Reset defaults");
+    ToolButton2 = ToolBar1->addAction("&Cancel");
+    ToolButton2->setToolTip("Ignore changes");
+
+    Heading = new QLabel("Design selection limits", this);
+    QFont bold = Heading->font();
+    bold.setBold(true);
+    Heading->setFont(bold);
+
+    EntryGrid1 = new TEntryGrid(this);
+    EntryGrid1->setObjectName("EntryGrid1");
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->showMessage("Ready...");
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 6, 8, 6);
+    body->addWidget(Heading);
+    body->addWidget(EntryGrid1, 0, Qt::AlignLeft);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(ToolBar1);
+    layout->addLayout(body);
+    layout->addWidget(StatusBar1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(ToolButton1, &QAction::triggered, this, [this] { ToolButton1Click(); });
+    connect(ToolButton3, &QAction::triggered, this, [this] { ToolButton3Click(); });
+    connect(ToolButton2, &QAction::triggered, this, &QDialog::reject);
+
+    LoadSelectionLimits();
+    EntryGrid1->SetLinesFromArray(kLines);
+}
+
+void TSettingsForm::LoadSelectionLimits()
+{
+    LoadFormPlacement(*this, false, false);
+    app::SettingsStore store;
+    // A stored target outside the grid's range is pulled into it.
+    auto read = [&store](const char* key, double fallback) {
+        const double v = store.ReadFloat(kSettings, key, fallback);
+        return std::isfinite(v) ? std::clamp(v, 0.1, 3.0) : fallback;
+    };
+    engine::DtSuction = read("dts", 1.1);
+    engine::DtLiquid = read("dtl", 0.6);
+    engine::DtDischarge = read("dtd", 1.1);
+}
+
+void TSettingsForm::SaveSelectionLimits()
+{
+    SaveFormPlacement(*this);
+    app::SettingsStore store;
+    store.WriteFloat(kSettings, "dts", engine::DtSuction);
+    store.WriteFloat(kSettings, "dtl", engine::DtLiquid);
+    store.WriteFloat(kSettings, "dtd", engine::DtDischarge);
+}
+
+void TSettingsForm::ShowTargets()
+{
+    EntryGrid1->SetRowValue(1, 1, engine::DtSuction);
+    EntryGrid1->SetRowValue(1, 2, engine::DtLiquid);
+    EntryGrid1->SetRowValue(1, 3, engine::DtDischarge);
+}
+
+void TSettingsForm::showEvent(QShowEvent* event)
+{
+    ShowTargets();
+    QDialog::showEvent(event);
+}
+
+void TSettingsForm::ToolButton1Click()
+{
+    // The value being typed counts, after its range check (a refused value becomes the limit).
+    EntryGrid1->commitEdit();
+    engine::DtSuction = EntryGrid1->GetRowValue(1, 1).toDouble();
+    engine::DtLiquid = EntryGrid1->GetRowValue(1, 2).toDouble();
+    engine::DtDischarge = EntryGrid1->GetRowValue(1, 3).toDouble();
+    accept();
+}
+
+void TSettingsForm::ToolButton3Click()
+{
+    engine::DtSuction = 1.1;
+    engine::DtLiquid = 0.6;
+    engine::DtDischarge = 1.1;
+    ShowTargets();
+    SaveSelectionLimits();
+}
+
+void TSettingsForm::done(int result)
+{
+    SaveSelectionLimits();
+    QDialog::done(result);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// A running program in the test process: its own program folder with the shipped data files,
+// the shared data of the source tree, recorded message boxes and URL openings.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppMain.h"
+#include "app/Main.h"
+#include <QListWidget> // MvEntryGrid.h holds a QPointer to it
+#include "entry/MvEntryGrid.h"
+#include "foundation/MvApplicationPath.h"
+#include "platform/Seams.h"
+#include "tests/common/TestSupport.h"
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramDir = vt::test::MakeTempDir("bin");
+        for (const char* f : {"Tubes.ini", "Limits.ini"}) {
+            const auto src = vt::test::SourceDataDir() / f;
+            if (std::filesystem::exists(src)) std::filesystem::copy_file(src, ProgramDir / f);
+        }
+        SetApplicationDir(ProgramDir.string());
+        SetSharedDataDir(vt::test::SourceDataDir().string());
+        platform::SetMessageHandler([this](const platform::MessageRequest& r) {
+            Messages.push_back(r.text);
+            Titles.push_back(r.title);
+            return platform::mrOK;
+        });
+        platform::SetOpenUrlHandler([this](const std::string& url) {
+            Urls.push_back(url);
+            return OpenResult;
+        });
+        InitialiseUnits();
+    }
+
+    void TearDown() override
+    {
+        if (Windows) {
+            Form()->close();
+            Windows.reset();
+        }
+        platform::SetMessageHandler(nullptr);
+        platform::SetOpenUrlHandler(nullptr);
+    }
+
+    // Creates the program's windows as the main block does and shows the main window.
+    void Start()
+    {
+        Windows = std::make_unique<TApplicationWindows>();
+        Form()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
+    }
+
+    // Closes the main window (which saves everything) and starts again.
+    void Restart()
+    {
+        Form()->close();
+        Windows.reset();
+        Start();
+    }
+
+    TMainForm* Form() const { return Windows->MainForm.get(); }
+
+    // A value typed into the grid and committed: the row's text and the grid's data event.
+    void Enter(int row, double baseValue)
+    {
+        Form()->Grid->SetRowValue(1, row, baseValue);
+        Form()->Grid->OnDoSetData(*Form()->Grid, 1, row);
+    }
+
+    QString Cell(int row, int col = 1) const { return Form()->Grid->GetCells(col, row); }
+    QString Panel(int i) const { return Form()->StatusPanels[i]->text(); }
+
+    std::filesystem::path ProgramDir;
+    std::unique_ptr<TApplicationWindows> Windows;
+    std::vector<std::string> Messages;
+    std::vector<std::string> Titles;
+    std::vector<std::string> Urls;
+    bool OpenResult = true;
+};

@@ -1,0 +1,305 @@
+// The dialogs of the main window: design limits, project properties, about box and splash.
+#include "tests/app/AppFixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/MvAbout.h"
+#include "app/MvAboutDlg.h"
+#include "app/MvPropertiesDlg.h"
+#include "app/Settings.h"
+#include "app/URLLabel.h"
+#include "app/UpDown.h"
+#include "engine/VtCalc.h"
+#include "foundation/MvRegistryTools.h"
+
+namespace {
+std::string Stored(const char* section, const char* ident)
+{
+    TRegistryIniFile ini(GetAppRegistryKey());
+    return ini.ReadString(section, ident, "<missing>");
+}
+} // namespace
+
+using SettingsFormTest = AppFixture;
+
+TEST_F(SettingsFormTest, AcceptCommitsTheOpenEditWithItsRangeCheck)
+{
+    Start();
+    TSettingsForm& form = *Windows->SettingsForm;
+    QTimer::singleShot(0, [&form] {
+        form.EntryGrid1->setFocus();
+        form.EntryGrid1->FocusCell(1, 1, true);
+        QTest::keyClicks(form.EntryGrid1, "5");
+        ASSERT_TRUE(form.EntryGrid1->EditorMode());
+        form.ToolButton1->trigger();
+    });
+    const int beeps = platform::BeepCount();
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(engine::DtSuction, 3.0);
+    EXPECT_GT(platform::BeepCount(), beeps);
+    EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "dts")), 3.0);
+    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(SettingsFormTest, CancelKeepsAndResetStoresTheDefaults)
+{
+    Start();
+    TSettingsForm& form = *Windows->SettingsForm;
+    engine::DtSuction = 2.0;
+    QTimer::singleShot(0, [&form] {
+        form.EntryGrid1->SetRowValue(1, 1, 2.5);
+        form.ToolButton2->trigger();
+    });
+    EXPECT_EQ(form.exec(), QDialog::Rejected);
+    EXPECT_DOUBLE_EQ(engine::DtSuction, 2.0);
+    EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "dts")), 2.0);
+
+    engine::DtLiquid = 0.9;
+    QTimer::singleShot(0, [&form] {
+        form.ToolButton3->trigger();
+        EXPECT_EQ(form.EntryGrid1->GetCells(1, 1), "1.10");
+        form.ToolButton2->trigger();
+    });
+    form.exec();
+    const std::pair<const char*, double> stored[] = {{"dts", 1.1}, {"dtl", 0.6}, {"dtd", 1.1}};
+    for (const auto& [key, value] : stored) EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", key)), value) << key;
+    EXPECT_DOUBLE_EQ(engine::DtLiquid, 0.6);
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "Ready...");
+}
+
+using PropertiesFormTest = AppFixture;
+
+TEST_F(PropertiesFormTest, DefaultsAndAccessors)
+{
+    Start();
+    TPropertiesForm& form = *Windows->PropertiesForm;
+    EXPECT_EQ(form.windowTitle(), "Properties");
+    EXPECT_EQ(form.ProjectName(), "Project");
+    EXPECT_EQ(form.ProjectNumber(), "001");
+    EXPECT_EQ(form.edDate->date(), QDate::currentDate());
+    EXPECT_FALSE(form.edAuthor->text().isEmpty()); // the account's name
+    form.edProjectName->setText("Plant 7");
+    form.edProjectNumber->setText("42-A");
+    form.edDescription->setPlainText("two evaporators");
+    EXPECT_EQ(form.ProjectPropertiesText(), "Plant 7\r\n42-A\r\ntwo evaporators");
+}
+
+TEST_F(PropertiesFormTest, EveryWayOutButAcceptRestoresTheCopies)
+{
+    Start();
+    TPropertiesForm& form = *Windows->PropertiesForm;
+    form.edProjectName->setText("Before");
+    const std::function<void()> leaves[] = {
+        [&form] { form.CancelBtn->click(); },
+        [&form] { QTest::keyClick(form.edProjectNumber, Qt::Key_Escape); },
+        [&form] { form.close(); },
+    };
+    for (const auto& leave : leaves) {
+        QTimer::singleShot(0, [&form, &leave] {
+            form.edProjectName->setText("Changed");
+            form.edDescription->setPlainText("notes");
+            EXPECT_TRUE(form.Modified());
+            leave();
+        });
+        EXPECT_EQ(form.Execute(), QDialog::Rejected);
+        EXPECT_EQ(form.edProjectName->text(), "Before");
+        EXPECT_EQ(form.edDescription->toPlainText(), "");
+    }
+}
+
+TEST_F(PropertiesFormTest, KeepAsDefaultDecidesWhatIsStored)
+{
+    Start();
+    TPropertiesForm& form = *Windows->PropertiesForm;
+    QTimer::singleShot(0, [&form] {
+        form.edProjectName->setText("Report only");
+        form.AcceptBtn->click();
+    });
+    EXPECT_EQ(form.Execute(), QDialog::Accepted);
+    EXPECT_EQ(form.ProjectName(), "Report only");
+    EXPECT_EQ(Stored("File Properties", "Name"), "<missing>");
+
+    QTimer::singleShot(0, [&form] {
+        EXPECT_FALSE(form.KeepCheckBox->isChecked());
+        form.edProjectNumber->setText("7");
+        form.KeepCheckBox->setChecked(true);
+        form.AcceptBtn->click();
+    });
+    form.Execute();
+    EXPECT_EQ(Stored("File Properties", "Name"), "Report only");
+    EXPECT_EQ(Stored("File Properties", "Number"), "7");
+}
+
+TEST_F(PropertiesFormTest, EnterAndArrowsMoveBetweenFields)
+{
+    Start();
+    TPropertiesForm& form = *Windows->PropertiesForm;
+    QTimer::singleShot(0, [&form] {
+        EXPECT_EQ(QApplication::focusWidget(), form.edProjectName);
+        QTest::keyClick(form.edProjectName, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), form.edProjectNumber);
+        QTest::keyClick(form.edProjectNumber, Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), form.edDescription);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), form.edDescription); // the memo keeps its arrows
+        form.edProjectNumber->setFocus();
+        QTest::keyClick(form.edProjectNumber, Qt::Key_Up);
+        EXPECT_EQ(QApplication::focusWidget(), form.edProjectName);
+        form.reject();
+    });
+    form.Execute();
+}
+
+using AboutBoxTest = AppFixture;
+
+TEST(AboutBoxDlg, SplashTimeRoundsToWholeSecondsHalvesToEven)
+{
+    const std::pair<std::uint32_t, std::int64_t> cases[] = {
+        {2500, 2000}, {3500, 4000}, {1499, 1000}, {1500, 2000}, {0, 0}, {2501, 3000}};
+    for (const auto& [interval, ms] : cases) {
+        TAboutBoxDlg dlg;
+        dlg.Interval = interval;
+        EXPECT_EQ(dlg.SplashMilliseconds(), ms) << interval;
+    }
+}
+
+TEST_F(AboutBoxTest, NoSplashUnlessWanted)
+{
+    SplashWanted = false;
+    TAboutBoxDlg dlg;
+    dlg.SetSplashMode(true);
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_EQ(dlg.AboutBox(), nullptr);
+    EXPECT_FALSE(dlg.SplashMode());
+    QElapsedTimer t;
+    t.start();
+    dlg.WaitForSplash();
+    EXPECT_LT(t.elapsed(), 500);
+}
+
+namespace {
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(AboutBoxTest, SplashPaintsAndStaysItsTime)
+{
+    SplashWanted = true;
+    TAboutBoxDlg dlg;
+    dlg.Interval = 1000;
+    dlg.SetSplashMode(true);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(dlg.Execute());
+    TAboutBox* box = dlg.AboutBox();
+    ASSERT_NE(box, nullptr);
+    PaintCounter counter;
+    box->installEventFilter(&counter);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->OKBtn->isVisible());
+    EXPECT_FALSE(box->CBSplash->isVisible());
+    EXPECT_FALSE(box->WebLabel->isVisible());
+    EXPECT_TRUE(box->Comment->isVisible());
+    EXPECT_EQ(box->Comment->currentMessage(), "Loading...");
+    dlg.WaitForSplash();
+    EXPECT_GE(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 1800);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(dlg.AboutBox(), nullptr);
+}
+
+TEST_F(AboutBoxTest, AboutBoxShowsItsFactsAndStoresTheSplashChoice)
+{
+    SplashWanted = false;
+    TAboutBoxDlg dlg;
+    dlg.ProductName.clear();
+    dlg.Version = "2.3.4.5";
+    dlg.ShowWebb = false;
+    QTimer::singleShot(0, [&dlg] {
+        TAboutBox* box = dlg.AboutBox();
+        EXPECT_EQ(box->windowTitle(), "About Vantrel");
+        EXPECT_EQ(box->ProductName->text(), "Vantrel");
+        EXPECT_EQ(box->Version->text(), "Version 2.3.4.5");
+        EXPECT_TRUE(box->OKBtn->isVisible());
+        EXPECT_FALSE(box->WebLabel->isVisible());
+        EXPECT_FALSE(box->LWeb->isVisible());
+        EXPECT_FALSE(box->Comment->isVisible());
+        EXPECT_EQ(box->EMailLabel->URL(), "mailto:" + dlg.EMail);
+        EXPECT_EQ(box->EMailLabel->text(), dlg.EMail);
+        EXPECT_FALSE(box->CBSplash->isChecked());
+        box->CBSplash->setChecked(true);
+        box->OKBtn->click();
+    });
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_TRUE(SplashWanted);
+    EXPECT_EQ(Stored("Settings", "SplashScreen"), "1");
+    SplashWanted = false;
+    LoadSplashWanted();
+    EXPECT_TRUE(SplashWanted);
+}
+
+TEST_F(AboutBoxTest, LinksOpenThroughTheDesktop)
+{
+    TAboutBoxDlg dlg;
+    dlg.ShowWebb = true;
+    QTimer::singleShot(0, [&dlg] {
+        TAboutBox* box = dlg.AboutBox();
+        QTest::mouseClick(box->WebLabel, Qt::LeftButton);
+        QTest::mouseClick(box->EMailLabel, Qt::LeftButton);
+        box->reject();
+    });
+    EXPECT_FALSE(dlg.Execute());
+    ASSERT_EQ(Urls.size(), 2u);
+    EXPECT_EQ(Urls[0], "http://" + dlg.WebURL.toStdString());
+    EXPECT_EQ(Urls[1], "mailto:" + dlg.EMail.toStdString());
+}
+
+TEST(URLLabel, CaptionFollowsTheUrlUntilSetApart)
+{
+    TURLLabel label;
+    label.SetURL("http://a.example");
+    EXPECT_EQ(label.text(), "http://a.example");
+    label.SetURL("http://b.example");
+    EXPECT_EQ(label.text(), "http://b.example");
+    label.SetCaption("Our site");
+    label.SetURL("http://c.example");
+    EXPECT_EQ(label.text(), "Our site");
+    label.SetCaption("");
+    EXPECT_EQ(label.text(), "http://c.example");
+}
+
+TEST(UpDown, StepsWithinItsRangeAndReportsOnlyChanges)
+{
+    TUpDown ud;
+    ud.SetMax(2);
+    std::vector<int> clicks;
+    QObject::connect(&ud, &TUpDown::Clicked, [&clicks](int p) { clicks.push_back(p); });
+    ud.StepDown();
+    ud.StepUp();
+    ud.StepUp();
+    ud.StepUp();
+    ud.UpButton()->click(); // disabled at the top
+    ud.DownButton()->click();
+    EXPECT_EQ(clicks, (std::vector<int>{1, 2, 1}));
+    ud.SetPosition(10);
+    EXPECT_EQ(ud.Position(), 2);
+    ud.SetMax(0);
+    EXPECT_EQ(ud.Position(), 0);
+    EXPECT_FALSE(ud.UpButton()->isEnabled());
+    EXPECT_FALSE(ud.DownButton()->isEnabled());
+}

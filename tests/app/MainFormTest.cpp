@@ -1,0 +1,384 @@
+// The main window end to end: start-up state, solve, manual steps, unit systems, persistence.
+#include "tests/app/AppFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <cmath>
+
+#include "app/MvAbout.h"
+#include "app/MvAboutDlg.h"
+#include "app/MvPropertiesDlg.h"
+#include "app/Settings.h"
+#include "app/UpDown.h"
+#include "engine/MvRefrig.h"
+#include "engine/VtCalc.h"
+#include "engine/VtTubes.h"
+#include "foundation/MvRegistryTools.h"
+
+namespace {
+
+QColor TextColour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+
+std::string Stored(const char* section, const char* ident)
+{
+    TRegistryIniFile ini(GetAppRegistryKey());
+    return ini.ReadString(section, ident, "<missing>");
+}
+
+void Store(const char* section, const char* ident, const std::string& value)
+{
+    TRegistryIniFile ini(GetAppRegistryKey());
+    ini.WriteString(section, ident, value);
+}
+
+} // namespace
+
+using MainFormTest = AppFixture;
+
+TEST_F(MainFormTest, StartsWithDefaultInputsAndNoResults)
+{
+    Start();
+    EXPECT_EQ(Form()->windowTitle(), "Vantrel 1.0.0.0");
+    const std::pair<int, const char*> rows[] = {{1, "R22"},  {2, "12.000"}, {3, "5.0"},  {4, "47.0"}, {5, "7.5"},
+                                                {6, "5.0"},  {7, "10.0"},   {8, "10.0"}, {9, "1.0"}};
+    for (const auto& [row, text] : rows) EXPECT_EQ(Cell(row), text) << "row " << row;
+    EXPECT_EQ(Cell(2, 2), "kW");
+    EXPECT_EQ(Cell(3, 2), "\u00b0C");
+    EXPECT_EQ(Cell(7, 2), "m");
+    for (const auto& c : Form()->Lines)
+        for (const QLabel* l : {c.dt, c.dp, c.v}) EXPECT_EQ(l->text(), "***");
+    EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (no selection)");
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    EXPECT_EQ(Panel(1), "Standard Copper Tube");
+    EXPECT_EQ(Form()->dTLabel->text(), "dT,\u00b0C");
+    EXPECT_EQ(Form()->SpecLabel->text().toStdString(), engine::RefrigLib().GetChemicalName());
+    EXPECT_EQ(Form()->Lines[0].UpDown->Max(), engine::TubeCount() - 1);
+    // The design targets are in the engine before the first solve.
+    EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
+    EXPECT_DOUBLE_EQ(engine::DtLiquid, 0.6);
+    for (const char* disabled : {"ActionPrint", "ActionTextReport", "ActionCopy", "ActionTable", "ActionEditTubes"})
+        EXPECT_FALSE(Form()->findChild<QAction*>(disabled)->isEnabled()) << disabled;
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(MainFormTest, F9SizesTheThreeLines)
+{
+    Start();
+    QTest::keyClick(Form(), Qt::Key_F9);
+    const struct {
+        int line;
+        const char* inch;
+        const char* mm;
+        const char* caption;
+    } expected[] = {{0, "3/4", "18", "Suction (auto)"},
+                    {1, "3/8", "10", "Liquid (auto)"},
+                    {2, "5/8", "15", "Discharge (auto)"}};
+    for (const auto& e : expected) {
+        const auto& c = Form()->Lines[e.line];
+        EXPECT_EQ(c.Inch->text(), e.inch);
+        EXPECT_EQ(c.mm->text(), e.mm);
+        EXPECT_EQ(c.Caption->text(), e.caption);
+        for (const QLabel* l : {c.dt, c.dp, c.v}) EXPECT_NE(l->text(), "***");
+    }
+    EXPECT_EQ(Form()->Lines[0].dt->text(), "1.0");
+    EXPECT_EQ(Form()->Lines[0].dp->text(), "17.9");
+    EXPECT_EQ(Form()->Lines[0].v->text(), "13.4");
+    EXPECT_EQ(TextColour(Form()->Lines[0].dt), kGreen);
+    EXPECT_EQ(Form()->Lines[0].UpDown->Position(), 4);
+    EXPECT_EQ(Panel(0), "Auto Solved...");
+    EXPECT_EQ(Panel(2), "mr=22.5 kg/kWh  Td=85.6\u00b0C");
+    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{1, 1, 1}));
+}
+
+TEST_F(MainFormTest, ValuesOutsideTheLimitsShowRed)
+{
+    Start();
+    // A limit row that every suction value breaks, and one that a value exactly on it passes.
+    engine::LimitTable[0] = {0, 0.5, 0, 0, 0, 0};
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(TextColour(Form()->Lines[0].dt), kRed);
+    EXPECT_EQ(TextColour(Form()->Lines[0].dp), kGreen);
+    const double v = engine::LineResults[0].Velocity;
+    engine::LimitTable[0] = {0, 0, 0, 0, v, v};
+    Form()->ShowResults();
+    EXPECT_EQ(TextColour(Form()->Lines[0].dt), kGreen);
+    EXPECT_EQ(TextColour(Form()->Lines[0].v), kGreen);
+}
+
+TEST_F(MainFormTest, TemperaturesOutsideTheRefrigerantsRangeStopTheSolve)
+{
+    Start();
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    const struct {
+        double evap, cond;
+        const char* message;
+    } cases[] = {
+        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range..."},
+        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range..."},
+    };
+    for (const auto& c : cases) {
+        Messages.clear();
+        Form()->ActionSolveExecute(); // a good solve first: nothing of it may stay
+        engine::EvapTemp = c.evap;
+        engine::CondTemp = c.cond;
+        Form()->ActionSolveExecute();
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0], c.message);
+        EXPECT_EQ(Titles[0], "Vantrel");
+        EXPECT_EQ(Panel(0), "Not Solved...");
+        EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (no selection)");
+        EXPECT_EQ(Form()->Lines[1].dt->text(), "***");
+    }
+    // The lowest usable temperature itself is accepted.
+    Messages.clear();
+    engine::EvapTemp = lib.MinTemperature();
+    engine::CondTemp = 47.0;
+    Form()->ActionSolveExecute();
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_NE(Panel(0), "Not Solved...");
+}
+
+TEST_F(MainFormTest, AFailedSolveLeavesNoOldValues)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    ASSERT_EQ(Panel(0), "Auto Solved...");
+    // Inside diameters of 0 make every line's calculation fail.
+    for (double& id : engine::TubeMetricID) id = 0.0;
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(Panel(0), "No solution...");
+    EXPECT_EQ(Panel(2), "");
+    for (int line = 0; line < 3; ++line) {
+        const auto& c = Form()->Lines[line];
+        for (const QLabel* l : {c.dt, c.dp, c.v}) EXPECT_EQ(l->text(), "***");
+        EXPECT_FALSE(c.Caption->text().contains("(auto)"));
+    }
+    EXPECT_FALSE(Form()->ActionTable->isEnabled());
+    // A unit switch afterwards brings no stale values back.
+    Form()->Imperial1Click();
+    EXPECT_EQ(Form()->Lines[0].dt->text(), "***");
+}
+
+TEST_F(MainFormTest, AnInputChangeClearsTheResults)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    Enter(2, 15.0);
+    EXPECT_DOUBLE_EQ(engine::Duty, 15.0);
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    for (const auto& c : Form()->Lines) EXPECT_EQ(c.dt->text(), "***");
+}
+
+TEST_F(MainFormTest, UpDownStepsOneLineByHand)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    const QString liquidDp = Form()->Lines[1].dp->text();
+    Form()->Lines[0].UpDown->StepUp();
+    EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (manual)");
+    EXPECT_EQ(Panel(0), "Manual...");
+    EXPECT_EQ(Form()->Lines[0].Inch->text(), "7/8");
+    EXPECT_EQ(Form()->Lines[0].mm->text(), "22");
+    EXPECT_DOUBLE_EQ(engine::LineResults[0].Nominal, 22.0);
+    EXPECT_LT(Form()->Lines[0].dt->text().toDouble(), 1.0);
+    EXPECT_EQ(Form()->Lines[1].Caption->text(), "Liquid (auto)");
+    EXPECT_EQ(Form()->Lines[1].dp->text(), liquidDp);
+    // The arrow button itself takes the same road.
+    Form()->Lines[0].UpDown->DownButton()->click();
+    EXPECT_EQ(Form()->Lines[0].Inch->text(), "3/4");
+}
+
+TEST_F(MainFormTest, ImperialUnitsConvertInputsAndResults)
+{
+    Start();
+    Form()->Imperial1Click();
+    EXPECT_TRUE(Form()->Imperial2->isChecked());
+    EXPECT_FALSE(Form()->Metric2->isChecked());
+    const std::pair<int, const char*> rows[] = {{2, "40946"}, {3, "41.0"}, {4, "116.6"}, {5, "13.5"}, {7, "32.8"}};
+    for (const auto& [row, text] : rows) EXPECT_EQ(Cell(row), text) << "row " << row;
+    EXPECT_EQ(Cell(2, 2), "Btu/hr");
+    EXPECT_EQ(Cell(3, 2), "\u00b0F");
+    EXPECT_EQ(Cell(7, 2), "ft");
+    EXPECT_DOUBLE_EQ(engine::Duty, 12.0); // the engine keeps base units
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(Panel(2), "mr=2.91 lb/min/ton  Td=186.1\u00b0F");
+    EXPECT_EQ(Form()->dTLabel->text(), "dT,\u00b0F");
+    EXPECT_EQ(Form()->dPLabel->text(), "dP,Psi");
+    EXPECT_EQ(Form()->VLabel->text(), "V,fpm");
+    EXPECT_EQ(Form()->Lines[0].v->text(),
+              QString::number(std::lround(engine::LineResults[0].Velocity * 196.8503937007874)));
+    // Custom keeps what imperial set.
+    Form()->Custom1Click();
+    EXPECT_TRUE(Form()->Custom2->isChecked());
+    EXPECT_EQ(Cell(2, 2), "Btu/hr");
+    EXPECT_EQ(Cell(7, 2), "ft");
+    Form()->Metric1Click();
+    EXPECT_EQ(Cell(2), "12.000");
+    EXPECT_EQ(Form()->VLabel->text(), "V,m/s");
+    Form()->Imperial1Click();
+    Form()->close();
+    EXPECT_EQ(Stored("Settings", "CustomUnits"), "2 1 1 1 1 4 4 4");
+    EXPECT_EQ(Stored("Settings", "Units"), "Imperial");
+}
+
+TEST_F(MainFormTest, HeaderClicksToggleOneColumn)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    const double v = engine::LineResults[0].Velocity;
+    QTest::mouseClick(Form()->VLabel, Qt::LeftButton);
+    EXPECT_TRUE(Form()->VCol);
+    EXPECT_FALSE(Form()->PCol);
+    EXPECT_EQ(Form()->VLabel->text(), "V,fpm");
+    EXPECT_EQ(Form()->Lines[0].v->text(), QString::number(std::lround(v * 196.8503937007874)));
+    EXPECT_EQ(Form()->Lines[0].dp->text(), "17.9");
+    QTest::mouseClick(Form()->dTLabel, Qt::LeftButton);
+    EXPECT_EQ(Form()->dTLabel->text(), "dT,\u00b0F");
+    QTest::mouseClick(Form()->dTLabel, Qt::LeftButton);
+    EXPECT_EQ(Form()->dTLabel->text(), "dT,\u00b0C");
+}
+
+TEST_F(MainFormTest, EverythingComesBackAfterARestart)
+{
+    Start();
+    Enter(2, 20.0);
+    Enter(3, -10.0);
+    Enter(9, 3.5);
+    Form()->Imperial1Click();
+    Form()->move(40, 50);
+    Form()->resize(600, 340);
+    engine::DtSuction = 2.0;
+    Windows->SettingsForm->SaveSelectionLimits();
+    Windows->PropertiesForm->edProjectName->setText("Cold store");
+    Windows->PropertiesForm->KeepCheckBox->setChecked(true);
+    Windows->PropertiesForm->AcceptBtn->click();
+    const QRect placed = Form()->geometry();
+
+    engine::Duty = 1.0;
+    engine::DtSuction = 1.1;
+    Restart();
+    EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
+    EXPECT_DOUBLE_EQ(engine::EvapTemp, -10.0);
+    EXPECT_DOUBLE_EQ(engine::DischargeLength, 3.5);
+    EXPECT_EQ(Form()->Units, "Imperial");
+    EXPECT_EQ(Cell(2, 2), "Btu/hr");
+    EXPECT_DOUBLE_EQ(engine::DtSuction, 2.0);
+    EXPECT_EQ(Windows->PropertiesForm->ProjectName(), "Cold store");
+    EXPECT_EQ(Form()->geometry().size(), placed.size());
+    EXPECT_EQ(Form()->pos(), QPoint(40, 50));
+}
+
+TEST_F(MainFormTest, DamagedSettingsDoNotStopTheStart)
+{
+    for (const char* key : {"Refrigerant", "Duty", "Evaporating", "Condensing", "Superheat", "Subcool", "Suction",
+                            "Liquid", "Discharge", "Options", "Units", "CustomUnits", "VCol", "PCol", "TCol",
+                            "TubeSet", "dts", "dtl", "dtd", "SplashScreen"})
+        Store("Settings", key, "#garbage\x01 ;=[x]");
+    Start();
+    const std::pair<int, const char*> rows[] = {{1, "R22"}, {2, "12.000"}, {3, "5.0"}, {4, "47.0"}, {9, "1.0"}};
+    for (const auto& [row, text] : rows) EXPECT_EQ(Cell(row), text) << "row " << row;
+    EXPECT_EQ(Cell(2, 2), "kW");
+    EXPECT_DOUBLE_EQ(engine::DtLiquid, 0.6);
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(Panel(0), "Auto Solved...");
+}
+
+TEST_F(MainFormTest, StoredValuesOutOfRangeAreMended)
+{
+    Store("Settings", "Refrigerant", "999");
+    Store("Settings", "Duty", "99999");
+    Store("Settings", "Evaporating", "-300");
+    Store("Settings", "Units", "Custom");
+    Store("Settings", "CustomUnits", " 2 x 1");
+    Start();
+    EXPECT_EQ(Cell(1), "R22");
+    EXPECT_EQ(engine::RefrigLib().RefrigerantNames.at(engine::RefrigerantIndex), "R22");
+    EXPECT_DOUBLE_EQ(engine::Duty, 5000.0);
+    EXPECT_DOUBLE_EQ(engine::EvapTemp, -60.0);
+    EXPECT_EQ(Cell(2, 2), "Btu/hr");
+    EXPECT_EQ(Cell(3, 2), "\u00b0C");
+    EXPECT_EQ(Cell(4, 2), "\u00b0F");
+    EXPECT_EQ(Cell(7, 2), "m");
+}
+
+TEST(CustomUnitsText, ReadsFieldByField)
+{
+    const struct {
+        const char* text;
+        std::array<int, 8> units;
+    } cases[] = {
+        {"2 1 1 1 1 4 4 4", {2, 1, 1, 1, 1, 4, 4, 4}},
+        {" 2 1 1 1 1 4 4 4", {2, 1, 1, 1, 1, 4, 4, 4}},
+        {"2  1", {2, 1, 0, 0, 0, 0, 0, 0}},
+        {"2 x 1 -3 1.5 4", {2, 0, 1, 0, 0, 4, 0, 0}},
+        {"", {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"1 1 1 1 1 1 1 1 9", {1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseCustomUnits(c.text), c.units) << c.text;
+}
+
+TEST_F(MainFormTest, LinesResetAfterEveryDialog)
+{
+    Start();
+    const std::function<void()> dialogs[] = {
+        [this] {
+            QTimer::singleShot(0, [this] { Windows->SettingsForm->reject(); });
+            Form()->ActionSettingsExecute();
+        },
+        [this] {
+            QTimer::singleShot(0, [this] { Windows->PropertiesForm->reject(); });
+            Form()->ActionPropertiesExecute();
+        },
+        [this] {
+            QTimer::singleShot(0, [this] { Form()->AboutBoxDlg1->AboutBox()->accept(); });
+            Form()->ActionAboutExecute();
+        },
+    };
+    for (const auto& open : dialogs) {
+        Form()->ActionSolveExecute();
+        ASSERT_EQ(Panel(0), "Auto Solved...");
+        open();
+        EXPECT_EQ(Panel(0), "Not Solved...");
+        EXPECT_EQ(Form()->Lines[2].dt->text(), "***");
+    }
+}
+
+TEST_F(MainFormTest, HelpOpensThePageBesideTheProgram)
+{
+    Start();
+    Form()->ActionHelpExecute();
+    ASSERT_EQ(Urls.size(), 1u);
+    EXPECT_EQ(Urls[0], ProgramDir.string() + "/help/Vantrel.htm");
+    EXPECT_TRUE(Messages.empty());
+    OpenResult = false;
+    Form()->ActionHelpExecute();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("help/Vantrel.htm"), std::string::npos);
+}
+
+TEST_F(MainFormTest, LayoutFitsItsTexts)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    QApplication::processEvents();
+    for (const QLabel* l : Form()->findChildren<QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty()) continue;
+        const int need = l->fontMetrics().horizontalAdvance(l->text());
+        EXPECT_LE(need, l->contentsRect().width()) << l->objectName().toStdString() << " '"
+                                                   << l->text().toStdString() << "'";
+    }
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 10; ++row) {
+            const int need = Form()->Grid->fontMetrics().horizontalAdvance(Cell(row, col));
+            EXPECT_LE(need + 2, Form()->Grid->ColWidths(col)) << "cell " << col << "," << row;
+        }
+    EXPECT_GE(Form()->width(), 510);
+    EXPECT_LE(Form()->width(), Form()->maximumWidth());
+}
