@@ -1,0 +1,509 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "engine/MvConv.h"
+#include "entry/MvEntryGrid.h"
+#include "entry/MvFields.h"
+#include "entry/MvUnitsForm.h"
+#include "platform/Seams.h"
+
+namespace {
+
+std::vector<std::string> MainWindowLines()
+{
+    return {"Property; Value; Units",
+            "Refrigerant; enum; ; R22",
+            "Cooling duty; %0.3f; kW; NPE; 0.1; 5000",
+            "Evaporating; %0.1f; °C; NPE; -60; 20",
+            "Condensing; %0.1f; °C; NPE; -15; 80",
+            "Superheat; %0.1f; °C; NPE; 0; 20",
+            "Sub-cooling; %0.1f; °C; NPE; 0; 20",
+            "Suction length; %0.1f; m; NPE; 0.1; 1500",
+            "Liquid length; %0.1f; m; NPE; 0.1; 1500",
+            "Discharge length; %0.1f; m; NPE; 0.1; 1500"};
+}
+
+// The grid as the main window sets it up, with the stored default inputs.
+struct MainGrid {
+    TEntryGrid grid;
+    std::vector<std::pair<int, int>> dataEvents;
+    std::vector<int> afterRightClicks;
+
+    MainGrid()
+    {
+        grid.SetColCount(3);
+        grid.SetColWidths(0, 94);
+        grid.SetColWidths(1, 65);
+        grid.SetColWidths(2, 50);
+        grid.SetRowCount(10);
+        grid.resize(214, 10 * 17 + 4);
+        grid.SetLinesFromArray(MainWindowLines());
+        grid.SetRowEnumStrings(1, std::vector<std::string>{"R22", "R134a", "R404A"});
+        const double inputs[] = {12.0, 5.0, 47.0, 7.5, 5.0, 10.0, 10.0, 1.0};
+        grid.SetRowValue(1, 1, 1);
+        for (int r = 2; r <= 9; ++r)
+            grid.SetRowValue(1, r, inputs[r - 2]);
+        grid.SetUnitsColumn(2);
+        grid.SetUnitsPopup(PopupUnits);
+        const int categories[] = {12, 40, 40, 41, 41, 23, 23, 23};
+        for (int r = 2; r <= 9; ++r)
+            grid.SetRowUnits(r, categories[r - 2], 0, 0, 1, 1.0, 0.0);
+        engine::LengthFormats()[0] = "%0.1f";
+        SetUnits(false);
+        grid.OnDoSetData = [this](MvDrawGrid&, int c, int r) { dataEvents.emplace_back(c, r); };
+        grid.OnAfterRightClick = [this](TEntryGrid&, int r) { afterRightClicks.push_back(r); };
+    }
+
+    void SetUnits(bool imperial)
+    {
+        const int metric[] = {0, 0, 0, 0, 0, 0, 0, 0};
+        const int imp[] = {2, 1, 1, 1, 1, 4, 4, 4};
+        for (int r = 2; r <= 9; ++r)
+            grid.SetRowUnitIndex(r, imperial ? imp[r - 2] : metric[r - 2]);
+    }
+
+    void ShowFocused()
+    {
+        grid.show();
+        grid.activateWindow();
+        grid.setFocus();
+        QApplication::processEvents();
+    }
+};
+
+std::unique_ptr<TEntryGrid> OneRowGrid(const std::string& line)
+{
+    auto g = std::make_unique<TEntryGrid>();
+    g->SetLinesFromArray(std::vector<std::string>{"Property; Value; Units", line});
+    return g;
+}
+
+} // namespace
+
+TEST(EntryGrid, ConstructionDefaults)
+{
+    TEntryGrid grid;
+    EXPECT_EQ(grid.ColCount(), 3);
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.FixedCols(), 0);
+    EXPECT_EQ(grid.ColWidths(0), 90);
+    EXPECT_EQ(grid.ColWidths(1), 60);
+    EXPECT_EQ(grid.ColWidths(2), 50);
+    EXPECT_EQ(grid.DefaultRowHeight(), 16);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.Delim(), ';');
+    EXPECT_EQ(grid.UnitsColumn(), 2);
+    EXPECT_TRUE(grid.Options().testFlag(xgoEditing));
+    EXPECT_TRUE(grid.Options().testFlag(xgoColSizing));
+    EXPECT_EQ(grid.EditFormat(), "%S");
+}
+
+TEST(EntryGrid, RowDefinitionsMakeTheirFields)
+{
+    enum Type { Plain, Num, Pair, Enum };
+    struct Case {
+        const char* line;
+        Type type;
+        int kind;
+        const char* value;
+        const char* units;
+        int enumCount;
+        const char* message; // expected message, "" for none
+    };
+    const Case cases[] = {
+        {"Cooling duty; %0.3f; kW; Spin; 0.1; 5000; 0.5", Num, fkSpin, "0.000", "kW", 0, ""},
+        {"Refrigerant; enum; ; R22; R134a; R404A", Enum, fkEnum, "R22", "", 3, ""},
+        {"Refrigerant; ENUM; ; R22", Enum, fkEnum, "R22", "", 1, ""},
+        {"a", Plain, fkPlain, "", "", 0, ""},
+        {"b; enum", Enum, fkEnum, "", "", 3, ""},
+        {"a; %d", Plain, fkPlain, "0", "", 0, "Error initialising a"},
+        {"Count; %d; ; spin; 0; 10", Num, fkSpin, "0", "", 0, ""},
+        {"Ratio; %0.1f/%0.1f; m; ; 0; 10", Pair, fkPlain, "0.0/0.0", "m", 0, ""},
+        {"Bad pair; %d/%d; ; ; 0; 10", Plain, fkPlain, "", "", 0, "Error initialising Bad pair"},
+        {"Limit; %0.2f; m; pe; low; 5", Plain, fkPropEdit, "0.00", "m", 0, "Error initialising Limit"},
+        {"Name; %S; ; Other", Plain, fkPlain, "", "", 0, ""},
+        {"Trailing; %0.1f; K; ; 0; 20;", Num, fkPlain, "0.0", "K", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const int before = platform::MessageCount();
+        auto g = OneRowGrid(c.line);
+        TField* f = g->Fields(1);
+        ASSERT_NE(f, nullptr) << c.line;
+        switch (c.type) {
+        case Plain:
+            EXPECT_EQ(dynamic_cast<TNumField*>(f), nullptr) << c.line;
+            EXPECT_EQ(dynamic_cast<TEnumField*>(f), nullptr) << c.line;
+            break;
+        case Num:
+            EXPECT_NE(dynamic_cast<TNumField*>(f), nullptr) << c.line;
+            EXPECT_EQ(dynamic_cast<TDelimNumField*>(f), nullptr) << c.line;
+            break;
+        case Pair: EXPECT_NE(dynamic_cast<TDelimNumField*>(f), nullptr) << c.line; break;
+        case Enum:
+            ASSERT_NE(dynamic_cast<TEnumField*>(f), nullptr) << c.line;
+            EXPECT_EQ(static_cast<int>(dynamic_cast<TEnumField*>(f)->Values.size()), c.enumCount) << c.line;
+            break;
+        }
+        EXPECT_EQ(f->Kind, c.kind) << c.line;
+        EXPECT_EQ(g->GetCells(1, 1), QString::fromUtf8(c.value)) << c.line;
+        EXPECT_EQ(g->GetCells(2, 1), QString::fromUtf8(c.units)) << c.line;
+        if (*c.message) {
+            EXPECT_EQ(platform::MessageCount(), before + 1) << c.line;
+            EXPECT_EQ(platform::LastMessageText(), c.message);
+            EXPECT_EQ(f->FormatStr, "%S") << c.line;
+        } else {
+            EXPECT_EQ(platform::MessageCount(), before) << c.line;
+        }
+    }
+}
+
+TEST(EntryGrid, SpinRowTakesRangeAndStepFromItsLine)
+{
+    auto g = OneRowGrid("Cooling duty; %0.3f; kW; Spin; 0.1; 5000; 0.5");
+    auto* num = dynamic_cast<TNumField*>(g->Fields(1));
+    ASSERT_NE(num, nullptr);
+    EXPECT_EQ(num->Step, 0.5);
+    EXPECT_EQ(num->Lo, 0.1);
+    EXPECT_EQ(num->Hi, 5000.0);
+    auto plainStep = OneRowGrid("Length; %0.1f; m; Spin; 0; 100");
+    EXPECT_EQ(dynamic_cast<TNumField*>(plainStep->Fields(1))->Step, 1.0);
+    EXPECT_EQ(g->GetCells(0, 0), "Property");
+    EXPECT_EQ(g->GetCells(2, 0), "Units");
+    EXPECT_EQ(g->RowCount(), 2);
+}
+
+TEST(EntryGrid, SpinStepsToTheNextMultiple)
+{
+    struct Case {
+        double step;
+        double start;
+        bool up;
+        const char* expected;
+        bool fires;
+    };
+    const Case cases[] = {
+        {0.5, 1.23, true, "1.500", true},   {0.5, 1.5, true, "2.000", true},   {0.5, -1.2, true, "-1.000", true},
+        {0.5, 1.5, false, "1.000", true},   {0.5, -1.2, false, "-1.500", true}, {0.5, 1.23, false, "1.000", true},
+        {0.1, 0.3, true, "0.400", true},    {0.1, 0.7, true, "0.800", true},   {0.1, 0.3, false, "0.200", true},
+        {0.1, -0.3, true, "-0.200", true},  {0.5, 50.0, true, "50.000", false}, {0.5, -10.0, false, "-10.000", false},
+        {0.5, 49.8, true, "50.000", true},  {0.5, -9.8, false, "-10.000", true}, {0.5, 0.3, true, "0.500", true},
+    };
+    for (const auto& c : cases) {
+        auto g = OneRowGrid("Value; %0.3f; kW; Spin; -10; 50; " + std::to_string(c.step));
+        int events = 0;
+        g->OnDoSetData = [&](MvDrawGrid&, int col, int row) {
+            ++events;
+            EXPECT_EQ(col, 1);
+            EXPECT_EQ(row, 1);
+        };
+        g->SetRowValue(1, 1, c.start);
+        g->FocusCell(1, 1, true);
+        if (c.up)
+            g->SpinUp();
+        else
+            g->SpinDown();
+        EXPECT_EQ(g->GetCells(1, 1), c.expected) << c.start << (c.up ? " up" : " down") << " step " << c.step;
+        EXPECT_EQ(events, c.fires ? 1 : 0) << c.start;
+    }
+}
+
+TEST(EntryGrid, SpinRoundsInTheUnitShown)
+{
+    // 1.2344 kW shows as 1234 W; one step of 1 W goes to 1235 W, not back to whole kilowatts.
+    auto g = OneRowGrid("Duty; %0.3f; kW; Spin; 0; 5000; 0.001");
+    g->SetRowUnits(1, engine::ucDutyPrimary, 0, 1, 1, 1.0, 0.0);
+    g->SetRowValue(1, 1, 1.2344);
+    ASSERT_EQ(g->GetCells(1, 1), "1234");
+    g->FocusCell(1, 1, true);
+    g->SpinUp();
+    EXPECT_EQ(g->GetCells(1, 1), "1235");
+    g->SpinDown();
+    g->SpinDown();
+    EXPECT_EQ(g->GetCells(1, 1), "1233");
+}
+
+TEST(EntryGrid, SpinCallbacksReplaceTheStep)
+{
+    auto g = OneRowGrid("Value; %0.1f; ; Spin; 0; 100; 1");
+    auto* num = dynamic_cast<TNumField*>(g->Fields(1));
+    num->OnStepUp = [](double x) { return x * 2; };
+    num->OnStepDown = [](double x) { return x - 7; };
+    g->SetRowValue(1, 1, 30.0);
+    g->FocusCell(1, 1, true);
+    g->SpinUp();
+    EXPECT_EQ(g->GetCells(1, 1), "60.0");
+    g->SpinUp();
+    EXPECT_EQ(g->GetCells(1, 1), "100.0") << "clamped to hi";
+    g->SpinDown();
+    EXPECT_EQ(g->GetCells(1, 1), "93.0");
+}
+
+TEST(EntryGrid, ButtonsBelongToTheSelectedRowOnly)
+{
+    auto g = std::make_unique<TEntryGrid>();
+    g->SetLinesFromArray(std::vector<std::string>{"P; V; U", "Spin row; %0.1f; m; Spin; 0; 100; 1",
+                                                  "Plain row; %0.1f; m; ; 0; 100", "Failed spin; %0.1f; m; Spin; x; 1",
+                                                  "Edit row; %0.1f; m; PE; 0; 100", "List; enum; ; a; b"});
+    g->resize(300, 200);
+    g->show();
+    QApplication::processEvents();
+    g->SetRowValue(1, 1, 5.0);
+    g->FocusCell(1, 1, true);
+    EXPECT_TRUE(g->SpinUpButton()->isVisible());
+    EXPECT_TRUE(g->SpinDownButton()->isVisible());
+    const QRect cell = g->CellRect(1, 1);
+    EXPECT_EQ(g->SpinUpButton()->geometry(), QRect(cell.left() + cell.width() - 16, cell.top(), 16, 8));
+    EXPECT_EQ(g->SpinDownButton()->geometry(), QRect(cell.left() + cell.width() - 16, cell.top() + 8, 16, 8));
+
+    // Selecting a row without spin buttons: none shows and a spin does nothing to the first row.
+    for (int row : {2, 3}) {
+        g->FocusCell(1, row, true);
+        EXPECT_FALSE(g->SpinUpButton()->isVisible()) << row;
+        g->SpinUp();
+        EXPECT_EQ(g->GetCells(1, 1), "5.0") << row;
+    }
+    // A property-edit row shows its button only when it has something to call.
+    g->FocusCell(1, 4, true);
+    EXPECT_FALSE(g->PropEditButton()->isVisible());
+    g->Fields(4)->OnEditValue = [](QVariant& v) {
+        v = v.toDouble() + 40.0;
+        return 1;
+    };
+    g->FocusCell(1, 5, true);
+    EXPECT_TRUE(g->PullDownButton()->isVisible());
+    g->FocusCell(1, 4, true);
+    EXPECT_TRUE(g->PropEditButton()->isVisible());
+    EXPECT_FALSE(g->PullDownButton()->isVisible());
+    int events = 0;
+    g->OnDoSetData = [&](MvDrawGrid&, int, int) { ++events; };
+    g->PropertyEdit();
+    EXPECT_EQ(g->GetCells(1, 4), "40.0");
+    EXPECT_EQ(events, 1);
+    g->Fields(4)->OnEditValue = [](QVariant& v) {
+        v = 99.0;
+        return 2;
+    };
+    g->PropertyEdit();
+    EXPECT_EQ(g->GetCells(1, 4), "40.0") << "Cancel keeps the value";
+    EXPECT_EQ(events, 1);
+
+    // A disabled row shows no buttons.
+    g->Fields(1)->Enabled = false;
+    g->FocusCell(1, 1, true);
+    EXPECT_FALSE(g->SpinUpButton()->isVisible());
+    g->SpinUp();
+    EXPECT_EQ(g->GetCells(1, 1), "5.0");
+}
+
+TEST(EntryGrid, RowOperationErrorsShowTheirMessage)
+{
+    MainGrid m;
+    const int before = platform::MessageCount();
+    m.grid.SetRowUnits(1, engine::ucTemperature, 0, 0, 1, 1.0, 0.0);
+    EXPECT_EQ(platform::LastMessageText(), "Error setting units, row 1");
+    EXPECT_EQ(m.grid.GetCells(1, 1), "R134a");
+    m.grid.SetRowEnumStrings(3, std::vector<std::string>{"x"});
+    EXPECT_EQ(platform::LastMessageText(), "Error setting enum strings, row 3");
+    EXPECT_EQ(m.grid.GetCells(1, 3), "5.0");
+    EXPECT_EQ(platform::MessageCount(), before + 2);
+
+    // An index outside the category falls back to unit 0 without a message.
+    m.grid.SetRowUnitIndex(3, 9);
+    EXPECT_EQ(m.grid.GetRowUnitIndex(3), 0);
+    EXPECT_EQ(m.grid.GetCells(1, 3), "5.0");
+    m.grid.SetRowUnitIndex(3, -1);
+    EXPECT_EQ(m.grid.GetRowUnitIndex(3), 0);
+    EXPECT_EQ(platform::MessageCount(), before + 2);
+    EXPECT_EQ(m.grid.GetRowUnitIndex(1), 0) << "not a numeric row";
+    EXPECT_EQ(m.grid.GetRowRangeHi(1), 0.0);
+}
+
+TEST(EntryGrid, MainWindowRowsInMetricAndImperial)
+{
+    MainGrid m;
+    const char* metric[] = {"12.000", "5.0", "47.0", "7.5", "5.0", "10.0", "10.0", "1.0"};
+    const char* metricUnits[] = {"kW", "°C", "°C", "°C", "°C", "m", "m", "m"};
+    const char* imperial[] = {"40946", "41.0", "116.6", "13.5", "9.0", "32.808", "32.808", "3.281"};
+    const char* imperialUnits[] = {"Btu/hr", "°F", "°F", "°F", "°F", "ft", "ft", "ft"};
+    const double base[] = {12.0, 5.0, 47.0, 7.5, 5.0, 10.0, 10.0, 1.0};
+    EXPECT_EQ(m.grid.GetCells(1, 1), "R134a");
+    EXPECT_EQ(m.grid.GetRowValue(1, 1).toInt(), 1);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 2; r <= 9; ++r) {
+            EXPECT_EQ(m.grid.GetCells(1, r), metric[r - 2]) << r;
+            EXPECT_EQ(m.grid.GetCells(2, r), QString::fromUtf8(metricUnits[r - 2])) << r;
+        }
+        m.SetUnits(true);
+        for (int r = 2; r <= 9; ++r) {
+            EXPECT_EQ(m.grid.GetCells(1, r), imperial[r - 2]) << r;
+            EXPECT_EQ(m.grid.GetCells(2, r), QString::fromUtf8(imperialUnits[r - 2])) << r;
+            // The base value survives the display rounding exactly.
+            EXPECT_EQ(m.grid.GetRowValue(1, r).toDouble(), base[r - 2]) << r;
+        }
+        m.SetUnits(false);
+        for (int r = 2; r <= 9; ++r)
+            EXPECT_EQ(m.grid.GetRowValue(1, r).toDouble(), base[r - 2]) << r;
+    }
+    EXPECT_TRUE(m.dataEvents.empty()) << "unit changes fire no data event";
+    m.SetUnits(true);
+    EXPECT_DOUBLE_EQ(m.grid.GetRowRangeLo(3), -76.0);
+    EXPECT_DOUBLE_EQ(m.grid.GetRowRangeHi(3), 68.0);
+    // A text the user typed is read as typed.
+    m.grid.SetCells(1, 2, "40000");
+    EXPECT_NEAR(m.grid.GetRowValue(1, 2).toDouble(), 40000 / 3412.128220196008, 1e-12);
+}
+
+TEST(EntryGrid, TypingOutOfRangeInFahrenheitGivesTheLimit)
+{
+    MainGrid m;
+    m.SetUnits(true);
+    m.ShowFocused();
+    m.grid.FocusCell(1, 2, true);
+    m.grid.FocusCell(1, 3, true);
+    EXPECT_DOUBLE_EQ(m.grid.EditRangeLo(), -76.0);
+    EXPECT_DOUBLE_EQ(m.grid.EditRangeHi(), 68.0);
+    const int beeps = platform::BeepCount();
+    QTest::keyClicks(&m.grid, "69");
+    QApplication::processEvents();
+    ASSERT_NE(m.grid.InplaceEditor(), nullptr);
+    QTest::keyClick(m.grid.InplaceEditor(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(m.grid.GetCells(1, 3), "68.0");
+    EXPECT_EQ(platform::BeepCount(), beeps + 1);
+    ASSERT_FALSE(m.dataEvents.empty());
+    EXPECT_EQ(m.dataEvents.back(), std::make_pair(1, 3));
+    EXPECT_DOUBLE_EQ(m.grid.GetRowValue(1, 3).toDouble(), 20.0);
+}
+
+TEST(EntryGrid, EnumerationRowStepsAndWraps)
+{
+    MainGrid m;
+    m.ShowFocused();
+    m.grid.FocusCell(1, 1, true);
+    m.dataEvents.clear();
+    struct Step {
+        Qt::Key key;
+        const char* expected;
+    };
+    const Step steps[] = {{Qt::Key_Right, "R404A"}, {Qt::Key_Right, "R22"}, {Qt::Key_Left, "R404A"},
+                          {Qt::Key_Left, "R134a"},  {Qt::Key_Left, "R22"},  {Qt::Key_Left, "R404A"}};
+    for (const auto& s : steps) {
+        QTest::keyClick(&m.grid, s.key);
+        EXPECT_EQ(m.grid.GetCells(1, 1), s.expected);
+    }
+    EXPECT_EQ(m.dataEvents.size(), std::size(steps));
+    EXPECT_EQ(m.grid.Row(), 1);
+    EXPECT_EQ(m.grid.Col(), 1);
+    // A character typed on the list row goes nowhere.
+    QTest::keyClicks(&m.grid, "x");
+    QApplication::processEvents();
+    EXPECT_EQ(m.grid.GetCells(1, 1), "R404A");
+    EXPECT_TRUE(m.grid.InplaceEditor() == nullptr || !m.grid.InplaceEditor()->isVisible());
+}
+
+TEST(EntryGrid, DropDownListPicksAValue)
+{
+    MainGrid m;
+    m.ShowFocused();
+    m.grid.FocusCell(1, 1, true);
+    ASSERT_TRUE(m.grid.PullDownButton()->isVisible());
+    m.dataEvents.clear();
+    m.grid.TogglePullDown();
+    QListWidget* list = m.grid.ValueList();
+    ASSERT_TRUE(m.grid.ValueListVisible());
+    EXPECT_FALSE(list->windowFlags().testFlag(Qt::Popup));
+    EXPECT_EQ(list->height(), 16 * 4);
+    EXPECT_EQ(list->currentRow(), 1);
+    const QRect cell = m.grid.CellRect(1, 1);
+    EXPECT_EQ(list->mapTo(m.grid.window(), QPoint(0, 0)),
+              m.grid.viewport()->mapTo(m.grid.window(), QPoint(cell.left(), cell.top() + cell.height())));
+    // The pull-down button closes it again.
+    QTest::mouseClick(m.grid.PullDownButton(), Qt::LeftButton);
+    EXPECT_FALSE(m.grid.ValueListVisible());
+    QTest::mouseClick(m.grid.PullDownButton(), Qt::LeftButton);
+    ASSERT_TRUE(m.grid.ValueListVisible());
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    EXPECT_EQ(m.grid.GetCells(1, 1), "R404A");
+    EXPECT_FALSE(m.grid.ValueListVisible());
+    ASSERT_EQ(m.dataEvents.size(), 1u);
+    EXPECT_EQ(m.dataEvents[0], std::make_pair(1, 1));
+    // Arrow keys in the open list take the highlighted value as they go; Esc closes it.
+    m.grid.TogglePullDown();
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(m.grid.GetCells(1, 1), "R134a");
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(m.grid.ValueListVisible());
+    EXPECT_EQ(m.dataEvents.size(), 2u);
+}
+
+TEST(EntryGrid, UnitsColumnClickOpensThePopup)
+{
+    MainGrid m;
+    m.ShowFocused();
+    m.grid.FocusCell(1, 3, true);
+    m.dataEvents.clear();
+    QTimer::singleShot(0, [] {
+        if (!UnitsForm)
+            return;
+        EXPECT_EQ(UnitsForm->height(), 46);
+        QTest::keyClick(UnitsForm->ListBox1, Qt::Key_Down);
+        QTest::keyClick(UnitsForm->ListBox1, Qt::Key_Escape);
+    });
+    QTest::mouseClick(m.grid.viewport(), Qt::LeftButton, {}, m.grid.CellRect(2, 3).center());
+    EXPECT_EQ(m.grid.GetCells(1, 3), "41.0");
+    EXPECT_EQ(m.grid.GetCells(2, 3), QString::fromUtf8("°F"));
+    EXPECT_EQ(m.afterRightClicks, std::vector<int>{3});
+    EXPECT_TRUE(m.dataEvents.empty());
+    EXPECT_EQ(m.grid.Col(), 2);
+    EXPECT_EQ(m.grid.Row(), 3);
+    EXPECT_TRUE(m.grid.InplaceEditor() == nullptr || !m.grid.InplaceEditor()->isVisible());
+}
+
+TEST(EntryGrid, TwoColumnGridPutsTheUnitIntoTheLabel)
+{
+    TEntryGrid g;
+    g.SetColCount(2);
+    g.SetLinesFromArray(std::vector<std::string>{"P; V", "Length, m; %0.1f; m; ; 0; 100", "Height; %0.1f; m; ; 0; 100"});
+    g.SetRowUnits(1, engine::ucLengthPrimary, 0, 4, 1, 1.0, 0.0);
+    g.SetRowUnits(2, engine::ucLengthPrimary, 0, 4, 1, 1.0, 0.0);
+    EXPECT_EQ(g.GetCells(0, 1), "Length,ft");
+    EXPECT_EQ(g.GetCells(0, 2), "ft");
+}
+
+TEST(EntryGrid, RowValuesByRowType)
+{
+    TEntryGrid g;
+    g.SetLinesFromArray(std::vector<std::string>{"P; V; U", "Count; %d; ; ; 0; 100", "Pair; %0.1f/%0.1f; ; ; 0; 100",
+                                                  "Name; %S", "List; enum; ; a; b", "Small; %0.1f; ; ; 0; 100"});
+    g.SetRowValue(1, 1, 2.5);
+    EXPECT_EQ(g.GetCells(1, 1), "2") << "halves round to even";
+    EXPECT_EQ(g.GetRowValue(1, 1).toLongLong(), 2);
+    g.SetRowValue(1, 2, "3/4.25");
+    EXPECT_EQ(g.GetCells(1, 2), "3.0/4.2");
+    g.SetCells(1, 2, "");
+    EXPECT_EQ(g.GetRowValue(1, 2).toString(), "0.0/0.0");
+    g.SetRowValue(1, 3, "text");
+    EXPECT_EQ(g.GetCells(1, 3), "text");
+    g.SetRowValue(1, 4, 5);
+    EXPECT_EQ(g.GetCells(1, 4), "") << "an index outside the list empties the cell";
+    g.SetCells(1, 4, "b");
+    EXPECT_EQ(g.GetRowValue(1, 4).toInt(), 1);
+    g.SetCells(1, 5, "abc");
+    EXPECT_EQ(g.GetRowValue(1, 5).toString(), "abc") << "a text that is no number comes back as it is";
+    auto* num = dynamic_cast<TNumField*>(g.Fields(5));
+    num->DisplayMode = 0;
+    g.SetRowValue(1, 5, 0.00123);
+    EXPECT_EQ(g.GetCells(1, 5), "0.00123");
+    num->DisplayMode = 2;
+    g.SetRowValue(1, 5, 12.345);
+    EXPECT_EQ(g.GetCells(1, 5), "12.3");
+    g.SetRowValue(1, 5, 5.4321);
+    EXPECT_EQ(g.GetCells(1, 5), "5.432") << "below 10: the first decimal digit and two more";
+    g.SetRowValue(0, 5, "Label");
+    EXPECT_EQ(g.GetCells(0, 5), "Label");
+}
