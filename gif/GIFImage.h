@@ -26,9 +26,9 @@ enum TGIFDrawOption : uint16_t {
     doAsync = 0x0001,        // painters run on a timer instead of painting once
     doTransparent = 0x0002,  // the transparent colour is not painted
     doAnimate = 0x0004,      // animate pictures of more than one block
-    doLoop = 0x0008,         // honour the loop extension
+    doLoop = 0x0008,         // play again as the loop extension says
     doDirectDraw = 0x0040,   // animation paints straight onto the target, no back buffer
-    doLoopForever = 0x0080,  // play again and again whatever the loop count says
+    doSaveBackground = 0x0080, // keep what lies under the rectangle for restoring
     doTile = 0x0100,         // repeat the picture over the target rectangle
     doWebPalette = 0x0200,   // render through the 216-colour web palette
     doWebPaletteAuto = 0x0400, // ... only on a palette display

@@ -130,8 +130,9 @@ void TGIFPainter::Next()
     if (next >= FImage->Images().Count()) {
         ++FLoopsDone;
         if (OnLoop) OnLoop(*this);
-        // Without the loop option the animation plays once; a loop count of 0 means forever.
-        const bool endless = (FOptions & doLoopForever) || ((FOptions & doLoop) && FLoops == 0);
+        // Without a loop extension (or the loop option) the animation plays once; a loop count
+        // of 0 means for ever.
+        const bool endless = (FOptions & doLoop) && FLoops == 0;
         const bool more = endless || ((FOptions & doLoop) && FLoops > 0 && FLoopsDone <= FLoops);
         if (!more) {
             Finish();
