@@ -1038,17 +1038,30 @@ void TEntryGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
 void TEntryGrid::DrawCell(int aCol, int aRow, const QRect& rect, MvGridDrawState state)
 {
     QPainter* p = Canvas();
-    if (p && aCol == 1 && aRow >= FixedRows()) {
-        const TField* field = Fields(aRow);
-        const bool highlighted = state.testFlag(gdSelected) && isEnabled() && IsActiveControl();
-        if (!highlighted && ColorEditCol_ != Color())
-            p->fillRect(rect, ColorEditCol_);
-        QColor text = palette().color(QPalette::WindowText);
-        if (field && !field->Enabled)
-            text = palette().color(QPalette::Disabled, QPalette::Text);
-        else if (highlighted)
-            text = palette().color(QPalette::HighlightedText);
-        p->setPen(text);
+    const bool valueCell = p && aCol == 1 && aRow >= FixedRows();
+    if (!valueCell) {
+        MvStringGrid::DrawCell(aCol, aRow, rect, state);
+        return;
     }
+    const TField* field = Fields(aRow);
+    const bool disabled = field && !field->Enabled;
+    const bool active = isEnabled() && IsActiveControl();
+    const bool highlighted = state.testFlag(gdSelected) && active;
+    const bool ownColour = ColorEditCol_ != Color();
+    const QColor text = disabled ? palette().color(QPalette::Disabled, QPalette::Text)
+                                 : palette().color(QPalette::WindowText);
+    if (!highlighted && ownColour)
+        p->fillRect(rect, ColorEditCol_);
+    p->setPen(highlighted && !disabled ? palette().color(QPalette::HighlightedText) : text);
     MvStringGrid::DrawCell(aCol, aRow, rect, state);
+    // The base grid repaints an unfocused selection in its own colours; the value column
+    // keeps its background and a disabled row its grey text.
+    if (state.testFlag(gdSelected) && !active && (ownColour || disabled)) {
+        p->fillRect(rect, ownColour ? ColorEditCol_ : Color());
+        p->setPen(text);
+        const QString cellText = GetCells(aCol, aRow);
+        if (!cellText.isEmpty())
+            p->drawText(QRect(rect.left() + 2, rect.top() + 2, rect.width(), rect.height()),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, cellText);
+    }
 }

@@ -507,3 +507,56 @@ TEST(EntryGrid, RowValuesByRowType)
     g.SetRowValue(0, 5, "Label");
     EXPECT_EQ(g.GetCells(0, 5), "Label");
 }
+
+TEST(EntryGrid, ValueColumnColoursAndGreyTextOfDisabledRows)
+{
+    TEntryGrid g;
+    g.SetLinesFromArray(std::vector<std::string>{"P; V; U", "On; %0.1f; m; ; 0; 100", "Off; %0.1f; m; ; 0; 100"});
+    g.SetRowValue(1, 1, 88.8);
+    g.SetRowValue(1, 2, 88.8);
+    g.Fields(2)->Enabled = false;
+    g.SetColorEditCol(QColor(255, 255, 0));
+    g.resize(220, 60);
+    g.show();
+    g.FocusCell(0, 2, true); // no value cell selected
+    QApplication::processEvents();
+    const QImage img = g.viewport()->grab().toImage();
+    const QColor grey = g.palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor black = g.palette().color(QPalette::WindowText);
+    ASSERT_NE(grey, black);
+    auto count = [&](int row, const QColor& c) {
+        const QRect r = g.CellRect(1, row);
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += img.pixelColor(x, y) == c ? 1 : 0;
+        return n;
+    };
+    for (int row : {1, 2}) {
+        const QRect r = g.CellRect(1, row);
+        EXPECT_EQ(img.pixelColor(r.right() - 1, r.bottom() - 1), QColor(255, 255, 0)) << row;
+        EXPECT_EQ(img.pixelColor(g.CellRect(0, row).right() - 1, r.bottom() - 1), g.Color()) << row;
+    }
+    EXPECT_GT(count(1, black), 0);
+    EXPECT_EQ(count(1, grey), 0);
+    EXPECT_GT(count(2, grey), 0);
+    EXPECT_EQ(count(2, black), 0);
+}
+
+TEST(EntryGrid, DoublePressStepsTheListRowAndKeepsTheEditorClosed)
+{
+    MainGrid m;
+    m.ShowFocused();
+    m.grid.FocusCell(1, 1, true);
+    m.dataEvents.clear();
+    QTest::mouseDClick(m.grid.viewport(), Qt::LeftButton, {}, m.grid.CellRect(1, 1).center());
+    EXPECT_EQ(m.grid.GetCells(1, 1), "R404A");
+    EXPECT_EQ(m.dataEvents.size(), 1u);
+    EXPECT_TRUE(m.grid.PullDownButton()->isVisible());
+
+    m.grid.FocusCell(1, 2, true);
+    m.dataEvents.clear();
+    QTest::mouseDClick(m.grid.viewport(), Qt::LeftButton, {}, m.grid.CellRect(1, 2).center());
+    EXPECT_EQ(m.grid.GetCells(1, 2), "12.000");
+    EXPECT_TRUE(m.grid.InplaceEditor() == nullptr || !m.grid.InplaceEditor()->isVisible());
+}
