@@ -92,6 +92,9 @@ public:
     // Filter for one typed character: sets Modified, accepts by format class, beeps on refusal.
     bool IsValidChar(QChar key);
 
+    // Runs one typed character through the key-press path (filter, insertion), as if typed.
+    void TypeChar(QChar ch);
+
     // Pastes the clipboard text through the same filter as typed characters.
     void PasteFiltered();
 
@@ -104,6 +107,8 @@ public:
     virtual void ValidateError();
     // Commits the typed text (reformat and range check of a modified text).
     virtual void ValidateEdit();
+    // Whether the last ValidateEdit accepted the text (true when there was nothing to check).
+    bool LastValidateOk() const { return LastValidateOk_; }
 
     // Key handling, overridable by descendants. KeyDown gets every key first; setting key to 0
     // consumes it. KeyPress gets typed characters; setting key to QChar() consumes it.
@@ -155,6 +160,8 @@ private:
     QString UnitName_;
     int MaxLength_ = 0;
     bool Modified_ = false;
+    bool ParseFailed_ = false;
+    bool LastValidateOk_ = true;
 };
 
 // The edit as a form control.

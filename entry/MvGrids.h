@@ -127,7 +127,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     MvCustomGrid* Grid_;
@@ -224,6 +227,9 @@ public:
     void ShowEditor();
     void ShowEditorChar(QChar ch);
     void HideEditor();
+    // Ends the edit without committing: the editor's text goes back to what it was at entry,
+    // the editor closes, and no data event fires.
+    void CancelEdit();
     // Commits an open in-place edit (fires the data event once); owners call it before reading
     // values when the command that reads them does not take the focus.
     void commitEdit();
@@ -264,6 +270,9 @@ public:
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y, bool dblClick);
     virtual void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
     virtual void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The owner's key events alone (MvDrawGrid fires OnKeyDown / OnKeyUp).
+    virtual void DoKeyDownEvent(int& key, Qt::KeyboardModifiers shift) { (void)key; (void)shift; }
+    virtual void DoKeyUpEvent(int& key, Qt::KeyboardModifiers shift) { (void)key; (void)shift; }
     // Returns true when handled.
     virtual bool MouseWheel(Qt::KeyboardModifiers shift, int delta, const QPoint& pos);
 
@@ -339,9 +348,6 @@ protected:
 private:
     void SizeChange(int newColCount, int newRowCount);
     void DoSizeChange(int oldColCount, int oldRowCount);
-    void MoveAndScroll(int mouse, int cellHit, MvGridDrawInfo& info, MvGridAxisInfo& axis,
-                       int scrollBar, const QPoint& mousePt);
-    void ModifyScrollBar(int scrollBar, int scrollCode, int pos, bool useRightToLeft);
     void OnDragTimer();
     void StopDragTimer();
     void StartDragTimer();
@@ -351,7 +357,12 @@ private:
     void UpdateScrollPos();
     void UpdateCursorShape(int x, int y);
     void ScrollBarAction(Qt::Orientation o, int action);
+    void DragTimerTick(const QPoint& pt, const MvGridDrawInfo& info);
+    void LostFocus(Qt::FocusReason reason);
     bool SyncingScrollBars_ = false;
+    int MoveAnchorPos_ = -1;
+    int WheelAccum_ = 0;
+    bool FocusFromEditor_ = false;
 
     MvGridCoord Anchor_{1, 1};
     MvBorderStyle BorderStyle_ = MvBorderStyle::bsSingle;
@@ -466,6 +477,10 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void keyReleaseEvent(QKeyEvent* e) override;
+
+public:
+    void DoKeyDownEvent(int& key, Qt::KeyboardModifiers shift) override;
+    void DoKeyUpEvent(int& key, Qt::KeyboardModifiers shift) override;
 };
 
 // --- sparse storage ---
@@ -618,6 +633,7 @@ protected:
     void SetEditText(int aCol, int aRow, const QString& value) override;
     void ColumnMoved(int fromIndex, int toIndex) override;
     void RowMoved(int fromIndex, int toIndex) override;
+    void SizeChanged(int oldColCount, int oldRowCount) override;
 
 private:
     void Initialize();

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "entry/MvFmtEdit.h"
+#include "tests/grid/GridTestUtil.h"
+
+using gridtest::BeepWatch;
+
+namespace {
+
+// A window with the edit under test and a plain edit to move the focus to.
+struct EditHost {
+    QWidget window;
+    MvCustomEdit* edit = nullptr;
+    QLineEdit* other = nullptr;
+    EditHost()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        edit = new MvCustomEdit(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+    }
+    void Show()
+    {
+        gridtest::ShowActive(window);
+        edit->setFocus();
+        QApplication::processEvents();
+    }
+    // Clears the edit and types the text as key strokes.
+    void Type(const QString& s)
+    {
+        edit->selectAll();
+        QTest::keyClicks(edit, s);
+    }
+};
+
+} // namespace
+
+TEST(FmtEdit, DefaultsAndFormatClasses)
+{
+    MvCustomEdit e;
+    EXPECT_EQ(e.text(), "0.0");
+    EXPECT_EQ(e.FormatStr(), "%0.1f");
+    EXPECT_EQ(e.DisplayMode(), 1);
+    EXPECT_EQ(e.Digits(), 5);
+    EXPECT_DOUBLE_EQ(e.Factor(), 1.0);
+
+    struct Case {
+        const char* fmt;
+        MvFormatClass value;
+        MvFormatClass filter;
+    };
+    const Case cases[] = {
+        {"%S", MvFormatClass::String, MvFormatClass::None},
+        {"%0.1f/%0.1f", MvFormatClass::Pair, MvFormatClass::Pair},
+        {"%d", MvFormatClass::Integer, MvFormatClass::Integer},
+        {"%0.4g", MvFormatClass::General, MvFormatClass::General},
+        {"%0.3F", MvFormatClass::Floating, MvFormatClass::Floating},
+        {"abc", MvFormatClass::None, MvFormatClass::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatValueClass(c.fmt), c.value) << c.fmt;
+        EXPECT_EQ(FormatFilterClass(c.fmt), c.filter) << c.fmt;
+    }
+}
+
+TEST(FmtEdit, SetFormatStrDerivesDecimals)
+{
+    MvCustomEdit e;
+    e.SetFormatStr("%0.3f");
+    EXPECT_EQ(e.Decimals(), 3);
+    e.SetFormatStr("%S");
+    EXPECT_EQ(e.Decimals(), 0);
+    // Display mode 2 uses the derived decimals: 5.5 is below 10^(2-0) = 100 with "%0.0f".
+    e.SetFormatStr("%0.0f");
+    e.SetDisplayMode(2);
+    e.SetValue(5.5);
+    EXPECT_EQ(e.text(), "5.500");
+}
+
+// Commit of a typed text: reformatting, the 0.5 % tolerance and the beep.
+TEST(FmtEdit, CommitTable)
+{
+    struct Case {
+        const char* fmt;
+        double lo, hi;
+        const char* typed;
+        const char* shown;
+        bool beep;
+    };
+    const Case cases[] = {
+        {"%0.1f", 0, 20, "20.08", "20.1", false},  // 0.4 % above: kept as typed
+        {"%0.1f", 0, 20, "21", "20.0", true},      // 5 % above: the limit
+        {"%0.1f", 0, 20, "-1", "0.0", true},       // below a zero limit
+        {"%0.1f", 10, 20, "9.96", "10.0", false},  // 0.4 % below: kept (rounded by the format)
+        {"%0.1f", 10, 20, "9.9", "10.0", true},    // 1 % below
+        {"%0.1f", -60, 0, "0.02", "0.0", true},    // no relative tolerance at a zero limit
+        {"%0.1f", 0, 0, "12345.67", "12345.7", false}, // no range: unchecked
+        {"%d", 0, 0, "3.5", "4", false},           // halves to even
+        {"%d", 0, 0, "2.5", "2", false},
+        {"%d", 0, 10, "12", "10", true},
+        {"%0.1f/%0.1f", 0, 10, "5", "5.0", false}, // one number: the first half of the format
+        {"%0.1f/%0.1f", 0, 10, "3/12", "3.0/10.0", true},
+        {"%0.1f/%0.1f", 0, 10, "2/4", "2.0/4.0", false},
+        {"%0.3f", 0, 0, " 2 . 5e1", "25.000", false}, // cleaned before reading
+        {"%S", 0, 0, "abc", "abc", false},
+    };
+    for (const auto& c : cases) {
+        MvCustomEdit e;
+        e.SetFormatStr(c.fmt);
+        e.SetRangeLo(c.lo);
+        e.SetRangeHi(c.hi);
+        e.setText(c.typed);
+        e.SetModified(true);
+        BeepWatch beeps;
+        e.ValidateEdit();
+        EXPECT_EQ(e.text().toStdString(), c.shown) << c.fmt << " " << c.typed;
+        EXPECT_EQ(beeps.Count(), c.beep ? 1 : 0) << c.fmt << " " << c.typed;
+        EXPECT_EQ(e.LastValidateOk(), !c.beep) << c.fmt << " " << c.typed;
+    }
+}
+
+TEST(FmtEdit, UnparsableNumberRestoresEntryTextWithBeep)
+{
+    MvCustomEdit e;
+    e.setText("7.5");
+    e.EnterEdit();
+    e.setText("abc");
+    e.SetModified(true);
+    BeepWatch beeps;
+    e.ValidateEdit();
+    EXPECT_EQ(e.text(), "7.5");
+    EXPECT_EQ(beeps.Count(), 1);
+    // Restored text is no longer an edit: leaving again does not beep again.
+    EXPECT_FALSE(e.Modified());
+    e.ValidateEdit();
+    EXPECT_EQ(beeps.Count(), 1);
+}
+
+TEST(FmtEdit, NotModifiedTextIsNotChecked)
+{
+    MvCustomEdit e;
+    e.SetRangeLo(0);
+    e.SetRangeHi(1);
+    e.setText("50");
+    e.EnterEdit();
+    BeepWatch beeps;
+    e.ValidateEdit();
+    EXPECT_EQ(e.text(), "50");
+    EXPECT_EQ(beeps.Count(), 0);
+}
+
+TEST(FmtEdit, DisplayModes)
+{
+    struct Case {
+        int mode;
+        const char* fmt;
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {2, "%0.1f", 12.345, "12.3"},
+        {2, "%0.1f", 0.00123, "0.00123"},
+        {2, "%0.1f", 10.0, "10.0"},     // from 10^(2-1) up with the format
+        {2, "%0.1f", 9.5, "9.500"},     // below: 5 significant digits
+        {2, "%0.1f", -20.0, "-20.00"}, // the threshold is signed
+        {0, "%0.1f", 1234.5, "1234.5"},
+        {0, "%0.1f", 0.5, "0.500"},
+        {1, "%0.3f", 0.00123, "0.001"},
+    };
+    for (const auto& c : cases) {
+        MvCustomEdit e;
+        e.SetFormatStr(c.fmt);
+        e.SetDisplayMode(static_cast<std::uint8_t>(c.mode));
+        e.SetValue(c.value);
+        EXPECT_EQ(e.text().toStdString(), c.shown) << c.mode << " " << c.value;
+    }
+}
+
+TEST(FmtEdit, ValuesInBaseUnits)
+{
+    MvCustomEdit e;
+    e.SetFormatStr("%0.1f");
+    e.SetFactor(1.8);
+    e.SetOffset(32.0);
+    e.SetValue(100.0);
+    EXPECT_EQ(e.text(), "212.0");
+    e.setText("50");
+    EXPECT_DOUBLE_EQ(e.GetValue().toDouble(), 10.0);
+
+    // Integer class: an integer, rounded half to even.
+    e.SetFactor(1.0);
+    e.SetOffset(0.0);
+    e.SetFormatStr("%d");
+    e.setText("2.5");
+    EXPECT_EQ(e.GetValue().typeId(), QMetaType::LongLong);
+    EXPECT_EQ(e.GetValue().toLongLong(), 2);
+
+    // Pair class: both halves in base units, written with the format; one number with %0.4g.
+    e.SetFormatStr("%0.1f/%0.1f");
+    e.SetFactor(2.0);
+    e.setText("4/6");
+    EXPECT_EQ(e.GetValue().toString(), "2.0/3.0");
+    e.setText("5");
+    EXPECT_EQ(e.GetValue().toString(), "2.5");
+    e.SetValue(QString("1/2"));
+    EXPECT_EQ(e.text(), "2.0/4.0");
+
+    // A text that does not convert comes back as it is.
+    e.SetFormatStr("%0.1f");
+    e.setText("n/a x");
+    EXPECT_EQ(e.GetValue().toString(), "n/a x");
+    // And writing something that is no number leaves the text.
+    e.setText("5.0");
+    e.SetValue(QString("abc"));
+    EXPECT_EQ(e.text(), "5.0");
+}
+
+TEST(FmtEdit, UnitChangeKeepsThePhysicalValue)
+{
+    MvCustomEdit e;
+    e.SetUnitCategory(40); // temperature
+    e.SetFormatStr("%0.1f");
+    e.setText("20.0");
+    e.SetUnitIndex(1); // °F
+    EXPECT_EQ(e.text(), "68.0");
+    EXPECT_EQ(e.UnitName(), QString::fromUtf8("°F"));
+    EXPECT_NEAR(e.GetValue().toDouble(), 20.0, 1e-9);
+    e.SetUnitIndex(2); // K, "%0.2f"
+    EXPECT_EQ(e.text(), "293.15");
+    EXPECT_EQ(e.Decimals(), 2);
+    e.SetUnitIndex(9); // clamped to the last unit
+    EXPECT_EQ(e.UnitIndex(), 2);
+    e.SetUnitIndex(0);
+    EXPECT_EQ(e.text(), "20.0");
+}
+
+TEST(FmtEdit, TypedCommitOnEnterAndFocusKeptOutOfRange)
+{
+    EditHost h;
+    h.edit->SetFormatStr("%0.1f");
+    h.edit->SetRangeLo(0);
+    h.edit->SetRangeHi(20);
+    h.Show();
+    BeepWatch beeps;
+    h.Type("20.08");
+    QTest::keyClick(h.edit, Qt::Key_Return);
+    EXPECT_EQ(h.edit->text(), "20.1");
+    EXPECT_EQ(beeps.Count(), 0);
+
+    h.Type("21");
+    h.other->setFocus(); // leaving commits
+    gridtest::Settle();
+    EXPECT_EQ(h.edit->text(), "20.0");
+    EXPECT_EQ(beeps.Count(), 1);
+    EXPECT_TRUE(h.edit->hasFocus()); // the focus came back
+}
+
+TEST(FmtEdit, KeyFilterByFormat)
+{
+    struct Case {
+        const char* fmt;
+        const char* keys;
+        const char* text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"%0.1f", "1e2a.5", "12.5", 2},
+        {"%0.4g", "1e-3", "1e-3", 0},
+        {"%d", "-1.2", "-12", 1},
+        {"%0.1f/%0.1f", "3/4x", "3/4", 1},
+        {"%S", "a b", "a b", 0},
+    };
+    for (const auto& c : cases) {
+        EditHost h;
+        h.edit->SetFormatStr(c.fmt);
+        h.Show();
+        h.edit->clear();
+        BeepWatch beeps;
+        QTest::keyClicks(h.edit, c.keys);
+        EXPECT_EQ(h.edit->text().toStdString(), c.text) << c.fmt;
+        EXPECT_EQ(beeps.Count(), c.beeps) << c.fmt;
+    }
+}
+
+TEST(FmtEdit, RefusedKeyDoesNotEraseSelection)
+{
+    EditHost h;
+    h.Show();
+    h.edit->setText("12.5");
+    h.edit->selectAll();
+    BeepWatch beeps;
+    QTest::keyClick(h.edit, Qt::Key_A);
+    EXPECT_EQ(h.edit->text(), "12.5");
+    EXPECT_EQ(beeps.Count(), 1);
+    QTest::keyClick(h.edit, Qt::Key_7);
+    EXPECT_EQ(h.edit->text(), "7");
+}
+
+TEST(FmtEdit, BackspaceDeletesSelectionOrOneCharacter)
+{
+    EditHost h;
+    h.Show();
+    h.edit->setText("12345");
+    h.edit->SetSel(1, 4);
+    QTest::keyClick(h.edit, Qt::Key_Backspace);
+    EXPECT_EQ(h.edit->text(), "15");
+    EXPECT_TRUE(h.edit->Modified());
+    h.edit->SetCaretPos(1);
+    QTest::keyClick(h.edit, Qt::Key_Backspace);
+    EXPECT_EQ(h.edit->text(), "5");
+    QTest::keyClick(h.edit, Qt::Key_Backspace); // at the start: nothing
+    EXPECT_EQ(h.edit->text(), "5");
+}
+
+TEST(FmtEdit, PasteGoesThroughTheFilter)
+{
+    EditHost h;
+    h.Show();
+    h.edit->clear();
+    QGuiApplication::clipboard()->setText("12abc.5");
+    BeepWatch beeps;
+    QTest::keyClick(h.edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(h.edit->text(), "12.5");
+    EXPECT_EQ(beeps.Count(), 1);
+    h.edit->selectAll();
+    QGuiApplication::clipboard()->setText("abc");
+    QTest::keyClick(h.edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(h.edit->text(), "12.5"); // nothing of it passed: the selection stays
+}
+
+TEST(FmtEdit, EscapeRestoresEntryText)
+{
+    EditHost h;
+    h.edit->setText("3.0");
+    h.Show();
+    h.Type("9");
+    EXPECT_EQ(h.edit->text(), "9");
+    QTest::keyClick(h.edit, Qt::Key_Escape);
+    EXPECT_EQ(h.edit->text(), "3.0");
+    EXPECT_FALSE(h.edit->Modified());
+}
+
+TEST(FmtEdit, CaretAndSelectionHelpers)
+{
+    MvCustomEdit e;
+    e.setText("abcdef");
+    e.SetSel(2, 4);
+    EXPECT_EQ(e.GetSelStart(), 2);
+    EXPECT_EQ(e.GetSelEnd(), 4);
+    e.SetCaretPos(99);
+    EXPECT_EQ(e.GetSelStart(), 6);
+    EXPECT_EQ(e.GetSelEnd(), 6);
+    e.SetCaretPos(-3);
+    EXPECT_EQ(e.GetSelStart(), 0);
+}
