@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "foundation/MvRegistryTools.h"
@@ -59,10 +60,12 @@ void Seed(const fs::path& from, const fs::path& to)
     }
 }
 
-std::string WorkOutApplicationDir()
+} // namespace
+
+std::string ApplicationDirFor(const std::string& ExeDir)
 {
-    const std::string exeDir = platform::ExecutableDir();
-    if (::access(exeDir.c_str(), W_OK) == 0) return exeDir;
+    const std::string exeDir = WithSlash(ExeDir);
+    if (::faccessat(AT_FDCWD, exeDir.c_str(), W_OK, AT_EACCESS) == 0) return exeDir;
     const std::string userDir = DataHome() + "Morvane/Vantrel/";
     std::error_code ec;
     fs::create_directories(userDir, ec);
@@ -70,11 +73,9 @@ std::string WorkOutApplicationDir()
     return userDir;
 }
 
-} // namespace
-
 const std::string& ApplicationDir()
 {
-    if (!AppDir()) AppDir() = WorkOutApplicationDir();
+    if (!AppDir()) AppDir() = ApplicationDirFor(platform::ExecutableDir());
     return *AppDir();
 }
 

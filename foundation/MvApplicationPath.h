@@ -11,5 +11,8 @@ const std::string& ApplicationDir();
 const std::string& SharedDataDir();
 void SetApplicationDir(const std::string& Dir); // a trailing '/' is added when missing
 void SetSharedDataDir(const std::string& Dir);
+// The program folder for an executable in ExeDir (with trailing '/'), seeding the user's copy
+// when ExeDir is not writable.
+std::string ApplicationDirFor(const std::string& ExeDir);
 // Works both out again from the executable (forgets the setters).
 void InitApplicationPaths();

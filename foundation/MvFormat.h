@@ -54,12 +54,12 @@ FmtArg MakeArg(const T& v)
     } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
         a.kind = FmtArg::Str;
         a.s = std::string_view(v);
-    } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
-        a.kind = FmtArg::Str;
-        a.s = v ? std::string_view(v) : std::string_view();
     } else if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
         a.kind = FmtArg::Str;
         a.s = std::string_view(v);
+    } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
+        a.kind = FmtArg::Str;
+        a.s = v ? std::string_view(v) : std::string_view();
     } else {
         static_assert(sizeof(T) == 0, "Format: unsupported argument type");
     }

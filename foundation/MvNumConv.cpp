@@ -131,7 +131,7 @@ std::string FloatToStr(double v)
     for (char c : sci.substr(0, e))
         if (c != '.') digits += c;
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    if (exp < -5 || exp >= 15) {
+    if (exp < -4 || exp >= 15) {
         out += digits[0];
         if (digits.size() > 1) {
             out += '.';

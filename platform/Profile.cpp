@@ -172,7 +172,7 @@ bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
     }
     struct stat st{};
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)) return false;
+    if (exists && (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) return false;
     mode_t mode;
     if (exists) {
         mode = st.st_mode & 07777;

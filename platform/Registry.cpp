@@ -40,9 +40,20 @@ std::string RegistryKeyFile(std::string_view keyPath)
     if (!parts.empty() && SameTextAscii(parts.front(), "Software")) parts.erase(parts.begin());
     std::string file = ConfigHome();
     if (parts.empty()) return file + "settings.ini";
+    // Key names are not case-sensitive: an existing folder or file of another case is the same key.
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        file += parts[i];
-        file += (i + 1 < parts.size()) ? "/" : ".ini";
+        const bool last = i + 1 == parts.size();
+        std::string name = last ? parts[i] + ".ini" : parts[i];
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(file, ec)) {
+            const std::string existing = entry.path().filename().string();
+            if (existing != name && SameTextAscii(existing, name)) {
+                name = existing;
+                break;
+            }
+        }
+        file += name;
+        if (!last) file += '/';
     }
     return file;
 }

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "foundation/MvRegistryToolsQt.h"
+
+TEST(PlacementOfWidgets, MaximisedWindowSavesItsNormalGeometry)
+{
+    QWidget w;
+    w.setObjectName("MainForm");
+    w.setGeometry(40, 50, 320, 240);
+    w.show();
+    const QRect normal = w.geometry();
+    w.showMaximized();
+    SaveFormPlacement(w);
+    TRegistryIniFile ini(GetAppRegistryKey());
+    EXPECT_EQ(ini.ReadInteger("MainForm", "Width", 0), normal.width());
+    EXPECT_EQ(ini.ReadInteger("MainForm", "Height", 0), normal.height());
+    EXPECT_EQ(ini.ReadInteger("MainForm", "WinState", -1), wsMaximized);
+    EXPECT_TRUE(ini.ReadBool("MainForm", "Visible", false));
+}
+
+TEST(PlacementOfWidgets, StoredPositionIsPulledOnScreenAndNeverMinimised)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TRegistryIniFile ini(GetAppRegistryKey());
+    ini.WriteInteger("Preview", "Left", 50000);
+    ini.WriteInteger("Preview", "Top", -30);
+    ini.WriteInteger("Preview", "Width", 300);
+    ini.WriteInteger("Preview", "Height", 200);
+    ini.WriteInteger("Preview", "WinState", wsMinimized);
+    QWidget w;
+    w.setObjectName("Preview");
+    LoadFormPlacement(w, false, true);
+    EXPECT_EQ(w.geometry().x(), screen.width() - 200);
+    EXPECT_EQ(w.geometry().y(), 0);
+    EXPECT_EQ(w.geometry().width(), 300);
+    EXPECT_FALSE(w.windowState() & Qt::WindowMinimized);
+}
+
+TEST(FontsOfWidgets, StyleBitsAndColour)
+{
+    struct Case {
+        int style;
+        bool bold, italic, underline, strike;
+    } cases[] = {
+        {5, true, false, true, false}, {0, false, false, false, false}, {2, false, true, false, false},
+        {15, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        TFontSettings s{"DejaVu Sans", 1, c.style, 11, 0x00336699};
+        SaveFontSettings(s, "ReportForm");
+        QFont f;
+        QColor col;
+        LoadFontSettings(f, col, "ReportForm");
+        EXPECT_EQ(f.bold(), c.bold) << c.style;
+        EXPECT_EQ(f.italic(), c.italic) << c.style;
+        EXPECT_EQ(f.underline(), c.underline) << c.style;
+        EXPECT_EQ(f.strikeOut(), c.strike) << c.style;
+        EXPECT_EQ(f.pointSize(), 11);
+        EXPECT_EQ(col, QColor(0x99, 0x66, 0x33)) << "stored as blue-green-red";
+        EXPECT_EQ(FontSettingsFromQFont(f, col).Style, c.style);
+    }
+}
