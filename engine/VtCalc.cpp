@@ -61,6 +61,16 @@ void CheckLine(int Line)
 
 } // namespace
 
+void InitialiseEngine()
+{
+    static const bool done = [] {
+        RefrigLib();
+        LoadLimits();
+        return true;
+    }();
+    (void)done;
+}
+
 void CalcCycle()
 {
     TRefrigLib& lib = RefrigLib();

@@ -82,4 +82,8 @@ bool IsLineResultValid(int Line);
 void FormatLineResult(int Line, bool Metric, std::string& Text);
 void CheckLineLimits(int Line, bool& DtBad, bool& DpBad, bool& VBad);
 
+// Start-up of the engine: creates the process-wide refrigerant library (selecting "R22"), then
+// loads the limit table from ExeDir() + "Limits.ini". Runs once; later calls do nothing.
+void InitialiseEngine();
+
 } // namespace engine

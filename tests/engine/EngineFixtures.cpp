@@ -3,16 +3,17 @@
 #include "foundation/MvApplicationPath.h"
 #include "tests/common/TestSupport.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace enginetest {
 
 namespace {
 std::string Num(double v)
 {
+    // Shortest round-trip text, "." whatever the locale.
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
 
 template <std::size_t N>

@@ -1,4 +1,7 @@
+#include "engine/MvRefrig.h"
+#include "engine/VtCalc.h"
 #include "engine/VtTubes.h"
+#include "foundation/MvApplicationPath.h"
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Seams.h"
@@ -181,7 +184,23 @@ TEST(Limits, MissingKeysReadTheirOwnDefaults)
 
 TEST(Limits, UnwritableFolderKeepsTheInitialTable)
 {
+    LimitTable = InitialLimits;
     const auto file = vt::test::TempRoot() / "no-such-folder" / "Limits.ini";
     EXPECT_NO_THROW(LoadLimits(file.string()));
     EXPECT_EQ(LimitTable, InitialLimits);
+}
+
+TEST(Limits, EngineStartUpCreatesLimitsInTheProgramFolder)
+{
+    const auto dir = vt::test::MakeTempDir("program");
+    SetApplicationDir(dir.string());
+    SetSharedDataDir(vt::test::MakeTempDir("shared").string());
+    vt::test::WriteFileBytes(dir / "Limits.ini", "[Discharge]\r\nMaxV=25\r\n");
+    InitialiseEngine();
+    EXPECT_EQ(LimitTable[2][ltMaxV], 25);
+    EXPECT_EQ(RefrigLib().DisplayName(), "R22 (chlorodifluoromethane, CHClF2)");
+    // Once only: a later change of the file is not read again.
+    std::filesystem::remove(dir / "Limits.ini");
+    InitialiseEngine();
+    EXPECT_FALSE(std::filesystem::exists(dir / "Limits.ini"));
 }
