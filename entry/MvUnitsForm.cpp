@@ -131,12 +131,14 @@ void PopupUnits(QWidget* grid, int row, int x, int y, TField* field)
     if (!num || num->Category == 0)
         return;
     auto form = std::make_unique<TUnitsForm>();
-    UnitsForm = form.get();
+    struct Current {
+        explicit Current(TUnitsForm* f) { UnitsForm = f; }
+        ~Current() { UnitsForm = nullptr; }
+    } current(form.get());
     form->SetField(num);
     form->FillList();
     form->PlaceAt(x, y);
     form->exec();
-    UnitsForm = nullptr;
     if (auto* eg = dynamic_cast<TEntryGrid*>(grid))
         eg->ApplyRowUnits(row, num);
 }

@@ -361,8 +361,14 @@ TEST(EntryGrid, MainWindowRowsInMetricAndImperial)
 TEST(EntryGrid, TypingOutOfRangeInFahrenheitGivesTheLimit)
 {
     MainGrid m;
-    m.SetUnits(true);
     m.ShowFocused();
+    m.grid.FocusCell(1, 3, true);
+    // Switching the unit system while the row is selected leaves it with its own range,
+    // not with that of the last row converted.
+    m.SetUnits(true);
+    EXPECT_DOUBLE_EQ(m.grid.EditRangeLo(), -76.0);
+    EXPECT_DOUBLE_EQ(m.grid.EditRangeHi(), 68.0);
+    EXPECT_EQ(m.grid.EditFormat(), "%0.1f");
     m.grid.FocusCell(1, 2, true);
     m.grid.FocusCell(1, 3, true);
     EXPECT_DOUBLE_EQ(m.grid.EditRangeLo(), -76.0);
