@@ -183,7 +183,10 @@ bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
     }
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string base = ".";
+    base += target.filename().string();
+    base += ".XXXXXX";
+    std::string tmpl = (dir / base).string();
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, mode) == 0;

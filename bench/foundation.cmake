@@ -1,0 +1,1 @@
+vantrel_add_bench(foundation_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/foundation_bench.cpp LIBS vt_foundation)

@@ -1,0 +1,105 @@
+// Costs of the INI readers on the shipped refrigerant file, and of the number conversions
+// and the checked formatter that every displayed value goes through.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "foundation/MvFormat.h"
+#include "foundation/MvIniFiles.h"
+#include "foundation/MvNumConv.h"
+#include "platform/Profile.h"
+
+namespace {
+const std::string kRdf = std::string(VT_DATA_DIR) + "/ZavEro8.rdf";
+
+std::string ScratchCopy()
+{
+    static const std::string file = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / "vt-bench-XXXXXX").string();
+        if (!mkdtemp(dir.data())) std::abort();
+        const std::string f = dir + "/ZavEro8.rdf";
+        std::filesystem::copy_file(kRdf, f);
+        return f;
+    }();
+    return file;
+}
+
+std::string LastSection()
+{
+    TIniFile ini(kRdf);
+    std::vector<std::string> s;
+    ini.ReadSections(s);
+    return s.empty() ? std::string("R22") : s.back();
+}
+} // namespace
+
+// One key of the last refrigerant, read through the file as the property library does.
+static void BM_IniFileReadString(benchmark::State& state)
+{
+    TIniFile ini(kRdf);
+    const std::string section = LastSection();
+    for (auto _ : state) benchmark::DoNotOptimize(ini.ReadString(section, "lv", ""));
+}
+BENCHMARK(BM_IniFileReadString);
+
+static void BM_IniFileReadSections(benchmark::State& state)
+{
+    TIniFile ini(kRdf);
+    std::vector<std::string> s;
+    for (auto _ : state) {
+        ini.ReadSections(s);
+        benchmark::DoNotOptimize(s.data());
+    }
+}
+BENCHMARK(BM_IniFileReadSections);
+
+// An atomic key write (temporary file, fsync, rename).
+static void BM_IniFileWriteString(benchmark::State& state)
+{
+    TIniFile ini(ScratchCopy());
+    const std::string section = LastSection();
+    int i = 0;
+    for (auto _ : state) ini.WriteString(section, "TMin", std::to_string(i++ % 50));
+}
+BENCHMARK(BM_IniFileWriteString);
+
+static void BM_MemIniFileLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TMemIniFile ini(kRdf);
+        benchmark::DoNotOptimize(ini.Sections().Count());
+    }
+}
+BENCHMARK(BM_MemIniFileLoad);
+
+static void BM_MemIniFileLookup(benchmark::State& state)
+{
+    TMemIniFile ini(kRdf);
+    const std::string section = LastSection();
+    for (auto _ : state) benchmark::DoNotOptimize(ini.ReadString(section, "lv", ""));
+}
+BENCHMARK(BM_MemIniFileLookup);
+
+static void BM_StrToFloat(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(StrToFloat(" -1.3777825162e-05 "));
+}
+BENCHMARK(BM_StrToFloat);
+
+static void BM_FloatToStr(benchmark::State& state)
+{
+    double v = 1234.5678;
+    for (auto _ : state) benchmark::DoNotOptimize(FloatToStr(v));
+}
+BENCHMARK(BM_FloatToStr);
+
+static void BM_Format(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(Format("mr=%0.1f kg/kWh  Td=%0.1f", 21.04, 65.96));
+}
+BENCHMARK(BM_Format);
+
+BENCHMARK_MAIN();
