@@ -39,6 +39,7 @@
 namespace {
 
 const char* const kSettings = "Settings";
+const char* const kAppTitle = "Vantrel";
 const char* const kStateTexts[] = {"Not Solved...", "Auto Solved...", "Manual...", "PropEst..."};
 const char* const kLineNames[] = {"Suction", "Liquid", "Discharge"};
 const char* const kLinePrefixes[] = {"Suct", "Liq", "Disch"};
@@ -94,6 +95,32 @@ void SetTextColor(QLabel* label, const QColor& colour)
 }
 
 } // namespace
+
+void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, const QStringList& valueSamples,
+                  const QStringList& unitSamples)
+{
+    // The design widths suit a small bitmap font; here the texts decide, the design is the floor.
+    const QFontMetrics fm(grid.font());
+    const int rowHeight = std::max(16, fm.height() + 4);
+    grid.SetDefaultRowHeight(rowHeight);
+    grid.SetScrollBars(MvScrollStyle::ssNone);
+    const int pad = 8;
+    std::array<int, 3> widths = designWidths;
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        widths[0] = std::max(widths[0], fm.horizontalAdvance(grid.GetCells(0, row)) + pad);
+        widths[1] = std::max(widths[1], fm.horizontalAdvance(grid.GetCells(1, row)) + pad + rowHeight);
+        widths[2] = std::max(widths[2], fm.horizontalAdvance(grid.GetCells(2, row)) + pad);
+    }
+    for (const QString& v : valueSamples) widths[1] = std::max(widths[1], fm.horizontalAdvance(v) + pad + rowHeight);
+    for (const QString& u : unitSamples) widths[2] = std::max(widths[2], fm.horizontalAdvance(u) + pad);
+    int total = 0;
+    for (int col = 0; col < 3; ++col) {
+        grid.SetColWidths(col, widths[col]);
+        total += widths[col] + grid.GridLineWidth();
+    }
+    const int frame = grid.BorderStyle() == MvBorderStyle::bsNone ? 0 : 2 * grid.frameWidth();
+    grid.setFixedSize(total + frame, grid.RowCount() * (rowHeight + grid.GridLineWidth()) + frame);
+}
 
 // Eight unit indices from a stored text, field by field; a missing or bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text)
@@ -269,6 +296,8 @@ void TMainForm::CreateLayout()
         c.mm->setFrameShadow(QFrame::Sunken);
         c.mm->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         c.mm->setMinimumWidth(fm.horizontalAdvance("888 mm") + 8);
+        c.mm->setFixedHeight(c.Inch->sizeHint().height());
+        c.UpDown->setFixedHeight(c.Inch->sizeHint().height());
         c.dt = new QLabel(central);
         c.dp = new QLabel(central);
         c.v = new QLabel(central);
@@ -295,6 +324,7 @@ void TMainForm::CreateLayout()
     results->setColumnStretch(4, 1);
     results->setColumnStretch(5, 1);
     results->setRowStretch(9, 1);
+    results->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 9, 0);
 
     auto* body = new QHBoxLayout(central);
     body->setContentsMargins(6, 6, 8, 4);
@@ -360,6 +390,14 @@ void TMainForm::FormCreate()
 
     if (!engine::LengthFormats().empty()) engine::LengthFormats()[0] = "%0.1f";
     ApplyUnitSystem();
+    QStringList units;
+    for (const InputRow& row : InputRows())
+        if (const engine::TUnitList* list = engine::UnitCategoryTable(row.category))
+            for (const std::string& name : list->Names) units << Q(name);
+    QStringList values;
+    for (const std::string& name : engine::RefrigLib().RefrigerantNames) values << Q(name);
+    values << "-888888.888";
+    FitEntryGrid(*Grid, {94, 65, 50}, values, units);
     LoadTubes();
     UpdateColumnHeaders();
     ClearResults();
@@ -420,7 +458,7 @@ void TMainForm::LoadTubes()
         engine::LoadTubeType(app::ExeDir() + "Tubes.ini", name);
     } catch (const std::exception& e) {
         // A tube file that cannot be written must not stop the program; the set stays as it was.
-        platform::ShowMessage(e.what(), QApplication::applicationName().toStdString());
+        platform::ShowMessage(e.what(), kAppTitle);
     }
     TubeSet = QString::fromStdString(name);
     const int count = engine::TubeCount();
@@ -539,7 +577,7 @@ void TMainForm::ActionSolveExecute()
         else if (!inRange(engine::CondTemp))
             rangeError = "Condensing temperature is out of range...";
         if (rangeError) {
-            platform::ShowMessage(rangeError, QApplication::applicationName().toStdString());
+            platform::ShowMessage(rangeError, kAppTitle);
             ModalReturned();
             return;
         }
@@ -662,8 +700,7 @@ void TMainForm::ActionHelpExecute()
 {
     const std::string page = app::ExeDir() + "help/Vantrel.htm";
     if (!platform::OpenUrl(page)) {
-        platform::ShowMessage("Cannot open the help page " + page,
-                              QApplication::applicationName().toStdString());
+        platform::ShowMessage("Cannot open the help page " + page, kAppTitle);
         ModalReturned();
     }
 }

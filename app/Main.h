@@ -3,6 +3,7 @@
 // lines' results coloured by the limit check, manual stepping, unit systems, settings.
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 
@@ -19,6 +20,11 @@ class TPropertiesForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
+
+// Sizes an entry grid so that its texts fit: row height from the font, column widths from the
+// cell texts and the samples (values get room for the row buttons), no scroll bars.
+void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, const QStringList& valueSamples,
+                  const QStringList& unitSamples);
 
 // Line states, kept per line.
 enum TLineState : int { lsNotSolved = 0, lsAuto = 1, lsManual = 2, lsPropEst = 3 };

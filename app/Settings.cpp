@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "app/Main.h"
 #include "foundation/MvRegistryToolsQt.h"
 #include "engine/VtCalc.h"
 #include <QListWidget> // MvEntryGrid.h holds a QPointer to it
@@ -70,6 +71,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
 
     LoadSelectionLimits();
     EntryGrid1->SetLinesFromArray(kLines);
+    FitEntryGrid(*EntryGrid1, {102, 64, 50}, {"-8.88"}, {});
 }
 
 void TSettingsForm::LoadSelectionLimits()

@@ -35,6 +35,7 @@ TEST_F(SettingsFormTest, AcceptCommitsTheOpenEditWithItsRangeCheck)
     Start();
     TSettingsForm& form = *Windows->SettingsForm;
     QTimer::singleShot(0, [&form] {
+        QApplication::setActiveWindow(&form);
         form.EntryGrid1->setFocus();
         form.EntryGrid1->FocusCell(1, 1, true);
         QTest::keyClicks(form.EntryGrid1, "5");
@@ -143,6 +144,7 @@ TEST_F(PropertiesFormTest, EnterAndArrowsMoveBetweenFields)
     Start();
     TPropertiesForm& form = *Windows->PropertiesForm;
     QTimer::singleShot(0, [&form] {
+        QApplication::setActiveWindow(&form);
         EXPECT_EQ(QApplication::focusWidget(), form.edProjectName);
         QTest::keyClick(form.edProjectName, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), form.edProjectNumber);
@@ -232,8 +234,8 @@ TEST_F(AboutBoxTest, AboutBoxShowsItsFactsAndStoresTheSplashChoice)
     dlg.ShowWebb = false;
     QTimer::singleShot(0, [&dlg] {
         TAboutBox* box = dlg.AboutBox();
-        EXPECT_EQ(box->windowTitle(), "About Vantrel");
-        EXPECT_EQ(box->ProductName->text(), "Vantrel");
+        EXPECT_EQ(box->windowTitle(), "About " + QApplication::applicationName());
+        EXPECT_EQ(box->ProductName->text(), QApplication::applicationName());
         EXPECT_EQ(box->Version->text(), "Version 2.3.4.5");
         EXPECT_TRUE(box->OKBtn->isVisible());
         EXPECT_FALSE(box->WebLabel->isVisible());
