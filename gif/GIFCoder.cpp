@@ -281,10 +281,7 @@ void TGIFEncoder::Compress(TGIFStream& stream, int codeSize, int colors, const u
     WriteByte(stream, 0);
 }
 
-void TGIFEncoder::CheckPixel(uint8_t p) const
-{
-    if (p >= FColors) GIFError("Color not in color table");
-}
+void TGIFEncoder::ColorNotInTable() { GIFError("Color not in color table"); }
 
 void TGIFEncoder::Output(int code)
 {
@@ -351,6 +348,7 @@ void TLZWEncoder::Output(int code)
 void TLZWEncoder::Clear()
 {
     FHash->Clear();
+    std::fill(FChild.begin(), FChild.end(), 0u);
     FNextFree = FClearCode + 2;
     TGIFEncoder::Clear();
 }
@@ -358,29 +356,38 @@ void TLZWEncoder::Clear()
 void TLZWEncoder::DoCompress()
 {
     FHash = std::make_unique<THashTable>();
+    FChild.assign(4096, 0u);
+    const uint8_t* p = FPixels;
+    const uint8_t* const end = FPixels + FPixelCount;
+    // Every pixel must index the colour table; checked before any code is written.
+    if (FColors < 256) CheckPixel(*std::max_element(p, end));
     Clear();
-    const uint8_t* px = FPixels;
-    const size_t n = FPixelCount;
-    CheckPixel(px[0]);
-    int prefix = px[0];
-    for (size_t i = 1; i < n; ++i) {
-        const uint8_t c = px[i];
-        CheckPixel(c);
-        const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | c;
-        const int code = FHash->Lookup(key);
-        if (code >= 0) {
-            prefix = code;
+    uint32_t prefix = *p++;
+    uint32_t* const child = FChild.data();
+    while (p < end) {
+        const uint32_t c = *p++;
+        const uint32_t hit = child[prefix];
+        if ((hit >> 16) == c + 1) {
+            prefix = hit & 0xFFFF;
             continue;
         }
-        Output(prefix);
-        prefix = c;
+        const uint32_t key = (prefix << 8) | c;
+        const int code = FHash->Lookup(key);
+        if (code >= 0) {
+            child[prefix] = ((c + 1) << 16) | static_cast<uint32_t>(code);
+            prefix = static_cast<uint32_t>(code);
+            continue;
+        }
+        Output(static_cast<int>(prefix));
         if (FNextFree >= 4095) {
             Clear();
         } else {
+            child[prefix] = ((c + 1) << 16) | static_cast<uint32_t>(FNextFree);
             FHash->Insert(key, FNextFree++);
         }
+        prefix = c;
     }
-    Output(prefix);
+    Output(static_cast<int>(prefix));
     FHash.reset();
 }
 

@@ -58,7 +58,11 @@ protected:
     virtual void Output(int code);
     virtual void Clear();
     virtual void DoCompress() = 0;
-    void CheckPixel(uint8_t p) const;
+    void CheckPixel(uint8_t p) const
+    {
+        if (p >= FColors) ColorNotInTable();
+    }
+    [[noreturn]] static void ColorNotInTable();
 
     TGIFWarningProc FWarning;
     int FColors = 0;
@@ -97,6 +101,9 @@ protected:
 private:
     int FNextFree = 0;
     std::unique_ptr<THashTable> FHash;
+    // Last child found for each code, as (pixel + 1) << 16 | child code, 0 for none: runs and
+    // repeated strings skip the hash table.
+    std::vector<uint32_t> FChild;
 };
 
 // Every code stands for one pixel or a run of one pixel value, so any LZW decoder reads it.
