@@ -604,7 +604,9 @@ bool MvCustomEdit::event(QEvent* e)
 
 void MvCustomEdit::focusInEvent(QFocusEvent* e)
 {
-    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+    // Coming back from another window in the middle of an edit keeps the edit.
+    const bool returning = e->reason() == Qt::ActiveWindowFocusReason && Modified_;
+    if (e->reason() != Qt::PopupFocusReason && !returning)
         EnterEdit();
     QLineEdit::focusInEvent(e);
 }

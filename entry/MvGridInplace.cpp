@@ -58,7 +58,7 @@ bool MvInplaceEdit::EditCanModify() const { return Grid_->CanEditModify(); }
 void MvInplaceEdit::Changed()
 {
     // The cell follows the editor keystroke by keystroke; checks come at the commit.
-    if (Grid_->InplaceCol_ >= 0 && Grid_->InplaceRow_ >= 0)
+    if (!Grid_->Destroying_ && Grid_->InplaceCol_ >= 0 && Grid_->InplaceRow_ >= 0)
         Grid_->SetEditText(Grid_->InplaceCol_, Grid_->InplaceRow_, text());
 }
 
@@ -206,7 +206,7 @@ void MvInplaceEdit::focusOutEvent(QFocusEvent* e)
 {
     // The commit checks the text; the edit's own exit check would run it twice.
     QLineEdit::focusOutEvent(e);
-    if (Grid_->InHideEdit_)
+    if (Grid_->InHideEdit_ || Grid_->Destroying_)
         return;
     QWidget* to = QApplication::focusWidget();
     if (to == Grid_) {

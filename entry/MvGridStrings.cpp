@@ -447,6 +447,7 @@ MvStringGrid::MvStringGrid(QWidget* parent) : MvDrawGrid(parent) { Initialize();
 MvStringGrid::~MvStringGrid()
 {
     // The editor goes first: it writes through the grid while it is torn down.
+    DropEditor();
     if (Data_)
         Data_->ForAll([](int, void* p) {
             delete static_cast<TStringSparseList*>(p);

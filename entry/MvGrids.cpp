@@ -111,6 +111,15 @@ MvCustomGrid::MvCustomGrid(QWidget* parent) : QAbstractScrollArea(parent)
 MvCustomGrid::~MvCustomGrid()
 {
     // The editor is a child widget; destroy it before the grid's own parts go.
+    DropEditor();
+    DragTimer_->stop();
+}
+
+void MvCustomGrid::DropEditor()
+{
+    Destroying_ = true;
+    InplaceCol_ = -1;
+    InplaceRow_ = -1;
     InplaceEdit_.reset();
 }
 
@@ -1512,7 +1521,11 @@ void MvCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
     bool shiftDown = shift & Qt::ShiftModifier;
     MvGridDrawInfo info;
     CalcDrawInfo(info);
-    MvGridCoord nc = Current_;
+    // With a range possible, Shift moves the far corner of the selection.
+    const bool rangePossible = (Options_ & xgoRangeSelect) && !(Options_ & xgoEditing);
+    const bool extend = shiftDown && rangePossible && key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    MvGridCoord nc = extend ? Anchor_ : Current_;
+    const MvGridCoord start = nc;
     MvGridCoord nt = TopLeft_;
     const int pageW = std::max(1, info.Horz.LastFullVisibleCell - TopLeft_.X);
     const int pageH = std::max(1, info.Vert.LastFullVisibleCell - TopLeft_.Y);
@@ -1610,8 +1623,14 @@ void MvCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
         MoveTopLeft(nt.X, nt.Y);
     nc.X = std::clamp(nc.X, FixedCols_, ColCount_ - 1);
     nc.Y = std::clamp(nc.Y, FixedRows_, RowCount_ - 1);
-    if (!(nc == Current_))
-        FocusCell(nc.X, nc.Y, !shiftDown);
+    if (nc == start)
+        return;
+    if (extend) {
+        MoveAnchor(nc);
+        Click();
+    } else {
+        FocusCell(nc.X, nc.Y, true);
+    }
 }
 
 void MvCustomGrid::KeyPress(QChar& key)

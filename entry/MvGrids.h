@@ -316,6 +316,9 @@ protected:
     virtual void DoExit() {}
 
     // Internal operations descendants may use.
+    // Destroys the editor without committing (for destructors: nothing may fire any more).
+    void DropEditor();
+    bool Destroying() const { return Destroying_; }
     void HideEdit(); // the commit step: UpdateText, DoSetData, editor hidden
     void MoveAnchor(const MvGridCoord& newAnchor);
     void MoveTopLeft(int aLeft, int aTop);
@@ -363,6 +366,7 @@ private:
     int MoveAnchorPos_ = -1;
     int WheelAccum_ = 0;
     bool FocusFromEditor_ = false;
+    bool Destroying_ = false;
 
     MvGridCoord Anchor_{1, 1};
     MvBorderStyle BorderStyle_ = MvBorderStyle::bsSingle;

@@ -171,7 +171,7 @@ TEST(FmtEdit, DisplayModes)
         {2, "%0.1f", 0.00123, "0.00123"},
         {2, "%0.1f", 10.0, "10.0"},     // from 10^(2-1) up with the format
         {2, "%0.1f", 9.5, "9.500"},     // below: 5 significant digits
-        {2, "%0.1f", -20.0, "-20.00"}, // the threshold is signed
+        {2, "%0.1f", -20.0, "-20.000"}, // the threshold is signed
         {0, "%0.1f", 1234.5, "1234.5"},
         {0, "%0.1f", 0.5, "0.500"},
         {1, "%0.3f", 0.00123, "0.001"},
