@@ -20,6 +20,12 @@ std::string ScratchCopy()
     static const std::string file = [] {
         std::string dir = (std::filesystem::temp_directory_path() / "vt-bench-XXXXXX").string();
         if (!mkdtemp(dir.data())) std::abort();
+        static std::string toRemove;
+        toRemove = dir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(toRemove, ec);
+        });
         const std::string f = dir + "/ZavEro8.rdf";
         std::filesystem::copy_file(kRdf, f);
         return f;

@@ -2,6 +2,7 @@
 // settings store. Any input must give defaults or an exception of ours, never a crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -17,6 +18,12 @@ const std::string& ScratchFile()
     static const std::string file = [] {
         std::string dir = (std::filesystem::temp_directory_path() / "vt-fuzz-ini-XXXXXX").string();
         if (!mkdtemp(dir.data())) return std::string("/tmp/vt-fuzz-ini.ini");
+        static std::string toRemove;
+        toRemove = dir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(toRemove, ec);
+        });
         return dir + "/input.ini";
     }();
     return file;
