@@ -6,3 +6,8 @@ void InitNumberFormat()
 {
     std::setlocale(LC_NUMERIC, "C");
 }
+
+namespace {
+// Fixed before main() runs, ahead of any file or setting being read.
+const bool g_numberFormatFixed = (InitNumberFormat(), true);
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -122,6 +123,17 @@ bool ReadForWrite(const std::string& fileName, std::string& text)
     return ReadFileBytes(fileName, text);
 }
 
+// The process's file-creation mask, read without changing it (other threads may create files).
+mode_t CurrentUmask()
+{
+    std::string status;
+    if (ReadFileBytes("/proc/self/status", status)) {
+        const std::size_t at = status.find("Umask:");
+        if (at != std::string::npos) return static_cast<mode_t>(std::strtoul(status.c_str() + at + 6, nullptr, 8));
+    }
+    return 022;
+}
+
 } // namespace
 
 bool SameTextAscii(std::string_view a, std::string_view b)
@@ -177,9 +189,7 @@ bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
     if (exists) {
         mode = st.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~CurrentUmask();
     }
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";

@@ -210,3 +210,14 @@ TEST(ProfileText, CaseAndTrimHelpers)
     EXPECT_FALSE(SameTextAscii("\xC4", "\xE4")); // 8-bit letters compare as bytes
     EXPECT_EQ(TrimBlanks(" \t\r x y \n"), "x y");
 }
+
+TEST_F(ProfileFile, NewFileFollowsTheUmask)
+{
+    const mode_t old = ::umask(027);
+    const bool ok = ProfileWriteString(file, "A", "k", "1");
+    ::umask(old);
+    ASSERT_TRUE(ok);
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
