@@ -35,6 +35,10 @@ RANGE = {
     "R744": (-50, 20), "R1234yf": (-40, 55), "R1234ze(E)": (-40, 55),
 }
 
+# Largest lift for which the discharge temperature must be solvable (the largest of the
+# compression tables; single-stage compression beyond it is not practical).
+MAX_LIFT = 60.0
+
 # Bounds of the validation (also the units in which the fits weigh their residuals).
 BOUND = {"p": 0.0075, "h": 1000.0, "v": 0.015, "mu": 0.05, "w": 0.02}
 BOUND_H = {"R744": 2500.0}
@@ -139,26 +143,39 @@ def jacobian(fun, x):
     return r0.real, J
 
 
-def minimax(fun, x0, free=None, iters=300, verbose=False):
-    """Minimise max|fun(x)| over the free coefficients, starting from x0."""
+def minimax(fun, x0, free=None, iters=300, onesided=None):
+    """Minimise max(|fun(x)|, onesided(x)) over the free coefficients, starting from x0.
+
+    `onesided` (optional) gives terms that count only when positive: constraints g >= 0 are
+    passed as -M*g, so that they bind once they reach the size of the largest residual.
+    """
     x = np.array(x0, dtype=float)
     free = np.arange(len(x)) if free is None else np.asarray(free)
-    f = lambda xf: fun(_put(x, free, xf))
+    n_r = len(fun(x))
+
+    def f(xf):
+        y = _put(x, free, xf)
+        r = fun(y)
+        return r if onesided is None else np.concatenate([r, onesided(y)])
+
+    def merit(v):
+        return max(np.max(np.abs(v[:n_r])), np.max(v[n_r:]) if len(v) > n_r else -np.inf)
+
     xf = x[free].copy()
     r, J = jacobian(f, xf)
-    best = np.max(np.abs(r))
+    best = merit(r)
     delta = 1.0
     for _ in range(iters):
         scale = 1.0 / np.maximum(np.max(np.abs(J), axis=0), 1e-300)
         Js = J * scale
         n = len(xf)
         m = len(r)
-        # variables u (n, scaled steps) and t: minimise t with |r + Js u| <= t
+        # variables u (n, scaled steps) and t: minimise t with |r + Js u| <= t (one-sided rows: <= t)
         c = np.zeros(n + 1)
         c[-1] = 1.0
-        A = np.vstack([np.hstack([Js, -np.ones((m, 1))]), np.hstack([-Js, -np.ones((m, 1))])])
-        b = np.concatenate([-r, r])
-        bounds = [(-delta, delta)] * n + [(0, None)]
+        A = np.vstack([np.hstack([Js, -np.ones((m, 1))]), np.hstack([-Js[:n_r], -np.ones((n_r, 1))])])
+        b = np.concatenate([-r, r[:n_r]])
+        bounds = [(-delta, delta)] * n + [(None, None)]
         res = linprog(c, A_ub=A, b_ub=b, bounds=bounds, method="highs")
         if res.status != 0:
             delta *= 0.25
@@ -167,11 +184,10 @@ def minimax(fun, x0, free=None, iters=300, verbose=False):
             continue
         u = res.x[:n]
         pred = best - res.x[-1]
-        if pred <= 1e-12 * max(best, 1e-300):
+        if pred <= 1e-12 * max(abs(best), 1e-300):
             break
         cand = xf + u * scale
-        rc = f(cand.astype(complex)).real
-        newbest = np.max(np.abs(rc))
+        newbest = merit(f(cand.astype(complex)).real)
         rho = (best - newbest) / pred
         if rho > 0:
             xf = cand
@@ -185,8 +201,6 @@ def minimax(fun, x0, free=None, iters=300, verbose=False):
             delta *= 0.25
         if delta < 1e-13:
             break
-        if verbose:
-            print("   minimax", best, delta)
     return _put(x, free, xf), best
 
 
@@ -233,13 +247,39 @@ def fit_cubic_absolute(t, y, tol):
     return list(x)
 
 
-def fit_vapour_enthalpy(sat, sup, comp, tol, target):
+def discharge_states_needed(rec, sup, max_lift):
+    """Per saturation temperature Tc of the superheat table: the enthalpy of the discharge gas
+    in the harshest cycle the program is expected to solve (evaporating at the lower end of the
+    range but at most max_lift below Tc, 20 K suction superheat, efficiency 0.72) and the
+    superheat at which the reference reaches it, extrapolated from the table's 60 K end with the
+    specific heat there."""
+    tss = np.unique(sup["Tsat"])
+    out = []
+    for tc in tss:
+        te = max(tss[0], tc - max_lift)
+        h_suc = sup["h"][(sup["Tsat"] == te) & (sup["d"] == 20.0)]
+        h60 = sup["h"][(sup["Tsat"] == tc) & (sup["d"] == 60.0)]
+        h50 = sup["h"][(sup["Tsat"] == tc) & (sup["d"] == 50.0)]
+        if tc < te + 5.0 or len(h_suc) == 0 or len(h60) == 0 or len(h50) == 0:
+            continue
+        cp = float(h60[0] - h50[0]) / 10.0
+        target = float(h_suc[0]) + float(rec.compression_work(te, tc, te + 20.0)) / 0.72
+        need = max(60.0, 60.0 + (target - float(h60[0])) / cp)
+        out.append((tc, need, cp, target))
+    return out
+
+
+def fit_vapour_enthalpy(sat, sup, comp, tol, target, rec=None):
     """vh (cubic and offset) and sh, jointly over saturated and superheated vapour.
 
-    The isentropic discharge states of the compression table extend the superheat far beyond the
-    superheat table; the program finds its discharge temperature there. They get as much weight
-    as the tables allow while saturated and superheated vapour stay within `target` (or within 3 %
-    of the best the form reaches on them alone, where that is more).
+    The discharge temperature is solved from the enthalpy far beyond the superheat table, so
+    1. where the form allows it without leaving the bound (or 3 % above its best there), the
+       model must reach the discharge enthalpy of the harshest cycle up to a lift of 60 K (else
+       50, 40, 30 K) while still rising: the enthalpy at 1.1 times the needed superheat plus
+       10 K is at least the discharge enthalpy, and its slope there is positive;
+    2. the isentropic discharge states of the compression table get as much weight as keeps
+       saturated and superheated vapour within that same limit.
+    Returns vh, sh and the lift reached in 1 (0 when none).
     """
     ts, hs = sat["T"], sat["h_vap"]
     tq, dq, hq = sup["Tsat"], sup["d"], sup["h"]
@@ -253,22 +293,53 @@ def fit_vapour_enthalpy(sat, sup, comp, tol, target):
         vh, sh = x[:5], x[5:]
         return cubic(vh, tsat) * (1.0 + superheat_factor(sh, tsat, d)) + vh[4]
 
-    best = None
+    def slope(x, tsat, d):
+        sh = x[5:]
+        return cubic(x[:5], tsat) * (sh[0] + 2 * sh[1] * d + tsat * (sh[2] + 2 * sh[3] * d + sh[4] * tsat
+                                                                     + 2 * sh[5] * d * tsat))
+
+    def constraints(max_lift):
+        need = discharge_states_needed(rec, sup, max_lift)
+        if not need:
+            return None
+        tn = np.array([n[0] for n in need])
+        dn = np.array([1.1 * n[1] + 10.0 for n in need])
+        cpn = np.array([n[2] for n in need])
+        hn = np.array([n[3] for n in need])
+        # one unit: 0.5 K worth of enthalpy short, or a slope below 5 % of the specific heat
+        return lambda x: np.concatenate([20.0 * (hn - model(x, tn, dn)) / (10.0 * cpn),
+                                         20.0 * (0.05 - slope(x, tn, dn) / cpn)])
+
+    def fit_a(onesided, starts):
+        best = None
+        for x0 in starts:
+            x, e = minimax(lambda x: (model(x, ta, da) - ha) / tol, x0, onesided=onesided)
+            if best is None or e < best[1]:
+                best = (x, e)
+        return best
+
+    starts = []
     for frac in (0.0, 0.2, 0.4, 0.6):
         off = frac * float(np.interp(0.0, ts, hs))
         vh = list(lstsq(np.column_stack([ts ** k for k in range(4)]), hs - off)) + [off]
-        base = cubic(vh, tq)
-        s_target = (hq - off) / base - 1.0
+        s_target = (hq - off) / cubic(vh, tq) - 1.0
         A = np.column_stack([dq, dq ** 2, dq * tq, dq ** 2 * tq, dq * tq ** 2, dq ** 2 * tq ** 2])
-        sh = list(lstsq(A, s_target))
-        x0 = np.array(vh + sh)
-        x, e = minimax(lambda x: (model(x, ta, da) - ha) / tol, x0)
-        if best is None or e < best[1]:
-            best = (x, e)
-    x_a, e_a = best
-    cap = max(target / tol, 1.03 * e_a)
+        starts.append(np.array(vh + list(lstsq(A, s_target))))
+    x_free, e_free = fit_a(None, starts)
+    cap = max(target / tol, 1.03 * e_free)
+    x_a, onesided, lift = x_free, None, 0.0
+    if rec is not None:
+        for max_lift in (60.0, 50.0, 40.0, 30.0):
+            cons = constraints(max_lift)
+            if cons is None:
+                continue
+            x, e = fit_a(cons, [x_free] + starts)
+            err = np.max(np.abs(model(x, ta, da) - ha)) / tol
+            if err <= cap * 1.0001 and np.max(cons(x)) <= 1.0:
+                x_a, onesided, lift = x, cons, max_lift
+                break
     if len(tb) == 0:
-        return list(x_a[:5]), list(x_a[5:])
+        return list(x_a[:5]), list(x_a[5:]), lift
     t_all = np.concatenate([ta, tb])
     d_all = np.concatenate([da, db])
     h_all = np.concatenate([ha, hb])
@@ -279,13 +350,14 @@ def fit_vapour_enthalpy(sat, sup, comp, tol, target):
     for _ in range(8):
         w = 0.5 * (lo_w + hi_w)
         scale = np.concatenate([np.full(n_a, tol * cap), np.full(len(tb), tol * cap * 10 ** w)])
-        x, _ = minimax(lambda x: (model(x, t_all, d_all) - h_all) / scale, x_start)
+        x, _ = minimax(lambda x: (model(x, t_all, d_all) - h_all) / scale, x_start, onesided=onesided)
         e_now = np.max(np.abs(model(x, ta, da) - ha)) / tol
-        if e_now <= cap * 1.0001:
+        ok = onesided is None or np.max(onesided(x)) <= 1.0
+        if e_now <= cap * 1.0001 and ok:
             chosen, hi_w, x_start = x, w, x
         else:
             lo_w = w
-    return list(chosen[:5]), list(chosen[5:])
+    return list(chosen[:5]), list(chosen[5:]), lift
 
 
 def fit_vapour_volume(sat, sup):
@@ -348,7 +420,6 @@ def fit_refrigerant(ref):
     c["dp"] = fit_antoine(sat["T"], sat["P_dew"])
     c["bp"] = fit_antoine(sat["T"], sat["P_bubble"])
     c["lh"] = fit_cubic_absolute(sat["T"], sat["h_liq"], tol_h)
-    c["vh"], c["sh"] = fit_vapour_enthalpy(sat, sup, comp, tol_h, 0.95 * tol_h)
     c["vv"], c["sv"] = fit_vapour_volume(sat, sup)
     c["lv"] = fit_cubic_relative(sat["T"], sat["v_liq"])
     c["ul"] = fit_cubic_relative(sat["T"], sat["mu_liq"], 1e-6)
@@ -356,12 +427,18 @@ def fit_refrigerant(ref):
     tcrit = ref.info["Tcrit_C"]
     rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
     c["ic"], c["sc"] = fit_compression(rec, comp)
+    rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
+    c["vh"], c["sh"], lift = fit_vapour_enthalpy(sat, sup, comp, tol_h, 0.95 * tol_h, rec)
+    print("  %s: discharge temperature solvable up to a lift of %g K" % (ref.name, lift), file=sys.stderr)
     return c
 
 
 def tmax_for(high, tcrit):
     """TMax such that HighTemperature = 0.8*TCrit + 0.2*TMax is the upper end of the usable range."""
-    return round((high - 0.8 * tcrit) / 0.2, 6)
+    tmax = math.ceil((high - 0.8 * tcrit) / 0.2 * 1e6) / 1e6
+    while 0.8 * tcrit + 0.2 * float(fmt(tmax)) < high:   # as the program will compute it
+        tmax += 1e-6
+    return float(fmt(tmax))
 
 
 # ---------------------------------------------------------------- writing
@@ -505,6 +582,7 @@ def validate(rec, ref):
             td = rec.temperature_from_enthalpy(rec.dew_pressure(tc[i]), hs[i] + w[i])
             devs.append(abs(td - comp["T_discharge_isentropic"][i]))
     out["T_dis K"] = max(devs) if devs else float("nan")
+    out["Td lift K"] = solvable_lift(rec)
     # superheat up to which the vapour enthalpy keeps rising at every saturation temperature
     # (beyond it the discharge temperature cannot be solved from an enthalpy)
     tg = np.linspace(lo, hi, 41)[:, None]
@@ -513,6 +591,24 @@ def validate(rec, ref):
     first_fall = np.where(rising.all(axis=1), 300.0, np.argmin(rising, axis=1).astype(float))
     out["h rises K"] = float(np.min(first_fall))
     return out
+
+
+def solvable_lift(rec):
+    """Largest lift (5 K steps, up to 60 K) for which every cycle of the range with that lift or
+    less (evaporating and condensing in 5 K steps, suction superheat 0 and 20 K, efficiency 0.72)
+    gets its discharge temperature from the root finder."""
+    lo, hi = rec.low_temperature(), rec.high_temperature()
+    worst = 65.0
+    for tc in np.arange(lo + 5.0, hi + 1e-9, 5.0):
+        for te in np.arange(tc - 5.0, lo - 1e-9, -5.0):
+            if tc - te >= worst:
+                break
+            for sup in (0.0, 20.0):
+                h = rec.superheated_enthalpy(te, te + sup) + rec.compression_work(te, tc, te + sup) / 0.72
+                t, ok = rec.temperature_from_enthalpy(rec.dew_pressure(tc), h, with_status=True)
+                if not ok or not math.isfinite(t):
+                    worst = min(worst, tc - te)
+    return worst - 5.0
 
 
 LIMITS = {"P_dew %": 0.75, "P_bub %": 0.75, "h_liq kJ/kg": 1.0, "h_vap kJ/kg": 1.0, "h_sup kJ/kg": 1.0,
@@ -535,30 +631,43 @@ def print_table(rows):
 
 
 def print_points(rec, ref):
-    """Reference points for the program's own test table (about five temperatures across the range)."""
+    """Reference points for the program's own test table, as C++ initialisers."""
     lo, hi = rec.low_temperature(), rec.high_temperature()
     sat, sup, comp = ref.in_range(lo - 1e-9, hi + 1e-9)
     temps = np.unique(np.round(np.linspace(lo, hi, 5)))
-    print("  // %s" % ref.name)
+    out = ['    {"%s",' % ref.name, "     {"]
     for t in temps:
         i = int(np.argmin(np.abs(sat["T"] - t)))
-        print("  {%g, %.7g, %.7g, %.7g, %.7g, %.7g, %.7g, %.7g, %.7g}," % (
+        out.append("      {%g, %.10g, %.10g, %.10g, %.10g, %.10g, %.10g, %.10g, %.10g}," % (
             sat["T"][i], sat["P_dew"][i], sat["P_bubble"][i], sat["h_liq"][i], sat["h_vap"][i],
             sat["v_liq"][i], sat["v_vap"][i], sat["mu_liq"][i], sat["mu_vap"][i]))
+    out.append("     },")
+    out.append("     {")
     tss = np.unique(sup["Tsat"])
     for ts in (tss[0], tss[len(tss) // 2], tss[-1]):
         for d in (10.0, 30.0, 60.0):
             m = (sup["Tsat"] == ts) & (sup["d"] == d)
             if np.any(m):
                 i = int(np.nonzero(m)[0][0])
-                print("  sup {%g, %g, %.7g, %.7g, %.7g}," % (ts, d, sup["P"][i], sup["h"][i], sup["v"][i]))
+                out.append("      {%g, %g, %.10g, %.10g}," % (ts, d, sup["h"][i], sup["v"][i]))
+    out.append("     },")
+    out.append("     {")
     tes = np.unique(comp["Te"])
-    for te in (tes[0], tes[len(tes) // 2]):
-        for lift, d in ((30.0, 10.0), (50.0, 0.0)):
-            m = (comp["Te"] == te) & (np.abs(comp["Tc"] - te - lift) < 1e-9) & (comp["d"] == d)
-            if np.any(m):
-                i = int(np.nonzero(m)[0][0])
-                print("  comp {%g, %g, %g, %.7g}," % (te, comp["Tc"][i], d, comp["w_isentropic"][i]))
+    picks = [(tes[0], 30.0, 10.0), (tes[len(tes) // 2], 40.0, 0.0), (tes[len(tes) // 3], 50.0, 20.0),
+             (tes[len(tes) // 2], 20.0, 5.0)]
+    for te, lift, d in picks:
+        m = (comp["Te"] == te) & (np.abs(comp["Tc"] - te - lift) < 1e-9) & (comp["d"] == d)
+        if not np.any(m):
+            m = (comp["Te"] == te) & (comp["d"] == d)
+        if np.any(m):
+            i = int(np.nonzero(m)[0][-1])
+            td = comp["T_discharge_isentropic"][i]
+            h = rec.superheated_enthalpy(te, te + d) + rec.compression_work(te, comp["Tc"][i], te + d)
+            tdm = rec.temperature_from_enthalpy(rec.dew_pressure(comp["Tc"][i]), h)
+            out.append("      {%g, %g, %g, %.10g, %.6g}, // model %.2f" % (
+                te, comp["Tc"][i], d, comp["w_isentropic"][i], td, tdm))
+    out.append("     }},")
+    print("\n".join(out))
 
 
 def main():

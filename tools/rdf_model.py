@@ -6,6 +6,8 @@ numpy arrays; the fitting code also feeds complex coefficients (complex-step der
 so nothing here may take abs() or compare values of the record.
 """
 
+import math
+
 import numpy as np
 
 # Coefficient lists of a record with their lengths, in file order.
@@ -111,15 +113,33 @@ class Record:
         v = self.superheated_volume(pe, tsuc)
         return self.isentropic_work(k, pe, v, pc)
 
-    def temperature_from_enthalpy(self, p, h):
-        """Vapour temperature at pressure p with enthalpy h (the library solves the same residual)."""
-        from scipy.optimize import brentq
+    def temperature_from_enthalpy(self, p, h, with_status=False):
+        """Vapour temperature at pressure p with enthalpy h, solved as the library's root finder
+        does: secant steps from Tsat and Tsat + 5 K with the Illinois halving, at most 120
+        rounds, converged when |residual| < 0.001 J/kg. Returns nan where the library would
+        raise (two equal residuals leave no secant)."""
+        with np.errstate(all="ignore"):
+            return self._solve_like_library(p, h, with_status)
+
+    def _solve_like_library(self, p, h, with_status):
         tsat = float(self.dew_temperature(p))
         g = lambda t: float(self.superheated_enthalpy(tsat, t)) - h
-        hi = tsat + 5.0
-        while g(hi) < 0.0:
-            hi += 20.0
-            if hi > tsat + 1000.0:
-                return float("nan")
-        lo = tsat - 50.0
-        return brentq(g, lo, hi, xtol=1e-9)
+        xa, xb = tsat, tsat + 5.0
+        fa, fb = g(xa), g(xb)
+        converged = False
+        for _ in range(120):
+            if fa == fb or xa == xb:
+                return (float("nan"), False) if with_status else float("nan")
+            xc = xb - fb / ((fa - fb) / (xa - xb))
+            fc = g(xc)
+            if not math.isfinite(fc):
+                return (float("nan"), False) if with_status else float("nan")
+            if fb * fc <= 0:
+                xa, fa = xb, fb
+            else:
+                fa = fa / 2
+            xb, fb = xc, fc
+            if abs(fb) < 0.001:
+                converged = True
+                break
+        return (xb, converged) if with_status else xb

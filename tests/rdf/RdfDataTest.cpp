@@ -1,0 +1,579 @@
+// The shipped refrigerant data file, read through the property library and checked against
+// reference property tables (IIR enthalpy reference) at a few points per refrigerant.
+#include "engine/MvRefrig.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SatPoint {
+    double T;              // °C
+    double PDew, PBubble;  // Pa
+    double hLiq, hVap;     // J/kg
+    double vLiq, vVap;     // m³/kg
+    double muLiq, muVap;   // Pa·s
+};
+
+struct SuperheatPoint {
+    double Tsat, d;  // saturation temperature (dew), superheat K
+    double h, v;     // at the dew pressure of Tsat and Tsat + d
+};
+
+struct CompressionPoint {
+    double Te, Tc, d;  // evaporating, condensing, suction superheat
+    double w;          // isentropic work, J/kg
+    double TDischarge; // isentropic end state; equal to Tc where that lies in the two-phase region
+};
+
+struct Fluid {
+    const char* Name;
+    std::vector<SatPoint> Sat;
+    std::vector<SuperheatPoint> Superheat;
+    std::vector<CompressionPoint> Compression;
+};
+
+void PrintTo(const Fluid& f, std::ostream* os)
+{
+    *os << f.Name;
+}
+
+// clang-format off
+const std::vector<Fluid> kFluids = {
+    {"R134a",
+     {
+      {-40, 51208.97603, 51208.97603, 148144.0573, 374002.9553, 0.0007053662399, 0.3610761332, 0.0004670339178, 9.268984619e-06},
+      {-16, 157281.6693, 157281.6693, 178832.728, 389016.1073, 0.0007429748184, 0.1255130848, 0.0003290023199, 1.014426778e-05},
+      {8, 387610.9299, 387610.9299, 210838.1395, 403195.846, 0.000788734384, 0.05280405001, 0.0002408336081, 1.10233322e-05},
+      {31, 792568.6895, 792568.6895, 243170.3278, 415302.1704, 0.0008449302404, 0.02587122149, 0.0001808543607, 1.195073396e-05},
+      {55, 1491514.087, 1491514.087, 279469.0434, 425152.9964, 0.0009273708384, 0.01313994333, 0.0001325331341, 1.32319227e-05},
+     },
+     {
+      {-40, 10, 381533.6741, 0.3782295501},
+      {-40, 30, 396960.4607, 0.4118613151},
+      {-40, 60, 421248.8726, 0.4613831819},
+      {10, 10, 413669.0083, 0.05208852391},
+      {10, 30, 432187.6103, 0.05703433516},
+      {10, 60, 460390.7894, 0.06397525768},
+      {55, 10, 437620.4638, 0.01426798846},
+      {55, 30, 460648.3257, 0.01616627936},
+      {55, 60, 493801.2806, 0.01859515055},
+     },
+     {
+      {-40, -10, 10, 28228.37255, 10.0589},
+      {5, 45, 0, 24903.27882, 49.1612},
+      {-10, 40, 20, 37300.8574, 65.4864},
+      {5, 25, 5, 13671.64182, 32.2872},
+     }},
+    {"R404A",
+     {
+      {-50, 81005.23181, 84235.8292, 134592.7808, 337506.753, 0.0007588235526, 0.225131262, 0.0003430040518, 9.339424591e-06},
+      {-24, 257435.8932, 263786.7061, 167718.0823, 352898.8272, 0.0008095413687, 0.07524975937, 0.0002434424908, 1.037834561e-05},
+      {2, 639516.4469, 649679.404, 202787.1395, 366807.2782, 0.0008754050179, 0.03079526454, 0.000171990502, 1.156170568e-05},
+      {29, 1378381.068, 1392219.265, 242466.7116, 377841.2587, 0.0009761230166, 0.01362071375, 0.0001192528139, 1.333650347e-05},
+      {55, 2570527.97, 2585122.509, 286991.9757, 380275.4137, 0.001163165089, 0.006147065475, 8.084214177e-05, 1.714489578e-05},
+     },
+     {
+      {-50, 10, 345238.5419, 0.2368497599},
+      {-50, 30, 361051.4374, 0.2596778602},
+      {-50, 60, 385838.9981, 0.2929664417},
+      {5, 10, 378433.0147, 0.02987853766},
+      {5, 30, 398303.3903, 0.03326424096},
+      {5, 60, 428040.3281, 0.03787251194},
+      {55, 10, 398086.4517, 0.007277023217},
+      {55, 30, 425730.1269, 0.008804272619},
+      {55, 60, 462480.5726, 0.01055288646},
+     },
+     {
+      {-50, -20, 10, 26716.0649, -1.08045},
+      {0, 40, 0, 21625.61467, 44.9217},
+      {-20, 30, 20, 34725.44177, 54.9613},
+      {0, 20, 5, 12066.20441, 27.1336},
+     }},
+    {"R407C",
+     {
+      {-40, 85667.97151, 120256.9357, 145451.2605, 387780.7275, 0.0007301837915, 0.2529265951, 0.0003444554374, 9.390056299e-06},
+      {-16, 252873.3299, 325641.8971, 177699.1664, 401318.5452, 0.0007738964973, 0.09070856366, 0.0002533137532, 1.046344818e-05},
+      {8, 604212.2466, 730728.1546, 211466.916, 413246.438, 0.0008289015897, 0.03887602193, 0.0001871155778, 1.161698222e-05},
+      {31, 1209122.246, 1394889.221, 246022.3205, 422110.7191, 0.0009002439794, 0.01910148272, 0.0001405375314, 1.303576661e-05},
+      {55, 2245447.337, 2481216.81, 285990.4611, 426291.4511, 0.001016331185, 0.009468198551, 0.0001030260324, 1.556520872e-05},
+     },
+     {
+      {-40, 10, 395507.8135, 0.2654446532},
+      {-40, 30, 411109.2073, 0.2897620938},
+      {-40, 60, 435338.1233, 0.3252700575},
+      {10, 10, 424083.1355, 0.0386076038},
+      {10, 30, 443281.9932, 0.0425931117},
+      {10, 60, 471852.117, 0.04808284659},
+      {55, 10, 440908.3875, 0.01052242254},
+      {55, 30, 466144.2493, 0.01219427946},
+      {55, 60, 500761.5019, 0.01424772298},
+     },
+     {
+      {-40, -10, 10, 32330.64956, 16.465},
+      {5, 45, 0, 28149.34888, 56.284},
+      {-10, 40, 20, 42776.66084, 74.972},
+      {5, 25, 5, 15357.19146, 35.9527},
+     }},
+    {"R410A",
+     {
+      {-40, 174849.7859, 175498.3779, 142244.4257, 405079.8798, 0.000761659291, 0.1430694513, 0.0002670445572, 9.85307844e-06},
+      {-16, 462975.0504, 464558.2734, 176264.2494, 415761.0119, 0.0008125548648, 0.05616284659, 0.000200776825, 1.11205868e-05},
+      {8, 1022094.957, 1025391.163, 212314.4037, 423580.155, 0.0008794930961, 0.02538616886, 0.0001488182905, 1.252295214e-05},
+      {31, 1932447.466, 1938313.494, 250121.2864, 426439.1071, 0.0009730452542, 0.01268558724, 0.0001097974139, 1.425595768e-05},
+      {55, 3431600.955, 3439838.632, 296627.0716, 418648.3512, 0.001155480643, 0.005986424365, 7.66187921e-05, 1.77691098e-05},
+     },
+     {
+      {-40, 10, 413529.5661, 0.1510106157},
+      {-40, 30, 429881.2016, 0.1659941221},
+      {-40, 60, 454467.8489, 0.1873781624},
+      {10, 10, 435687.3555, 0.02568171418},
+      {10, 30, 456803.4251, 0.02885659026},
+      {10, 60, 486695.3469, 0.03304965451},
+      {55, 10, 440670.3969, 0.007207243636},
+      {55, 30, 471299.5539, 0.008802365903},
+      {55, 60, 509270.9896, 0.01060017324},
+     },
+     {
+      {-40, -10, 10, 33997.1294, 20.5815},
+      {5, 45, 0, 28938.9629, 61.8182},
+      {-10, 40, 20, 45391.04199, 82.7515},
+      {5, 25, 5, 15781.0027, 38.7699},
+     }},
+    {"R507A",
+     {
+      {-50, 86373.40686, 86377.60332, 135002.0858, 333944.6044, 0.000753605707, 0.2079633165, 0.0003711766708, 8.875303353e-06},
+      {-24, 270102.3585, 270205.1699, 167904.7274, 349253.3776, 0.0008044580367, 0.07056372679, 0.0002561107066, 1.009568579e-05},
+      {2, 664281.8497, 664745.6159, 202772.0493, 363031.6887, 0.0008707611766, 0.02910949783, 0.0001768445342, 1.144769608e-05},
+      {29, 1421867.25, 1423085.321, 242274.4942, 373822.6553, 0.0009730085884, 0.01291080682, 0.0001211838493, 1.346326874e-05},
+      {55, 2639910.002, 2641957.82, 286895.5891, 375527.3915, 0.001168030252, 0.00577407899, 8.187235571e-05, 1.778801407e-05},
+     },
+     {
+      {-50, 10, 341672.7502, 0.2188754834},
+      {-50, 30, 357451.1377, 0.2401070098},
+      {-50, 60, 382142.0017, 0.2710178557},
+      {5, 10, 374611.0456, 0.0282886834},
+      {5, 30, 394411.8728, 0.03153454337},
+      {5, 60, 424010.6062, 0.0359435926},
+      {55, 10, 393816.7849, 0.006914239809},
+      {55, 30, 421508.5557, 0.008410833079},
+      {55, 60, 458129.9446, 0.01010926594},
+     },
+     {
+      {-50, -20, 10, 25905.28051, -1.8199},
+      {0, 40, 0, 20981.62195, 44.7011},
+      {-20, 30, 20, 33751.71615, 54.3516},
+      {0, 20, 5, 11727.28649, 26.9442},
+     }},
+    {"R717",
+     {
+      {-50, 40776.01213, 40776.01213, -25294.46701, 1391981.978, 0.001425026622, 2.630450074, 0.000327618658, 7.572929887e-06},
+      {-24, 158587.9909, 158587.9909, 90540.90163, 1431910.04, 0.001492451071, 0.7388523347, 0.0002250470923, 8.329814796e-06},
+      {2, 462300.363, 462300.363, 209251.3729, 1463894.104, 0.001572555538, 0.2696805666, 0.0001665539811, 9.117195943e-06},
+      {29, 1132245.015, 1132245.015, 336740.0306, 1485635.473, 0.001675329367, 0.1138316622, 0.0001268179526, 9.963169082e-06},
+      {55, 2310029.239, 2310029.239, 465973.109, 1490954.623, 0.001804087806, 0.05556857805, 9.907819421e-05, 1.085689993e-05},
+     },
+     {
+      {-50, 10, 1413403.204, 2.756693424},
+      {-50, 30, 1455651.875, 3.00528274},
+      {-50, 60, 1518647.816, 3.37251352},
+      {5, 10, 1493954.038, 0.2550221184},
+      {5, 30, 1544718.933, 0.2775470364},
+      {5, 60, 1616729.04, 0.3094494771},
+      {55, 10, 1528666.182, 0.05924320169},
+      {55, 30, 1594608.688, 0.06572737047},
+      {55, 60, 1681899.992, 0.07430057804},
+     },
+     {
+      {-50, -20, 10, 208817.7412, 61.4783},
+      {0, 40, 0, 184974.8646, 92.8716},
+      {-20, 30, 20, 290448.7441, 138.916},
+      {0, 20, 5, 95156.71619, 52.5282},
+     }},
+    {"R32",
+     {
+      {-40, 177410.9533, 177410.9533, 133225.7333, 502017.38, 0.000847345504, 0.197429851, 0.0002549389044, 1.040722487e-05},
+      {-16, 470667.253, 470667.253, 172625.6857, 511275.2826, 0.000902505809, 0.07762187555, 0.0001862887729, 1.154630056e-05},
+      {8, 1042584.598, 1042584.598, 214147.7854, 516470.1529, 0.0009737436511, 0.03517882376, 0.0001380209988, 1.276767555e-05},
+      {31, 1977963.637, 1977963.637, 257290.9938, 515514.8469, 0.001069277187, 0.01773270747, 0.0001034571933, 1.417603836e-05},
+      {55, 3519878.215, 3519878.215, 309285.8306, 502929.8239, 0.001237145021, 0.008696511565, 7.458446109e-05, 1.653351963e-05},
+     },
+     {
+      {-40, 10, 511124.3102, 0.2082056715},
+      {-40, 30, 528491.4851, 0.2286483397},
+      {-40, 60, 554174.4814, 0.2579315002},
+      {10, 10, 529490.7529, 0.03547298711},
+      {10, 30, 552380.9194, 0.03970388758},
+      {10, 60, 584153.4816, 0.04534921641},
+      {55, 10, 526191.2781, 0.01010930747},
+      {55, 30, 560064.1925, 0.01213524332},
+      {55, 60, 601503.7641, 0.01449587781},
+     },
+     {
+      {-40, -10, 10, 49446.69587, 36.8186},
+      {5, 45, 0, 43102.66277, 74.4835},
+      {-10, 40, 20, 67389.44214, 103.936},
+      {5, 25, 5, 22897.62451, 45.6562},
+     }},
+    {"R290",
+     {
+      {-40, 111121.1643, 111121.1643, 105123.2782, 528478.625, 0.001728805299, 0.3798498067, 0.0001925523378, 6.362856714e-06},
+      {-16, 281695.7993, 281695.7993, 160881.7192, 556771.9386, 0.001820001705, 0.1589431611, 0.0001483140405, 6.994684491e-06},
+      {8, 601310.3737, 601310.3737, 220253.8906, 583549.2723, 0.001932143355, 0.07673226256, 0.0001156931896, 7.6908755e-06},
+      {31, 1105793.972, 1105793.972, 281611.5329, 606450.1211, 0.00207142241, 0.04156946305, 9.122303209e-05, 8.502652586e-06},
+      {55, 1907172.233, 1907172.233, 352229.397, 624773.1228, 0.002279132392, 0.02288004356, 6.982770988e-05, 9.697457665e-06},
+     },
+     {
+      {-40, 10, 543150.7761, 0.3983075624},
+      {-40, 30, 573458.8684, 0.4346245443},
+      {-40, 60, 621669.4455, 0.4880893462},
+      {10, 10, 604033.0615, 0.0765484039},
+      {10, 30, 641112.1788, 0.08409770521},
+      {10, 60, 698583.0876, 0.09472987505},
+      {55, 10, 650116.6602, 0.02495441727},
+      {55, 30, 697404.5407, 0.02843025914},
+      {55, 60, 766419.2244, 0.03286928027},
+     },
+     {
+      {-40, -10, 10, 53347.27612, 9.60787},
+      {5, 45, 0, 47784.84654, 49.2689},
+      {-10, 40, 20, 71500.06845, 64.9277},
+      {5, 25, 5, 26168.26019, 32.2784},
+     }},
+    {"R600a",
+     {
+      {-40, 28702.47407, 28702.47407, 112511.6791, 501349.0249, 0.001602247983, 1.142687788, 0.0003273866139, 5.897520394e-06},
+      {-16, 85521.88917, 85521.88917, 164078.9755, 532925.2862, 0.00167081715, 0.4143659983, 0.0002397806302, 6.476629431e-06},
+      {8, 206538.7057, 206538.7057, 218473.8046, 565089.0011, 0.001750441089, 0.1814049184, 0.0001815020231, 7.061324902e-06},
+      {31, 416239.7001, 416239.7001, 273713.4687, 595900.342, 0.001841532257, 0.09286168285, 0.0001419500649, 7.658169918e-06},
+      {55, 772991.269, 772991.269, 335250.6311, 627222.9542, 0.001960179829, 0.05028599361, 0.0001110803579, 8.381659234e-06},
+     },
+     {
+      {-40, 10, 515473.4738, 1.194383555},
+      {-40, 30, 544938.4234, 1.297018771},
+      {-40, 60, 592362.2987, 1.449698572},
+      {10, 10, 584790.9364, 0.1780462253},
+      {10, 30, 619864.465, 0.1928244226},
+      {10, 60, 675433.8398, 0.2142743817},
+      {55, 10, 647902.2167, 0.05305269081},
+      {55, 30, 689568.7197, 0.05819643268},
+      {55, 60, 753939.4991, 0.06530802126},
+     },
+     {
+      {-40, -10, 10, 48300.54797, 4.42551},
+      {5, 45, 0, 44500.23373, 45},
+      {-10, 40, 20, 64877.10685, 55.4556},
+      {5, 25, 5, 24330.93413, 28.2152},
+     }},
+    {"R744",
+     {
+      {-50, 682341.6148, 682341.6148, 92942.7023, 432675.5166, 0.0008661300845, 0.05578853837, 0.0002270689155, 1.122103888e-05},
+      {-32, 1334193.923, 1334193.923, 129203.6561, 436624.3348, 0.000922415962, 0.02886495235, 0.0001693304362, 1.219032022e-05},
+      {-15, 2290788.935, 2290788.935, 165341.7949, 436274.2536, 0.0009920812581, 0.01646684507, 0.0001288795851, 1.327925621e-05},
+      {2, 3673285.9, 3673285.9, 204926.6982, 429652.6499, 0.001092626279, 0.009608514322, 9.694123126e-05, 1.477383755e-05},
+      {20, 5729052.581, 5729052.581, 255868.5447, 407865.3924, 0.001293014483, 0.00514928813, 6.677398654e-05, 1.784158935e-05},
+     },
+     {
+      {-46, 10, 443499.5295, 0.05084421212},
+      {-46, 30, 462053.8747, 0.05655954096},
+      {-46, 60, 489203.9736, 0.06464523856},
+      {-11, 10, 449157.0676, 0.01584421413},
+      {-11, 30, 473063.7353, 0.01814641764},
+      {-11, 60, 505374.4793, 0.02115040006},
+      {19, 10, 437892.2003, 0.006578805761},
+      {19, 30, 472384.3844, 0.008111304879},
+      {19, 60, 512346.6694, 0.009842508816},
+     },
+     {
+      {-46, -16, 10, 46761.94717, 31.0777},
+      {-16, 14, 0, 33108.54432, 41.3387},
+      {-26, 14, 20, 55314.46925, 76.4141},
+      {-16, 4, 5, 23196.25195, 27.9311},
+     }},
+    {"R1234yf",
+     {
+      {-40, 62366.64685, 62366.64685, 151068.6419, 336577.2984, 0.0007740727025, 0.2635371751, 0.000328722847, 9.611421063e-06},
+      {-16, 176759.3629, 176759.3629, 179786.9518, 352727.6306, 0.0008165260501, 0.09884177488, 0.0002411535077, 1.064620747e-05},
+      {8, 410750.1118, 410750.1118, 210452.177, 368437.3912, 0.0008690861583, 0.04385214536, 0.0001790165804, 1.171742056e-05},
+      {31, 804965.7959, 804965.7959, 241929.8867, 382314.9766, 0.000935024731, 0.02223277129, 0.0001347067512, 1.285116943e-05},
+      {55, 1464709.261, 1464709.261, 277583.494, 394084.1765, 0.001034415546, 0.01149939757, 9.911219784e-05, 1.439955495e-05},
+     },
+     {
+      {-38, 10, 345860.3878, 0.2524378654},
+      {-38, 30, 362282.2812, 0.275178392},
+      {-38, 60, 388297.2811, 0.3085755204},
+      {7, 10, 377380.7511, 0.04769918512},
+      {7, 30, 396685.4128, 0.05232033205},
+      {7, 60, 426345.6176, 0.05881531912},
+      {52, 10, 405408.9182, 0.0136010917},
+      {52, 30, 429004.5221, 0.01547993234},
+      {52, 60, 463320.836, 0.01787248119},
+     },
+     {
+      {-38, -8, 10, 22535.32004, 3.52799},
+      {2, 42, 0, 20512.22569, 42},
+      {-13, 37, 20, 30772.05365, 52.7691},
+      {2, 22, 5, 11414.31259, 25.4756},
+     }},
+    {"R1234ze(E)",
+     {
+      {-40, 36746.8894, 36746.8894, 148663.8835, 355940.5997, 0.0007410058559, 0.4533713578, 0.0004453812812, 9.591250595e-06},
+      {-16, 115120.9153, 115120.9153, 179132.1021, 373030.8495, 0.0007779512998, 0.1553985784, 0.0003158147573, 1.061693325e-05},
+      {8, 287969.5631, 287969.5631, 210639.2788, 389616.1666, 0.0008220781359, 0.06494055425, 0.0002316395399, 1.166143119e-05},
+      {31, 595379.3364, 595379.3364, 242183.4024, 404448.4626, 0.0008748448142, 0.03181947677, 0.0001744940922, 1.2718893e-05},
+      {55, 1130434.039, 1130434.039, 277142.7493, 417881.4458, 0.000949045306, 0.01631705078, 0.0001296590429, 1.400964061e-05},
+     },
+     {
+      {-40, 10, 363797.8416, 0.4741186942},
+      {-40, 30, 379998.5517, 0.5152774726},
+      {-40, 60, 405463.3504, 0.5763995712},
+      {10, 10, 400157.7788, 0.06373002303},
+      {10, 30, 418788.4949, 0.06938327855},
+      {10, 60, 447462.4085, 0.07747789229},
+      {55, 10, 429256.5571, 0.01747419098},
+      {55, 30, 451349.2918, 0.01952660673},
+      {55, 60, 484036.0666, 0.02224066264},
+     },
+     {
+      {-40, -10, 10, 25552.98665, 4.0402},
+      {5, 45, 0, 22830.49171, 45},
+      {-10, 40, 20, 33792.88527, 57.8208},
+      {5, 25, 5, 12579.10664, 29.0597},
+     }},
+};
+// clang-format on
+
+struct Bounds {
+    double Pressure = 0.0075;  // relative
+    double Enthalpy = 1000.0;  // J/kg
+    double Volume = 0.015;     // relative
+    double Viscosity = 0.05;   // relative
+    double Work = 0.02;        // relative
+    double DischargeK = 5.0;   // isentropic discharge temperature, K
+    double SuperheatK = 2.0;   // temperature back from a superheated enthalpy, K
+};
+
+Bounds BoundsFor(const std::string& name)
+{
+    Bounds b;
+    if (name == "R744") {
+        b.Enthalpy = 2500.0;  // saturated vapour close to the critical point at 20 °C
+        b.SuperheatK = 3.0;   // the same enthalpy bound at a specific heat of about 0.9 kJ/(kg·K)
+    }
+    // Over -40..55 °C with 0..60 K superheat the fixed enthalpy form reaches at best
+    // 1.40 (R410A) and 1.28 kJ/kg (R32).
+    if (name == "R410A" || name == "R32")
+        b.Enthalpy = 1500.0;
+    return b;
+}
+
+// The working range the usable range must cover: lowest evaporating, highest condensing.
+struct WorkingRange {
+    double Low, High;
+};
+
+WorkingRange WorkingRangeFor(const std::string& name)
+{
+    if (name == "R744")
+        return {-50.0, 20.0};
+    if (name == "R404A" || name == "R507A" || name == "R717")
+        return {-50.0, 55.0};
+    return {-40.0, 55.0};
+}
+
+// Largest lift up to which every cycle of the range gets its discharge temperature from the
+// root finder. Beyond it the fixed enthalpy form, held to the bounds near saturation, turns over
+// before it reaches the discharge enthalpy (R717 and R32 discharge very hot; R744 condenses close
+// to its critical point).
+double SolvableLiftFor(const std::string& name)
+{
+    if (name == "R744")
+        return 30.0;
+    if (name == "R717" || name == "R32")
+        return 50.0;
+    return 60.0;
+}
+
+std::filesystem::path DataFile()
+{
+    return std::filesystem::path(VT_DATA_DIR) / "ZavEro8.rdf";
+}
+
+double RelDev(double model, double ref)
+{
+    return std::fabs(model / ref - 1.0);
+}
+
+class RdfFluid : public ::testing::TestWithParam<Fluid> {
+protected:
+    void SetUp() override
+    {
+        lib.Select(GetParam().Name);
+        ASSERT_TRUE(lib.SelectionFound()) << GetParam().Name;
+        lib.GetError();
+    }
+
+    engine::TRefrigLib lib{DataFile()};
+};
+
+TEST(RdfFile, ListsTheRefrigerantsWithR134aFirstAndR22Second)
+{
+    engine::TRefrigLib lib(DataFile());
+    const std::vector<std::string> expected = {"R134a", "R22",  "R404A", "R407C",   "R410A",  "R507A",     "R717",
+                                               "R32",   "R290", "R600a", "R744",    "R1234yf", "R1234ze(E)"};
+    EXPECT_EQ(lib.RefrigerantNames, expected);
+    lib.SelectByIndex(1);
+    EXPECT_EQ(lib.Data().RNumber, "R22");
+    EXPECT_TRUE(lib.SelectionFound());
+    lib.Select("r1234ze(e)");  // names are matched without regard to case, parentheses and all
+    EXPECT_TRUE(lib.SelectionFound());
+    EXPECT_EQ(lib.SelectedIndex(), 12);
+    EXPECT_EQ(lib.Data().RNumber, "R1234ze(E)");
+}
+
+TEST(RdfFile, R22SectionIsTheBuiltInRecord)
+{
+    engine::TRefrigLib lib(DataFile());
+    lib.Select("R22");
+    ASSERT_TRUE(lib.SelectionFound());
+    const engine::TRefrigData& f = lib.Data();
+    const engine::TRefrigData& b = engine::BuiltInRefrigerant();
+    EXPECT_EQ(f.InternalNumber, b.InternalNumber);
+    EXPECT_EQ(f.RNumber, b.RNumber);
+    EXPECT_EQ(f.Formula, b.Formula);
+    EXPECT_EQ(f.ChemicalName, b.ChemicalName);
+    EXPECT_EQ(f.CASNumber, b.CASNumber);
+    EXPECT_EQ(f.RefTer, b.RefTer);
+    EXPECT_EQ(f.Components, b.Components);
+    EXPECT_EQ(f.RefState, b.RefState);
+    EXPECT_EQ(f.SourceFile, b.SourceFile);
+    EXPECT_EQ(f.FluidType, b.FluidType);
+    const double fs[] = {f.TCrit, f.PCrit, f.DCrit, f.wm, f.TTrip, f.TBoil, f.TMax, f.TMin};
+    const double bs[] = {b.TCrit, b.PCrit, b.DCrit, b.wm, b.TTrip, b.TBoil, b.TMax, b.TMin};
+    for (std::size_t i = 0; i < std::size(fs); ++i)
+        EXPECT_EQ(fs[i], bs[i]) << "scalar " << i;
+#define VT_SAME_LIST(x) EXPECT_EQ(f.x, b.x) << #x
+    VT_SAME_LIST(dp); VT_SAME_LIST(bp); VT_SAME_LIST(lh); VT_SAME_LIST(th); VT_SAME_LIST(vh); VT_SAME_LIST(sh);
+    VT_SAME_LIST(vv); VT_SAME_LIST(sv); VT_SAME_LIST(ic); VT_SAME_LIST(sc); VT_SAME_LIST(lv); VT_SAME_LIST(cl);
+    VT_SAME_LIST(cv); VT_SAME_LIST(ul); VT_SAME_LIST(uv); VT_SAME_LIST(kl); VT_SAME_LIST(kv);
+#undef VT_SAME_LIST
+    EXPECT_EQ(lib.DisplayName(), "R22 (chlorodifluoromethane, CHClF2)");
+}
+
+TEST_P(RdfFluid, IdentityKeysAreTheRefrigerantsOwn)
+{
+    const engine::TRefrigData& d = lib.Data();
+    const engine::TRefrigData& r22 = engine::BuiltInRefrigerant();
+    EXPECT_EQ(d.RNumber, GetParam().Name);
+    EXPECT_FALSE(d.ChemicalName.empty());
+    EXPECT_NE(d.ChemicalName, r22.ChemicalName);
+    EXPECT_NE(d.Formula, r22.Formula);
+    EXPECT_NE(d.TCrit, r22.TCrit);
+    EXPECT_NE(d.wm, r22.wm);
+    EXPECT_EQ(d.RefState, "IIR");
+    EXPECT_EQ(lib.DisplayName(), d.RNumber + " (" + d.ChemicalName + ", " + d.Formula + ")");
+}
+
+TEST_P(RdfFluid, UsableRangeCoversTheWorkingRangeAndStaysBelowTheCriticalPoint)
+{
+    const WorkingRange w = WorkingRangeFor(GetParam().Name);
+    EXPECT_LE(lib.LowTemperature(), w.Low);
+    EXPECT_GE(lib.HighTemperature(), w.High);
+    EXPECT_LT(lib.HighTemperature(), lib.Data().TCrit);
+    // Every reference point of this table lies inside the range it vouches for.
+    for (const SatPoint& p : GetParam().Sat) {
+        EXPECT_GE(p.T, lib.LowTemperature());
+        EXPECT_LE(p.T, lib.HighTemperature());
+    }
+}
+
+TEST_P(RdfFluid, SaturationPropertiesMeetTheBounds)
+{
+    const Bounds b = BoundsFor(GetParam().Name);
+    for (const SatPoint& p : GetParam().Sat) {
+        SCOPED_TRACE("T = " + std::to_string(p.T));
+        EXPECT_LE(RelDev(lib.DewPressure(p.T), p.PDew), b.Pressure);
+        EXPECT_NEAR(lib.DewTemperature(p.PDew), p.T, 0.3);
+        // The bubble-point fit is reached only through BubbleTemperature: the reference
+        // temperature must lie between the temperatures of the pressures the bound allows.
+        EXPECT_LE(lib.BubbleTemperature(p.PBubble * (1.0 - b.Pressure)), p.T);
+        EXPECT_GE(lib.BubbleTemperature(p.PBubble * (1.0 + b.Pressure)), p.T);
+        EXPECT_NEAR(lib.LiquidEnthalpy(p.T), p.hLiq, b.Enthalpy);
+        EXPECT_NEAR(lib.SuperheatedEnthalpy(p.T, p.T), p.hVap, b.Enthalpy);
+        EXPECT_LE(RelDev(lib.LiquidVolume(p.T), p.vLiq), b.Volume);
+        EXPECT_LE(RelDev(lib.SuperheatedVolume(lib.DewPressure(p.T), p.T), p.vVap), b.Volume);
+        EXPECT_LE(RelDev(lib.LiquidViscosity(p.T), p.muLiq), b.Viscosity);
+        EXPECT_LE(RelDev(lib.VapourViscosity(p.T), p.muVap), b.Viscosity);
+    }
+    EXPECT_EQ(lib.GetError(), engine::reNone);
+}
+
+TEST_P(RdfFluid, SuperheatedVapourMeetsTheBounds)
+{
+    const Bounds b = BoundsFor(GetParam().Name);
+    for (const SuperheatPoint& p : GetParam().Superheat) {
+        SCOPED_TRACE("Tsat = " + std::to_string(p.Tsat) + ", d = " + std::to_string(p.d));
+        EXPECT_NEAR(lib.SuperheatedEnthalpy(p.Tsat, p.Tsat + p.d), p.h, b.Enthalpy);
+        EXPECT_LE(RelDev(lib.SuperheatedVolume(lib.DewPressure(p.Tsat), p.Tsat + p.d), p.v), b.Volume);
+        // and the temperature comes back from the enthalpy, as the discharge temperature does
+        EXPECT_NEAR(lib.TemperatureFromEnthalpy(lib.DewPressure(p.Tsat), p.h), p.Tsat + p.d, b.SuperheatK);
+    }
+    EXPECT_EQ(lib.GetError(), engine::reNone);
+}
+
+TEST_P(RdfFluid, CompressionWorkAndDischargeTemperatureMeetTheBounds)
+{
+    const Bounds b = BoundsFor(GetParam().Name);
+    for (const CompressionPoint& p : GetParam().Compression) {
+        SCOPED_TRACE("Te = " + std::to_string(p.Te) + ", Tc = " + std::to_string(p.Tc) + ", d = " +
+                     std::to_string(p.d));
+        const double w = lib.CompressionWork(p.Te, p.Tc, p.Te + p.d);
+        EXPECT_LE(RelDev(w, p.w), b.Work);
+        if (p.TDischarge > p.Tc + 0.5) {
+            const double h = lib.SuperheatedEnthalpy(p.Te, p.Te + p.d) + w;
+            EXPECT_NEAR(lib.TemperatureFromEnthalpy(lib.DewPressure(p.Tc), h), p.TDischarge, b.DischargeK);
+        }
+    }
+    EXPECT_EQ(lib.GetError(), engine::reNone);
+}
+
+TEST_P(RdfFluid, DischargeTemperatureIsSolvedForEveryCycleUpToTheLift)
+{
+    // The steps of the cycle calculation: suction enthalpy, work at efficiency 0.72, then the
+    // temperature of that enthalpy at the condensing pressure.
+    const double lift = SolvableLiftFor(GetParam().Name);
+    const double low = lib.LowTemperature();
+    for (double tc = low + 5.0; tc <= lib.HighTemperature() + 1e-9; tc += 5.0) {
+        for (double te = tc - 5.0; te >= low - 1e-9 && tc - te <= lift + 1e-9; te -= 5.0) {
+            for (const double superheat : {0.0, 20.0}) {
+                SCOPED_TRACE("Te = " + std::to_string(te) + ", Tc = " + std::to_string(tc) +
+                             ", superheat = " + std::to_string(superheat));
+                const double hs = lib.SuperheatedEnthalpy(te, te + superheat);
+                const double hd = lib.CompressionWork(te, tc, te + superheat) / 0.72 + hs;
+                const double td = lib.TemperatureFromEnthalpy(lib.DewPressure(tc), hd);
+                EXPECT_EQ(lib.GetError(), engine::reNone);
+                EXPECT_GT(td, tc);
+                EXPECT_NEAR(lib.SuperheatedEnthalpy(tc, td), hd, 0.01);
+            }
+        }
+    }
+}
+
+std::string ParamName(const ::testing::TestParamInfo<Fluid>& info)
+{
+    std::string s = info.param.Name;
+    for (char& c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fitted, RdfFluid, ::testing::ValuesIn(kFluids), ParamName);
+
+} // namespace
