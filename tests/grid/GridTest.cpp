@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -567,4 +568,27 @@ TEST(Grid, FixedCellsUseFixedColor)
     EXPECT_EQ(h.Pixel(30, 30), QColor(10, 200, 30));  // fixed column, data row
     EXPECT_EQ(h.Pixel(100, 40), h.grid->Color());     // data cell
     EXPECT_EQ(h.Pixel(395, 100), h.grid->Color());    // beyond the last column
+}
+
+TEST(Grid, ScrollBarsMapTopLeftOnto127Steps)
+{
+    GridHost h;
+    h.grid->SetRowCount(100);
+    h.Show();
+    QScrollBar* vb = h.grid->verticalScrollBar();
+    EXPECT_EQ(vb->maximum(), 127);
+    EXPECT_EQ(vb->value(), 0);
+    vb->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(h.grid->TopRow(), 2);
+    vb->triggerAction(QAbstractSlider::SliderToMaximum);
+    const int maxTop = h.grid->TopRow();
+    EXPECT_EQ(vb->value(), 127);
+    EXPECT_EQ(maxTop + h.grid->VisibleRowCount() - 1, 99); // the last row shows fully
+    vb->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(h.grid->TopRow(), maxTop - (h.grid->VisibleRowCount() - 1));
+    vb->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(h.grid->TopRow(), 1);
+    // Everything fits: no bar to scroll with.
+    h.grid->SetRowCount(3);
+    EXPECT_EQ(vb->maximum(), 0);
 }
