@@ -63,7 +63,9 @@ TEST(GIFColors, DitherersKeepTheAverageColour)
             for (int y = 0; y < 64; ++y)
                 for (int x = 0; x < w; ++x) sum += qRed(out.color(out.pixelIndex(x, y)));
             const double mean = sum / (w * 64);
-            if (w == 64) EXPECT_NEAR(mean, 64.0, 10.0); // narrow rows lose error past their edges
+            if (w == 64) { // narrow rows lose error past their edges
+                EXPECT_NEAR(mean, 64.0, 10.0);
+            }
         }
     // Without diffusion the same grey is plain black.
     QImage img(8, 8, QImage::Format_RGB32);

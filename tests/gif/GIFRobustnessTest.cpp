@@ -50,7 +50,9 @@ TEST(GIFRobustness, EveryTruncationFailsCleanly)
         if (!failed) {
             // What loaded can be rendered and drawn.
             try {
-                if (const QImage* b = image.GetBitmap()) EXPECT_EQ(b->size(), QSize(image.Width(), image.Height()));
+                if (const QImage* b = image.GetBitmap()) {
+                    EXPECT_EQ(b->size(), QSize(image.Width(), image.Height()));
+                }
             } catch (const GIFException&) {
             }
         }
