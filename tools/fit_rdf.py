@@ -81,16 +81,17 @@ FLUID_TYPE = {
 
 # Blends have no single formula or chemical name: name the components and their mass fractions.
 BLEND = {
-    "R404A": ("R125/R143a/R134a (44/52/4)", "blend"),
-    "R407C": ("R32/R125/R134a (23/25/52)", "blend"),
-    "R410A": ("R32/R125 (50/50)", "blend"),
-    "R507A": ("R125/R143a (50/50)", "blend"),
+    "R404A": ("R125/R143a/R134a 44/52/4", "blend"),
+    "R407C": ("R32/R125/R134a 23/25/52", "blend"),
+    "R410A": ("R32/R125 50/50", "blend"),
+    "R507A": ("R125/R143a 50/50", "blend"),
 }
 # The customary way of writing a formula where Hill order reads oddly.
 FORMULA_OVERRIDE = {"R717": "NH3"}
 # CO2 has no normal boiling point (1 atm lies below its triple point): its sublimation point.
 TBOIL_OVERRIDE = {"R744": -78.46}
 
+AUTHOR = {"TillnerRoth": "Tillner-Roth"}
 JOURNAL = {"JPCRD": "J. Phys. Chem. Ref. Data", "IJT": "Int. J. Thermophys.", "JCED": "J. Chem. Eng. Data",
            "IECR": "Ind. Eng. Chem. Res.", "PURDUE": "Purdue Refrig. Conf."}
 
@@ -434,10 +435,11 @@ def fit_refrigerant(ref):
 
 
 def tmax_for(high, tcrit):
-    """TMax such that HighTemperature = 0.8*TCrit + 0.2*TMax is the upper end of the usable range."""
-    tmax = math.ceil((high - 0.8 * tcrit) / 0.2 * 1e6) / 1e6
+    """TMax such that HighTemperature = 0.8*TCrit + 0.2*TMax is the upper end of the usable range
+    (rounded up to two decimals, so the end lies at most 0.002 K above it)."""
+    tmax = math.ceil((high - 0.8 * tcrit) / 0.2 * 100.0) / 100.0
     while 0.8 * tcrit + 0.2 * float(fmt(tmax)) < high:   # as the program will compute it
-        tmax += 1e-6
+        tmax += 0.01
     return float(fmt(tmax))
 
 
@@ -455,9 +457,9 @@ def fmt_list(xs):
 def references(info):
     def cite(key):
         parts = key.split("-")
-        author = parts[0]
+        author = AUTHOR.get(parts[0], parts[0])
         journal = JOURNAL.get(parts[1], parts[1]) if len(parts) > 1 else ""
-        year = parts[2] if len(parts) > 2 else ""
+        year = parts[2][:4] if len(parts) > 2 else ""
         return "%s, %s %s" % (author, journal, year)
     return "EOS: %s; viscosity: %s" % (cite(info["eos_reference"]), cite(info["viscosity_reference"]))
 
@@ -676,6 +678,8 @@ def main():
     ap.add_argument("-o", "--output", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                             "..", "data", "ZavEro8.rdf"))
     ap.add_argument("--validate-only", action="store_true", help="only read the file and print the table")
+    ap.add_argument("--keys-only", action="store_true",
+                    help="rewrite the identity keys and TMin/TMax, keep the file's coefficient lists")
     ap.add_argument("--only", nargs="*", help="fit these refrigerants only, keep the others as written")
     ap.add_argument("--points", action="store_true", help="also print reference points for the C++ test")
     args = ap.parse_args()
@@ -684,9 +688,13 @@ def main():
     if not args.validate_only:
         blocks = []
         number = 1
-        old_order, old = parse_rdf(args.output) if args.only else ([], {})
+        old_order, old = parse_rdf(args.output) if (args.only or args.keys_only) else ([], {})
         for name in ORDER:
-            if args.only and name not in args.only and name in old:
+            if args.keys_only and name != "R22":
+                c = {k: [float(v) for v in old[name][k.lower()].split(",")] for k, _ in LISTS}
+                keys = record_keys(refs[name], number, c)
+                number += 1
+            elif args.only and name not in args.only and name in old:
                 keys = {k: old[name][k.lower()] for k in SCALAR_KEYS + [k for k, _ in LISTS]}
                 number += name != "R22"
             elif name == "R22":
