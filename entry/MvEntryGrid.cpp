@@ -1046,7 +1046,10 @@ void TEntryGrid::DrawCell(int aCol, int aRow, const QRect& rect, MvGridDrawState
     const TField* field = Fields(aRow);
     const bool disabled = field && !field->Enabled;
     const bool active = isEnabled() && IsActiveControl();
-    const bool highlighted = state.testFlag(gdSelected) && active;
+    // Same rule as the base grid: the focused cell keeps the normal colours unless the
+    // options ask for a highlighted focus cell; white text on white would hide its value.
+    const bool highlighted = state.testFlag(gdSelected) && active
+                             && (!state.testFlag(gdFocused) || (Options() & (xgoDrawFocusSelected | xgoRowSelect)));
     const bool ownColour = ColorEditCol_ != Color();
     const QColor text = disabled ? palette().color(QPalette::Disabled, QPalette::Text)
                                  : palette().color(QPalette::WindowText);

@@ -549,6 +549,28 @@ TEST(EntryGrid, ValueColumnColoursAndGreyTextOfDisabledRows)
     EXPECT_EQ(count(2, black), 0);
 }
 
+TEST(EntryGrid, FocusedValueCellKeepsItsTextReadable)
+{
+    // The focused cell of a list row has no editor over it: its value must still be drawn
+    // in a colour that differs from the cell's background.
+    MainGrid m;
+    m.ShowFocused();
+    for (int row : {1, 2}) {
+        m.grid.FocusCell(1, row, true);
+        QApplication::processEvents();
+        const QImage img = m.grid.viewport()->grab().toImage();
+        const QRect r = m.grid.CellRect(1, row);
+        const QColor background = img.pixelColor(r.left() + r.width() / 2, r.bottom() - 1);
+        const QColor textColour = m.grid.palette().color(QPalette::WindowText);
+        int textPixels = 0;
+        for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+            for (int x = r.left() + 2; x < r.left() + 30; ++x)
+                textPixels += img.pixelColor(x, y) == textColour ? 1 : 0;
+        EXPECT_NE(background, textColour) << row;
+        EXPECT_GT(textPixels, 0) << "row " << row << " shows no text";
+    }
+}
+
 TEST(EntryGrid, DoublePressStepsTheListRowAndKeepsTheEditorClosed)
 {
     MainGrid m;
