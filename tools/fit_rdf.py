@@ -578,12 +578,15 @@ def validate(rec, ref):
     out["w %"] = 100 * np.max(np.abs(w / comp["w_isentropic"] - 1))
     # isentropic discharge temperature where the end state is superheated (information only)
     hs = rec.superheated_enthalpy(te, te + dd)
-    devs = []
+    devs, devs40 = [], []
     for i in range(len(te)):
         if comp["T_discharge_isentropic"][i] > tc[i] + 0.5:
             td = rec.temperature_from_enthalpy(rec.dew_pressure(tc[i]), hs[i] + w[i])
             devs.append(abs(td - comp["T_discharge_isentropic"][i]))
+            if tc[i] - te[i] <= 40.0:
+                devs40.append(devs[-1])
     out["T_dis K"] = max(devs) if devs else float("nan")
+    out["T_dis40 K"] = max(devs40) if devs40 else float("nan")
     out["Td lift K"] = solvable_lift(rec)
     # superheat up to which the vapour enthalpy keeps rising at every saturation temperature
     # (beyond it the discharge temperature cannot be solved from an enthalpy)
