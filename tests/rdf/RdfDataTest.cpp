@@ -1,6 +1,7 @@
 // The shipped refrigerant data file, read through the property library and checked against
 // reference property tables (IIR enthalpy reference) at a few points per refrigerant.
 #include "engine/MvRefrig.h"
+#include "engine/VtCalc.h"
 
 #include <gtest/gtest.h>
 
@@ -562,6 +563,55 @@ TEST_P(RdfFluid, DischargeTemperatureIsSolvedForEveryCycleUpToTheLift)
                 EXPECT_NEAR(lib.SuperheatedEnthalpy(tc, td), hd, 0.01);
             }
         }
+    }
+}
+
+// One cycle per refrigerant through the engine's cycle calculation: 12 kW, 10 K suction
+// superheat, 5 K sub-cooling. Reference: dew pressure at Te, vapour enthalpy at Te + 10 K and
+// liquid enthalpy at Tc − 5 K, so the mass flow is 12 / (hSuction − hLiquid).
+struct CyclePoint {
+    const char* Name;
+    double Te, Tc;
+    double PEvap;             // Pa
+    double hSuction, hLiquid; // J/kg
+};
+
+const CyclePoint kCycles[] = {
+    {"R134a", -10, 40, 200603.3075, 401180.7934, 249006.6633},
+    {"R404A", -10, 40, 430764.1735, 369997.2022, 251973.9361},
+    {"R407C", -10, 40, 319780.9329, 413390.457, 252339.636},
+    {"R410A", -10, 40, 572675.5955, 428120.7383, 257193.7092},
+    {"R507A", -10, 40, 449277.8325, 366253.8993, 251759.9014},
+    {"R717", -10, 40, 290639.5164, 1475296.195, 365880.3542},
+    {"R32", -10, 40, 582632.4235, 524028.0583, 265303.3677},
+    {"R290", -10, 40, 345279.9414, 580294.7298, 292839.1954},
+    {"R600a", -10, 40, 108450.0057, 556683.7163, 283672.0996},
+    {"R744", -41, -1, 968010.7621, 445118.8663, 185709.397},
+    {"R1234yf", -8, 40, 238597.4107, 367016.3942, 247644.4449},
+    {"R1234ze(E)", -10, 40, 147435.3263, 385843.7335, 247842.8105},
+};
+
+TEST(RdfCycle, MassFlowOfEachRefrigerantFollowsTheReference)
+{
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    lib.Open(DataFile());
+    for (const CyclePoint& c : kCycles) {
+        SCOPED_TRACE(c.Name);
+        lib.Select(c.Name);
+        ASSERT_TRUE(lib.SelectionFound());
+        engine::Duty = 12.0;
+        engine::EvapTemp = c.Te;
+        engine::CondTemp = c.Tc;
+        engine::Superheat = 10.0;
+        engine::Subcooling = 5.0;
+        engine::CalcCycle();
+        EXPECT_EQ(lib.GetError(), engine::reNone);
+        EXPECT_LE(RelDev(engine::Cycle.EvapPressure * 1000.0, c.PEvap), 0.0075);
+        // 1.5 %: the enthalpy bounds of both states on the smallest refrigerating effect here
+        EXPECT_LE(RelDev(engine::MassFlow, 12.0 / ((c.hSuction - c.hLiquid) * 0.001)), 0.015);
+        EXPECT_GT(engine::DischargeTemp, c.Tc);
+        EXPECT_GT(engine::Cycle.DischargeDensity, engine::Cycle.SuctionDensity);
+        EXPECT_GT(engine::Cycle.LiquidDensity, engine::Cycle.DischargeDensity);
     }
 }
 
