@@ -39,21 +39,34 @@ std::string DataHome()
     return WithSlash(std::string(home && home[0] ? home : "/tmp") + "/.local/share");
 }
 
-// Copies the data files installed beside the executable that the user folder lacks:
-// plain (not executable) files and the help folder. Existing files are the user's and stay.
-void Seed(const fs::path& from, const fs::path& to)
+// Kinds of data file the program keeps in its folder: INI files, letterhead, logo, help page.
+bool IsDataFile(const fs::path& p)
+{
+    std::string ext = p.extension().string();
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char* known : {".ini", ".txt", ".gif", ".jpg", ".jpeg", ".bmp", ".htm", ".html"})
+        if (ext == known) return true;
+    return false;
+}
+
+// Copies the data files installed beside the executable that the user folder lacks, and the
+// help folder. Only data files: the executable's folder may be a shared one such as /usr/bin.
+// Existing files are the user's and stay.
+void Seed(const fs::path& from, const fs::path& to, bool inHelp)
 {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(from, ec)) {
         const fs::path target = to / entry.path().filename();
         if (entry.is_directory(ec)) {
-            if (entry.path().filename() == "help") {
+            if (!inHelp && entry.path().filename() == "help") {
                 fs::create_directories(target, ec);
-                Seed(entry.path(), target);
+                Seed(entry.path(), target, true);
             }
             continue;
         }
         if (!entry.is_regular_file(ec)) continue;
+        if (!inHelp && !IsDataFile(entry.path())) continue;
         const auto perms = entry.status(ec).permissions();
         if ((perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none) continue;
         if (!fs::exists(target, ec)) fs::copy_file(entry.path(), target, ec);
@@ -69,7 +82,9 @@ std::string ApplicationDirFor(const std::string& ExeDir)
     const std::string userDir = DataHome() + "Morvane/Vantrel/";
     std::error_code ec;
     fs::create_directories(userDir, ec);
-    Seed(exeDir, userDir);
+    // Without a user folder the installed files can still be read where they are.
+    if (!fs::is_directory(userDir, ec)) return exeDir;
+    Seed(exeDir, userDir, false);
     return userDir;
 }
 

@@ -133,7 +133,10 @@ std::string FormatArgs(std::string_view fmt, const FmtArg* args, std::size_t cou
         while (i < fmt.size() && (fmt[i] == 'l' || fmt[i] == 'h' || fmt[i] == 'L')) ++i;
         if (i >= fmt.size()) Fail("incomplete conversion", fmt);
         const char conv = fmt[i++];
-        switch (conv) {
+        // Conversion letters are not case-sensitive ("%S", "%D" in row definitions); the case
+        // still picks upper-case hex digits and exponents for X, E, G and F.
+        const char lower = (conv >= 'A' && conv <= 'Z') ? static_cast<char>(conv - 'A' + 'a') : conv;
+        switch (lower) {
         case 'd':
         case 'i': {
             const FmtArg& a = take("%d");
@@ -143,14 +146,13 @@ std::string FormatArgs(std::string_view fmt, const FmtArg* args, std::size_t cou
             break;
         }
         case 'u':
-        case 'x':
-        case 'X': {
+        case 'x': {
             const FmtArg& a = take("%u");
             unsigned long long u;
             if (a.kind == FmtArg::Int) u = static_cast<unsigned long long>(a.i);
             else if (a.kind == FmtArg::UInt) u = a.u;
             else Fail("integer expected for %" + std::string(1, conv), fmt);
-            Append(out, spec + "ll" + conv, u);
+            Append(out, spec + "ll" + (lower == 'u' ? 'u' : conv), u);
             break;
         }
         case 'c': {
@@ -160,10 +162,8 @@ std::string FormatArgs(std::string_view fmt, const FmtArg* args, std::size_t cou
             break;
         }
         case 'e':
-        case 'E':
         case 'f':
-        case 'g':
-        case 'G': {
+        case 'g': {
             const FmtArg& a = take("%f");
             double d;
             if (a.kind == FmtArg::Float) d = a.f;

@@ -6,6 +6,8 @@
 //   %e %E %f %g %G     floating arguments (an integer argument is converted)
 //   %s                 string arguments
 //   %%                 a percent sign
+// Conversion letters are not case-sensitive ("%S" is "%s", "%D" is "%d"); %X, %E, %G and %F
+// write upper-case hex digits, exponent letters and INF/NAN as printf does.
 // Flags "-+ #0", width, precision and "*" (taken from an integer argument) as in printf.
 // The decimal separator is always ".".
 #include <cstdint>

@@ -60,7 +60,7 @@ std::string CleanOneNumber(std::string s)
         long v = 0;
         const char* b = exp.data();
         const char* end = exp.data() + exp.size();
-        if (b != end && *b == '-') ++b;
+        if (b != end && (*b == '-' || *b == '+')) ++b; // "1e+400" is as far out as "1e400"
         const auto r = std::from_chars(b, end, v);
         const bool whole = b != end && r.ptr == end;
         if (whole && (r.ec == std::errc::result_out_of_range || v > 300)) s = s.substr(0, e + 1) + exp.substr(0, 2);

@@ -20,6 +20,9 @@ TVerInfoRes::TVerInfoRes(const std::string& FileName) : FFileName(FileName)
     std::optional<platform::VersionRecord> record = platform::VersionRecordOf(FileName);
     if (!record) throw ENoVerInfoError("No Version Info Available.");
     FRecord = std::move(*record);
+    if (!FRecord.blockReadable) throw EVerInfoError("Cannot obtain version info.");
+    if (!FRecord.hasTranslation) throw EVerInfoError("No language info.");
+    if (FRecord.fixedInfoLength < 52) throw eNoFixeVerInfo("No fixed file info");
     const uint32_t flags = FRecord.fileFlags & FRecord.fileFlagsMask;
     if (flags & 2) FFlags.push_back("Pre-release");
     if (flags & 8) FFlags.push_back("Private build");

@@ -27,7 +27,9 @@ enum TVerInfoKey {
 
 class TVerInfoRes {
 public:
-    // Throws ENoVerInfoError "No Version Info Available." for a file without version info.
+    // Throws ENoVerInfoError "No Version Info Available." for a file without version info,
+    // EVerInfoError "Cannot obtain version info." / "No language info." and eNoFixeVerInfo
+    // "No fixed file info" for a damaged one.
     explicit TVerInfoRes(const std::string& FileName);
 
     void GetFileVersion(std::string& Text) const; // "major.minor.release.build"

@@ -15,6 +15,10 @@ struct VersionRecord {
     uint16_t language = 0x0409; // first translation pair
     uint16_t codePage = 0x04E4;
     std::map<std::string, std::string> strings; // "CompanyName", "ProductName", "FileVersion", ...
+    // Parts of the block that a damaged record of another file may lack (registered records).
+    bool blockReadable = true;      // the block itself could be fetched
+    bool hasTranslation = true;     // a language/code-page pair is present
+    uint32_t fixedInfoLength = 52;  // bytes of fixed file information (52 when complete)
 };
 
 // The running program's record.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/MvApplicationPath.h"
 #include "platform/Machine.h"
@@ -68,4 +70,106 @@ TEST(ApplicationPath, ReadOnlyInstallUsesASeededUserFolder)
     fs::permissions(install, fs::perms(0755));
     fs::remove_all(install);
     fs::remove_all(dataHome);
+}
+
+namespace {
+// A read-only install folder; removed again by the destructor.
+struct ReadOnlyInstall {
+    std::string dir;
+    explicit ReadOnlyInstall(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        namespace fs = std::filesystem;
+        dir = (fs::temp_directory_path() / "vt-install-XXXXXX").string();
+        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
+        for (const auto& [name, bytes] : files) {
+            fs::create_directories(fs::path(dir + "/" + name).parent_path());
+            vt::test::WriteFileBytes(dir + "/" + name, bytes);
+            fs::permissions(dir + "/" + name, fs::perms(0644));
+        }
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_directory()) fs::permissions(e.path(), fs::perms(0555));
+        fs::permissions(dir, fs::perms(0555));
+    }
+    ~ReadOnlyInstall()
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::permissions(dir, fs::perms(0755), ec);
+        for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+            if (e.is_directory()) fs::permissions(e.path(), fs::perms(0755), ec);
+        fs::remove_all(dir, ec);
+    }
+};
+
+// A scratch folder outside the test's private root, so that another user can reach it.
+struct ScratchDir {
+    std::string dir;
+    ScratchDir()
+    {
+        dir = (std::filesystem::temp_directory_path() / "vt-scratch-XXXXXX").string();
+        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
+        std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    }
+    ~ScratchDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// ApplicationDirFor as an unprivileged user (the tests may run as root, who may write anywhere).
+std::string ApplicationDirAsUser(const std::string& exeDir, const std::string& dataHome)
+{
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dataHome, ec)) (void)::chown(e.path().c_str(), 65534, 65534);
+        (void)::chown(dataHome.c_str(), 65534, 65534);
+        if (::seteuid(65534) != 0) throw std::runtime_error("seteuid");
+    }
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    const std::string dir = ApplicationDirFor(exeDir);
+    if (root && ::seteuid(0) != 0) throw std::runtime_error("seteuid back");
+    return dir;
+}
+} // namespace
+
+TEST(ApplicationPath, SeedingCopiesOnlyDataFiles)
+{
+    // The executable may sit in a shared folder such as /usr/bin: only its data files are copied.
+    const ReadOnlyInstall install({{"Tubes.ini", "[Copper]"},
+                                   {"Vantrel.ini", "[Data files]"},
+                                   {"letterhead.txt", "Morvane"},
+                                   {"reportlogo.gif", "GIF89a"},
+                                   {"README", "other program's notes"},
+                                   {"libother.so.1", "\x7F" "ELF"},
+                                   {"other.conf", "x=1"},
+                                   {"help/Vantrel.htm", "<html>"},
+                                   {"help/picture.png", "png"},
+                                   {"locale/de.qm", "qm"}});
+    const ScratchDir dataHome;
+    const std::string dir = ApplicationDirAsUser(install.dir, dataHome.dir);
+    ASSERT_EQ(dir, dataHome.dir + "/Morvane/Vantrel/");
+    struct Case {
+        const char* name;
+        bool copied;
+    } cases[] = {
+        {"Tubes.ini", true},         {"Vantrel.ini", true},     {"letterhead.txt", true},
+        {"reportlogo.gif", true},    {"help/Vantrel.htm", true}, {"help/picture.png", true},
+        {"README", false},           {"libother.so.1", false},  {"other.conf", false},
+        {"locale", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir + c.name), c.copied) << c.name;
+}
+
+TEST(ApplicationPath, WithoutAUserFolderTheInstallIsReadInPlace)
+{
+    const ReadOnlyInstall install(std::vector<std::pair<std::string, std::string>>{{"Tubes.ini", "[Copper]"}});
+    // XDG_DATA_HOME names a plain file: no folder can be made below it.
+    const ScratchDir blocked;
+    vt::test::WriteFileBytes(blocked.dir + "/file", "x");
+    const std::string dir = ApplicationDirAsUser(install.dir, blocked.dir + "/file");
+    EXPECT_EQ(dir, install.dir + "/");
+    EXPECT_EQ(vt::test::ReadFileBytes(dir + "Tubes.ini"), "[Copper]");
 }

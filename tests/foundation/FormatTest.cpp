@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "foundation/MvFormat.h"
 
 TEST(Format, Conversions)
@@ -80,4 +83,47 @@ TEST(Format, ArgumentListBuiltAtRunTime)
     std::vector<mvformat::FmtArg> args{mvformat::MakeArg(1.25), mvformat::MakeArg("kPa")};
     EXPECT_EQ(FormatList("%0.2f %s", args), "1.25 kPa");
     EXPECT_THROW(FormatList("%s %s", args), EFormatError);
+}
+
+TEST(Format, ConversionLettersIgnoreCase)
+{
+    // Row definitions and column formats in data write "%S", "%D" and the like.
+    struct Case {
+        std::string got;
+        const char* expected;
+    } cases[] = {
+        {Format("%S", std::string("Suction")), "Suction"},
+        {Format("[%-6S][%.2S]", "ab", "xyz"), "[ab    ][xy]"},
+        {Format("%D|%5D", -42, 7), "-42|    7"},
+        {Format("%I", 3), "3"},
+        {Format("%U", 3000000000u), "3000000000"},
+        {Format("%0.2F", 3.14159), "3.14"},
+        {Format("%F", std::numeric_limits<double>::infinity()), "INF"},
+        {Format("%f", std::numeric_limits<double>::infinity()), "inf"},
+        {Format("%x|%X|%#X", 3054, 3054, 255), "bee|BEE|0XFF"},
+        {Format("%.4X%.4X", 0x409, 0x4E4), "040904E4"},
+        {Format("%E|%e", 12345.678, 12345.678), "1.234568E+04|1.234568e+04"},
+        {Format("%G|%g", 1e-20, 1e-20), "1E-20|1e-20"},
+        {Format("%C", 'K'), "K"},
+        {Format("%0.1F kPa", 2), "2.0 kPa"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+TEST(Format, UpperCaseLettersStillCheckTheArgument)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string()> call;
+    } cases[] = {
+        {"number for %S", [] { return Format("%S", 5); }},
+        {"string for %D", [] { return Format("%D", "12"); }},
+        {"float for %D", [] { return Format("%D", 1.5); }},
+        {"string for %F", [] { return Format("%F", "1.5"); }},
+        {"float for %X", [] { return Format("%X", 1.5); }},
+        {"unknown %Q", [] { return Format("%Q", 1); }},
+        {"pointer %P", [] { return Format("%P", 1); }},
+        {"count %N", [] { return Format("%N", 1); }},
+    };
+    for (const auto& c : cases) EXPECT_THROW(c.call(), EFormatError) << c.name;
 }

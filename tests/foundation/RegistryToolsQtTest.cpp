@@ -22,6 +22,39 @@ TEST(PlacementOfWidgets, MaximisedWindowSavesItsNormalGeometry)
     EXPECT_TRUE(ini.ReadBool("MainForm", "Visible", false));
 }
 
+TEST(PlacementOfWidgets, MinimisedWindowSavesItsNormalGeometryAndComesBackNormal)
+{
+    struct Case {
+        const char* name;
+        Qt::WindowStates state;
+        int storedState;
+    } cases[] = {
+        {"minimised", Qt::WindowMinimized, wsMinimized},
+        {"minimised from maximised", Qt::WindowMinimized | Qt::WindowMaximized, wsMaximized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QWidget w;
+            w.setObjectName("TextReport");
+            w.setGeometry(60, 70, 330, 250);
+            w.show();
+            const QRect normal = w.geometry();
+            w.setWindowState(c.state);
+            SaveFormPlacement(w);
+            TRegistryIniFile ini(GetAppRegistryKey());
+            EXPECT_EQ(ini.ReadInteger("TextReport", "Width", 0), normal.width());
+            EXPECT_EQ(ini.ReadInteger("TextReport", "Height", 0), normal.height());
+            EXPECT_EQ(ini.ReadInteger("TextReport", "WinState", -1), c.storedState);
+        }
+        QWidget again;
+        again.setObjectName("TextReport");
+        LoadFormPlacement(again, false, true);
+        EXPECT_FALSE(again.windowState() & Qt::WindowMinimized);
+        EXPECT_EQ(again.geometry().width(), 330);
+    }
+}
+
 TEST(PlacementOfWidgets, StoredPositionIsPulledOnScreenAndNeverMinimised)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

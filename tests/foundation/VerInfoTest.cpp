@@ -55,3 +55,48 @@ TEST(VerInfo, RecordFieldsAndFlags)
     EXPECT_THROW(TVerInfoRes("/opt/tool/Tool.exe"), ENoVerInfoError);
     EXPECT_STREQ(VerInfoKeyName(viComments), "Comments");
 }
+
+TEST(VerInfo, DamagedRecordsRaiseTheirTexts)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(platform::VersionRecord&);
+        const char* text;
+        bool fixedInfoError;
+    } cases[] = {
+        {"block unreadable", [](platform::VersionRecord& r) { r.blockReadable = false; }, "Cannot obtain version info.",
+         false},
+        {"no translation", [](platform::VersionRecord& r) { r.hasTranslation = false; }, "No language info.", false},
+        {"short fixed info", [](platform::VersionRecord& r) { r.fixedInfoLength = 51; }, "No fixed file info", true},
+        // Checked in reading order: the first missing part is the one reported.
+        {"everything missing",
+         [](platform::VersionRecord& r) {
+             r.blockReadable = false;
+             r.hasTranslation = false;
+             r.fixedInfoLength = 0;
+         },
+         "Cannot obtain version info.", false},
+    };
+    const std::string file = "/opt/tool/Damaged.exe";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::VersionRecord r;
+        c.damage(r);
+        platform::RegisterVersionRecord(file, r);
+        try {
+            TVerInfoRes info(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const eNoFixeVerInfo& e) {
+            EXPECT_TRUE(c.fixedInfoError);
+            EXPECT_STREQ(e.what(), c.text);
+        } catch (const EVerInfoError& e) {
+            EXPECT_FALSE(c.fixedInfoError);
+            EXPECT_FALSE(dynamic_cast<const ENoVerInfoError*>(&e)) << "not the missing-resource error";
+            EXPECT_STREQ(e.what(), c.text);
+        }
+        std::string t = "stale";
+        EXPECT_THROW(GetFileVersionText(file, t), EVerInfoError);
+        EXPECT_EQ(t, "stale");
+    }
+    platform::RegisterVersionRecord(file, std::nullopt);
+}
