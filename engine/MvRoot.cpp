@@ -16,10 +16,7 @@ TRoot::TRoot(TRootFunction Function, TRootFunction Derivative)
 void TRoot::SetFunction(TRootFunction Function, TRootFunction Derivative)
 {
     FFunction = std::move(Function);
-    if (Derivative)
-        FDerivative = std::move(Derivative);
-    else
-        FDerivative = [this](long double x) { return NumericDerivative(x); };
+    FDerivative = std::move(Derivative);
 }
 
 void TRoot::SetLimits(std::int32_t MaxIterations, long double Tolerance)

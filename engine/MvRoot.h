@@ -21,7 +21,7 @@ public:
     long double Solve(long double X0, long double Step);
 
     long double NumericDerivative(long double x) const;
-    long double Derivative(long double x) const { return FDerivative(x); }
+    long double Derivative(long double x) const { return FDerivative ? FDerivative(x) : NumericDerivative(x); }
 
     std::uint8_t Status() const { return FStatus; }
     std::int32_t Iterations() const { return FCounter; }
@@ -42,6 +42,7 @@ private:
     long double Eval(long double x) const;
 
     TRootFunction FFunction;
+    // Empty stands for NumericDerivative of this instance (no captured pointer, so copies stay sound).
     TRootFunction FDerivative;
     long double FTolerance = 1e-6L;
     std::int32_t FMaxIterations = 50;

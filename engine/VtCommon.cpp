@@ -23,7 +23,13 @@ const double StdStartFriction = 0.013;
 TRefrigCycle::TRefrigCycle(TRefrigLib& Lib) : FLib(&Lib)
 {
     Efficiency = 0.72;
-    SetConditions(12.0, 5.0, 45.0, 7.5, 5.0);
+    // Starting values only: every showing of the selection table sets its own conditions. A
+    // refrigerant whose fits do not reach 45 °C (R744) must not stop the table from opening.
+    try {
+        SetConditions(12.0, 5.0, 45.0, 7.5, 5.0);
+    } catch (const EMathError&) {
+        Lib.ClearErrorForSolve();
+    }
 }
 
 TRefrigCycle::TRefrigCycle() : TRefrigCycle(RefrigLib()) {}
@@ -33,29 +39,33 @@ void TRefrigCycle::SetConditions(double aDuty, double aEvapTemp, double aCondTem
 {
     TRefrigLib& lib = *FLib;
     lib.ClearErrorForSolve();
-    Duty = aDuty;
-    EvapTemp = aEvapTemp;
-    CondTemp = aCondTemp;
-    Superheat = aSuperheat;
-    Subcooling = aSubcooling;
-    EvapPressure = CheckFinite(lib.DewPressure(EvapTemp) * 0.001, "SetConditions");
-    CondPressure = CheckFinite(lib.DewPressure(CondTemp) * 0.001, "SetConditions");
-    const double Ts = EvapTemp + Superheat;
-    SuctionEnthalpy = lib.SuperheatedEnthalpy(EvapTemp, Ts) * 0.001;
-    DischargeEnthalpy =
-        CheckFinite(lib.CompressionWork(EvapTemp, CondTemp, Ts) / Efficiency + SuctionEnthalpy * 1000, "SetConditions");
-    const double Tl = CondTemp - Subcooling;
-    LiquidEnthalpy = lib.LiquidEnthalpy(Tl) * 0.001;
-    RefrigEffect = SuctionEnthalpy - LiquidEnthalpy;
-    MassFlow = CheckedDiv(Duty, RefrigEffect, "SetConditions: refrigerating effect");
-    DischargeTemp = lib.TemperatureFromEnthalpy(CondPressure * 1000, DischargeEnthalpy, CondTemp + 50);
-    SuctionDensity = CheckedDiv(1.0, lib.SuperheatedVolume(EvapPressure * 1000, Ts), "SetConditions: suction volume");
-    LiquidDensity = CheckedDiv(1.0, lib.LiquidVolume(Tl), "SetConditions: liquid volume");
-    DischargeDensity =
-        CheckedDiv(1.0, lib.SuperheatedVolume(CondPressure * 1000, DischargeTemp), "SetConditions: discharge volume");
-    SuctionViscosity = lib.VapourViscosity(Ts);
-    LiquidViscosity = lib.LiquidViscosity(Tl);
-    DischargeViscosity = lib.VapourViscosity(DischargeTemp);
+    // Computed on a copy: a failed solve leaves the previous cycle standing as a whole.
+    TRefrigCycle c = *this;
+    c.Duty = aDuty;
+    c.EvapTemp = aEvapTemp;
+    c.CondTemp = aCondTemp;
+    c.Superheat = aSuperheat;
+    c.Subcooling = aSubcooling;
+    c.EvapPressure = CheckFinite(lib.DewPressure(c.EvapTemp) * 0.001, "SetConditions");
+    c.CondPressure = CheckFinite(lib.DewPressure(c.CondTemp) * 0.001, "SetConditions");
+    const double Ts = c.EvapTemp + c.Superheat;
+    c.SuctionEnthalpy = lib.SuperheatedEnthalpy(c.EvapTemp, Ts) * 0.001;
+    c.DischargeEnthalpy = CheckFinite(
+        lib.CompressionWork(c.EvapTemp, c.CondTemp, Ts) / c.Efficiency + c.SuctionEnthalpy * 1000, "SetConditions");
+    const double Tl = c.CondTemp - c.Subcooling;
+    c.LiquidEnthalpy = lib.LiquidEnthalpy(Tl) * 0.001;
+    c.RefrigEffect = c.SuctionEnthalpy - c.LiquidEnthalpy;
+    c.MassFlow = CheckedDiv(c.Duty, c.RefrigEffect, "SetConditions: refrigerating effect");
+    c.DischargeTemp = lib.TemperatureFromEnthalpy(c.CondPressure * 1000, c.DischargeEnthalpy, c.CondTemp + 50);
+    c.SuctionDensity =
+        CheckedDiv(1.0, lib.SuperheatedVolume(c.EvapPressure * 1000, Ts), "SetConditions: suction volume");
+    c.LiquidDensity = CheckedDiv(1.0, lib.LiquidVolume(Tl), "SetConditions: liquid volume");
+    c.DischargeDensity = CheckedDiv(1.0, lib.SuperheatedVolume(c.CondPressure * 1000, c.DischargeTemp),
+                                    "SetConditions: discharge volume");
+    c.SuctionViscosity = lib.VapourViscosity(Ts);
+    c.LiquidViscosity = lib.LiquidViscosity(Tl);
+    c.DischargeViscosity = lib.VapourViscosity(c.DischargeTemp);
+    *this = c;
 }
 
 TVantrel::TVantrel(TRefrigLib& Lib) : TRefrigCycle(Lib) {}
@@ -93,24 +103,38 @@ double TVantrel::CalcLine(std::int32_t Index, double Tsat, double Density, doubl
 
 double TVantrel::SetSuctionSize(std::int32_t Index)
 {
+    // A size outside the table raises before anything is stored.
+    double drop = 0, velocity = 0;
+    const double dt = CalcLine(Index, EvapTemp, SuctionDensity, SuctionViscosity, SuctionLength, drop, velocity);
     SuctionIndex = Index;
-    SuctionDt = CalcLine(Index, EvapTemp, SuctionDensity, SuctionViscosity, SuctionLength, SuctionDrop, SuctionVelocity);
-    return SuctionDt;
+    SuctionDt = dt;
+    SuctionDrop = drop;
+    SuctionVelocity = velocity;
+    return dt;
 }
 
 double TVantrel::SetLiquidSize(std::int32_t Index)
 {
+    // A size outside the table raises before anything is stored.
+    double drop = 0, velocity = 0;
+    const double dt = CalcLine(Index, CondTemp, LiquidDensity, LiquidViscosity, LiquidLength, drop, velocity);
     LiquidIndex = Index;
-    LiquidDt = CalcLine(Index, CondTemp, LiquidDensity, LiquidViscosity, LiquidLength, LiquidDrop, LiquidVelocity);
-    return LiquidDt;
+    LiquidDt = dt;
+    LiquidDrop = drop;
+    LiquidVelocity = velocity;
+    return dt;
 }
 
 double TVantrel::SetDischargeSize(std::int32_t Index)
 {
+    // A size outside the table raises before anything is stored.
+    double drop = 0, velocity = 0;
+    const double dt = CalcLine(Index, CondTemp, DischargeDensity, DischargeViscosity, DischargeLength, drop, velocity);
     DischargeIndex = Index;
-    DischargeDt = CalcLine(Index, CondTemp, DischargeDensity, DischargeViscosity, DischargeLength, DischargeDrop,
-                           DischargeVelocity);
-    return DischargeDt;
+    DischargeDt = dt;
+    DischargeDrop = drop;
+    DischargeVelocity = velocity;
+    return dt;
 }
 
 void TVantrel::LineCheckText(const std::string& Name, std::int32_t Index, double Dt, double MaxDt, double DropKPa,

@@ -23,7 +23,8 @@ extern const double StdStartFriction;
 class TRefrigCycle {
 public:
     // Works on the library's current selection (it does not select a refrigerant itself) and
-    // starts with 12 kW, 5 °C / 45 °C, 7.5 K superheat, 5 K sub-cooling.
+    // starts with 12 kW, 5 °C / 45 °C, 7.5 K superheat, 5 K sub-cooling; when those cannot be
+    // computed for the selected refrigerant the cycle fields stay 0 until SetConditions succeeds.
     explicit TRefrigCycle(TRefrigLib& Lib);
     TRefrigCycle();
 

@@ -185,3 +185,70 @@ TEST(LineLimits, PairsAreCheckedInclusivelyAndSkippedWhenZero)
         EXPECT_EQ(vBad, c.vBad) << c.line << " v " << c.v;
     }
 }
+
+// Broken coefficient lists must end a solve with an exception, never with NaN or infinity in the
+// results, and the previous results stay as they were.
+TEST(LineSizing, BrokenFitsRaiseAndKeepThePreviousResults)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(TRefrigData&);
+    };
+    const Case cases[] = {
+        {"NoDewFit", [](TRefrigData& d) { d.dp = {}; }},
+        {"NoVapourEnthalpy", [](TRefrigData& d) { d.vh = {}; d.sh = {}; }},
+        {"NoVapourVolume", [](TRefrigData& d) { d.vv = {}; }},
+        {"NoLiquidVolume", [](TRefrigData& d) { d.lv = {}; }},
+        {"NoExponent", [](TRefrigData& d) { d.ic = {}; }},
+        {"AllZero", [](TRefrigData& d) {
+             const TRefrigData keep = d;
+             d = TRefrigData{};
+             d.RNumber = keep.RNumber;
+         }},
+        // The superheat correction turns over below the discharge enthalpy: no root to find.
+        {"Turning", [](TRefrigData& d) { d.sh = {0.003, -2e-5, 0, 0, 0, 0}; }},
+    };
+    std::string extra;
+    for (const Case& c : cases) {
+        TRefrigData d = BuiltInRefrigerant();
+        c.spoil(d);
+        extra += enginetest::RdfSection(c.name, d);
+    }
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(extra);
+    for (const Case& c : cases) {
+        lib.Select("R22");
+        WorkedExample();
+        std::int32_t s = 0, l = 0, d = 0;
+        SizeAllLines(s, l, d);
+        const double massFlow = MassFlow, dischargeTemp = DischargeTemp;
+        const std::array<TDataRec, 3> results = LineResults;
+        lib.Select(c.name);
+        ASSERT_EQ(lib.GetError(), reNone) << c.name;
+        EXPECT_THROW(SizeAllLines(s, l, d), EMathError) << c.name;
+        EXPECT_EQ(MassFlow, massFlow) << c.name;
+        EXPECT_EQ(DischargeTemp, dischargeTemp) << c.name;
+        for (int line = 0; line < 3; ++line) {
+            EXPECT_EQ(LineResults[line].TempPenalty, results[line].TempPenalty) << c.name;
+            EXPECT_EQ(LineResults[line].Velocity, results[line].Velocity) << c.name;
+        }
+    }
+}
+
+TEST(LineSizing, ZeroViscosityFitsSolveWithTheFallBackAndSaySo)
+{
+    TRefrigData d = BuiltInRefrigerant();
+    d.ul = {};
+    d.uv = {};
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("NoViscosity", d));
+    lib.Select("NoViscosity");
+    WorkedExample();
+    std::int32_t s = 0, l = 0, dd = 0;
+    SizeAllLines(s, l, dd);
+    EXPECT_EQ(lib.GetError(), reViscosityFit);
+    EXPECT_EQ(Cycle.LiquidViscosity, lib.LiquidViscosity(CondTemp - Subcooling));
+    EXPECT_GT(Cycle.SuctionViscosity, 0);
+    // The fall-back fits are R22's own, so the worked example's sizes come out.
+    EXPECT_EQ(s, 4);
+    EXPECT_EQ(l, 1);
+    EXPECT_EQ(dd, 3);
+}

@@ -1,9 +1,12 @@
+#include "engine/MvMath.h"
 #include "engine/MvRefrig.h"
 #include "engine/VtCalc.h"
 #include "engine/VtCommon.h"
 #include "tests/engine/EngineFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace engine;
 
@@ -104,4 +107,62 @@ TEST(SelectionEngine, TemperatureAfterTheDropComesFromTheBubbleFit)
     const double dt = v.SetLiquidSize(2);
     const double P = lib.DewPressure(45) * 0.001;
     EXPECT_DOUBLE_EQ(dt, 45 - lib.BubbleTemperature((P - v.LiquidDrop) * 1000));
+}
+
+namespace {
+// R22 with a superheat correction that turns over: vapour enthalpies beyond its peak cannot be
+// reached, so the discharge state of a high lift cannot be solved (at 5/40 °C and above).
+TRefrigData TurningSuperheat()
+{
+    TRefrigData d = BuiltInRefrigerant();
+    d.sh = {0.003, -2e-5, 0, 0, 0, 0};
+    return d;
+}
+} // namespace
+
+TEST(SelectionEngine, OpensForARefrigerantThatFailsAtTheStartingConditions)
+{
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("Turn", TurningSuperheat()));
+    lib.Select("Turn");
+    std::unique_ptr<TVantrel> v;
+    ASSERT_NO_THROW(v = std::make_unique<TVantrel>(lib));
+    EXPECT_EQ(v->MassFlow, 0);
+    EXPECT_EQ(lib.GetError(), reNone);
+    EXPECT_EQ(lib.Data().RNumber, "R22");
+    EXPECT_EQ(lib.SelectedIndex(), 1);
+    // Before any conditions stand there is nothing to size.
+    EXPECT_THROW(v->SetSuctionSize(3), EMathError);
+    EXPECT_EQ(v->SuctionIndex, -1);
+
+    v->SetConditions(12, 5, 30, 7.5, 5, 1, 1, 1);
+    EXPECT_GT(v->MassFlow, 0);
+    EXPECT_GT(v->DischargeTemp, 30);
+}
+
+TEST(SelectionEngine, FailedStepsLeaveThePreviousStateWhole)
+{
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("Turn", TurningSuperheat()));
+    lib.Select("Turn");
+    TVantrel v(lib);
+    v.SetConditions(12, 5, 30, 7.5, 5, 1, 1, 1);
+    const double dt = v.SetSuctionSize(3);
+    const TVantrel before = v;
+
+    EXPECT_THROW(v.SetConditions(20, 5, 45, 7.5, 5, 2, 2, 2), EMathError);
+    EXPECT_EQ(v.Duty, before.Duty);
+    EXPECT_EQ(v.CondTemp, before.CondTemp);
+    EXPECT_EQ(v.CondPressure, before.CondPressure);
+    EXPECT_EQ(v.MassFlow, before.MassFlow);
+    EXPECT_EQ(v.SuctionEnthalpy, before.SuctionEnthalpy);
+    EXPECT_EQ(v.DischargeTemp, before.DischargeTemp);
+    EXPECT_EQ(v.DischargeDensity, before.DischargeDensity);
+    EXPECT_EQ(v.SuctionLength, before.SuctionLength);
+
+    for (std::int32_t bad : {-1, 14}) {
+        EXPECT_THROW(v.SetSuctionSize(bad), std::out_of_range) << bad;
+        EXPECT_EQ(v.SuctionIndex, 3);
+        EXPECT_EQ(v.SuctionDt, dt);
+        EXPECT_EQ(v.SuctionDrop, before.SuctionDrop);
+        EXPECT_EQ(v.SuctionVelocity, before.SuctionVelocity);
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace engine;
 
@@ -71,6 +72,11 @@ TEST(RootFinder, MissingDerivativeIsTheCentralDifference)
     EXPECT_NEAR(static_cast<double>(root.Derivative(2)), 12.0, 1e-6);
     TRoot given([](long double x) { return x; }, [](long double) { return 42.0L; });
     EXPECT_EQ(static_cast<double>(given.Derivative(0)), 42.0);
+    // A copy differentiates its own function, also after the original is gone.
+    auto original = std::make_unique<TRoot>([](long double x) { return x * x; });
+    const TRoot copy = *original;
+    original.reset();
+    EXPECT_NEAR(static_cast<double>(copy.Derivative(3)), 6.0, 1e-6);
 }
 
 TEST(Friction, RegimeBoundaries)
@@ -92,12 +98,15 @@ TEST(Friction, RegimeBoundaries)
         const double f = FrictionFactor(c.guess, c.roughness, c.diameter, c.re, regime);
         EXPECT_EQ(regime, c.regime) << "Re " << c.re;
         EXPECT_TRUE(std::isfinite(f));
-        if (c.regime == frLaminar)
+        if (c.regime == frLaminar) {
             EXPECT_DOUBLE_EQ(f, 64.0 / c.re);
-        if (c.regime == frNoFlow)
+        }
+        if (c.regime == frNoFlow) {
             EXPECT_EQ(f, c.guess);
-        if (c.regime == frRough)
+        }
+        if (c.regime == frRough) {
             EXPECT_DOUBLE_EQ(f, RoughFriction(c.roughness / c.diameter));
+        }
     }
 }
 

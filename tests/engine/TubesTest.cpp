@@ -204,3 +204,32 @@ TEST(Limits, EngineStartUpCreatesLimitsInTheProgramFolder)
     InitialiseEngine();
     EXPECT_FALSE(std::filesystem::exists(dir / "Limits.ini"));
 }
+
+TEST(TubeTable, ShippedTubeFileHoldsTheStandardSet)
+{
+    MessageLog log;
+    // Work on a copy: a load may write into the file.
+    const auto file = vt::test::MakeTempDir("prog") / "Tubes.ini";
+    vt::test::WriteFileBytes(file, vt::test::ReadFileBytes(vt::test::SourceDataDir() / "Tubes.ini"));
+    std::string name = "Standard Copper Tube";
+    LoadTubeType(file.string(), name);
+    EXPECT_EQ(name, "Standard Copper Tube");
+    EXPECT_TRUE(log.texts.empty());
+    const StrArray od = TubeImperialOD;
+    const FltArray nom = TubeMetricNom, metricOD = TubeMetricOD, wall = TubeWallThickness, id = TubeMetricID;
+    LoadDefaults();
+    EXPECT_EQ(od, TubeImperialOD);
+    EXPECT_EQ(nom, TubeMetricNom);
+    EXPECT_EQ(metricOD, TubeMetricOD);
+    EXPECT_EQ(wall, TubeWallThickness);
+    EXPECT_EQ(id, TubeMetricID);
+}
+
+TEST(TubeTable, BlanksAfterCommasAreDropped)
+{
+    std::vector<std::string> work;
+    ParseTubeTable("1/4, 3/8,  1/2", "6, 10, 12", "6.35, 9.525, 12.7", "0.71, 0.71, 0.76", "4.93, 8.105, 11.18", work);
+    ASSERT_EQ(TubeCount(), 3);
+    EXPECT_EQ(TubeImperialOD, (StrArray{"1/4", "3/8", "1/2"}));
+    EXPECT_EQ(TubeMetricID[2], 11.18);
+}
