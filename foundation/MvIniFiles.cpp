@@ -19,6 +19,8 @@ namespace {
 
 bool IsBlank(const std::string& s) { return TrimBlanks(s).empty(); }
 
+constexpr const char* kUtf8Bom = "\xEF\xBB\xBF";
+
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 } // namespace
@@ -372,6 +374,11 @@ TMemIniFile::TMemIniFile(std::string FileName) : TCustomIniFile(std::move(FileNa
     if (this->FileName().empty() || !platform::ReadFileBytes(this->FileName(), text)) return;
     std::vector<std::string> lines;
     std::size_t pos = 0;
+    // A UTF-8 byte-order mark is kept for the write-back but is no part of the first line.
+    if (text.compare(0, 3, kUtf8Bom) == 0) {
+        FBom = true;
+        pos = 3;
+    }
     bool breakSeen = false;
     while (pos < text.size()) {
         std::size_t nl = text.find('\n', pos);
@@ -494,5 +501,6 @@ std::string TMemIniFile::GetText() const
 
 void TMemIniFile::UpdateFile()
 {
-    if (!platform::WriteFileAtomic(FileName(), GetText())) CannotWrite(FileName());
+    if (!platform::WriteFileAtomic(FileName(), (FBom ? std::string(kUtf8Bom) : std::string()) + GetText()))
+        CannotWrite(FileName());
 }

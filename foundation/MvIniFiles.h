@@ -176,6 +176,7 @@ private:
     THashedStringList* SectionList(const std::string& Section) const;
     THashedStringList FSections;
     std::string FLineBreak = "\r\n";
+    bool FBom = false; // the file began with a UTF-8 byte-order mark
 };
 
 class TPowerIniFile : public TMemIniFile {

@@ -15,6 +15,8 @@ namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 enum class LineKind { Other, Section, Key, Comment };
 
 struct Line {
@@ -29,7 +31,8 @@ struct Line {
 std::vector<Line> SplitLines(std::string_view text)
 {
     std::vector<Line> lines;
-    std::size_t pos = 0;
+    // A UTF-8 byte-order mark (left by some editors) is no part of the first line; it stays in the file.
+    std::size_t pos = text.substr(0, 3) == kUtf8Bom ? 3 : 0;
     while (pos < text.size()) {
         Line l;
         l.begin = pos;
@@ -310,7 +313,7 @@ bool ProfileWriteString(const std::string& fileName, std::string_view section, s
         }
     } else {
         out = text;
-        if (!out.empty()) {
+        if (!lines.empty()) {
             if (out.back() != '\n') out += lb;
             if (!lines.empty() && !TrimBlanks(std::string_view(text).substr(lines.back().begin, lines.back().length)).empty())
                 out += lb;

@@ -346,3 +346,16 @@ TEST_F(IniDir, ParsersSurviveMalformedContent)
         EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
     }
 }
+
+TEST_F(IniDir, MemIniFileReadsPastAByteOrderMarkAndKeepsIt)
+{
+    const std::string file = Path("Vantrel.ini");
+    vt::test::WriteFileBytes(file, "\xEF\xBB\xBF[Data files]\r\nTubes.ini=a,b,c\r\n");
+    TMemIniFile ini(file);
+    std::vector<std::string> s;
+    ini.ReadSections(s);
+    EXPECT_EQ(s, (std::vector<std::string>{"Data files"}));
+    EXPECT_EQ(ini.ReadString("Data files", "Tubes.ini", ""), "a,b,c");
+    ini.UpdateFile();
+    EXPECT_EQ(vt::test::ReadFileBytes(file), "\xEF\xBB\xBF[Data files]\r\nTubes.ini=a,b,c\r\n\r\n");
+}

@@ -221,3 +221,32 @@ TEST_F(ProfileFile, NewFileFollowsTheUmask)
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+TEST_F(ProfileFile, ByteOrderMarkIsNoPartOfTheFirstSection)
+{
+    // Tubes.ini saved by an editor that puts a UTF-8 byte-order mark in front.
+    const std::string bom = "\xEF\xBB\xBF";
+    Put(bom + "[Copper]\r\nOD=6.35\r\n[Steel]\r\nOD=10\r\n");
+    EXPECT_EQ(ProfileReadSectionNames(file), (std::vector<std::string>{"Copper", "Steel"}));
+    EXPECT_EQ(ProfileReadString(file, "Copper", "OD", ""), "6.35");
+    struct Case {
+        const char* name;
+        const char* before; // after the mark
+        const char* section;
+        const char* key;
+        const char* after;
+    } cases[] = {
+        {"key updated in the first section", "[Copper]\r\nOD=6.35\r\n", "copper", "OD", "[Copper]\r\nOD=v\r\n"},
+        {"key added to the first section", "[Copper]\r\nOD=6.35\r\n", "Copper", "ID", "[Copper]\r\nOD=6.35\r\nID=v\r\n"},
+        {"file of the mark alone", "", "S", "k", "[S]\r\nk=v\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(bom + c.before);
+        ASSERT_TRUE(ProfileWriteString(file, c.section, c.key, "v"));
+        EXPECT_EQ(Bytes(), bom + c.after);
+    }
+    Put(bom + "[Copper]\r\nOD=6.35\r\n[Steel]\r\nOD=10\r\n");
+    ASSERT_TRUE(ProfileEraseSection(file, "Copper"));
+    EXPECT_EQ(Bytes(), bom + "[Steel]\r\nOD=10\r\n");
+}
