@@ -280,10 +280,15 @@ std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::strin
 bool ProfileWriteString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value)
 {
-    std::string text;
-    if (!ReadForWrite(fileName, text)) return false;
     const std::string sec = OneLine(TrimBlanks(section));
     const std::string k = OneLine(TrimBlanks(key));
+    // Names that would read back as something else ("[x" as a section header, ";x" as a comment,
+    // "a=b" as the key "a", "a]b" as the section "a") are refused rather than corrupt the file.
+    if (sec.find(']') != std::string::npos || k.find('=') != std::string::npos ||
+        (!k.empty() && (k.front() == '[' || k.front() == ';')))
+        return false;
+    std::string text;
+    if (!ReadForWrite(fileName, text)) return false;
     const std::string entry = k + "=" + OneLine(TrimBlanks(value));
     const std::string_view lb = LineBreakOf(text);
     const std::vector<Line> lines = SplitLines(text);

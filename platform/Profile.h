@@ -31,7 +31,8 @@ std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::strin
 // Writes Key=Value: replaces the first line of the key in place, or appends the key at the end of
 // its section, or appends the section at the end of the file; creates a missing file (not its
 // folder). Atomic: a temporary file in the same folder is renamed over the old one.
-// Returns false when the file could not be written; the old file is then untouched.
+// Returns false when the file could not be written, or when a name could not be read back as
+// written (a section with "]", a key with "=" or beginning "[" or ";"); the old file is then untouched.
 bool ProfileWriteString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value);
 

@@ -250,3 +250,24 @@ TEST_F(ProfileFile, ByteOrderMarkIsNoPartOfTheFirstSection)
     ASSERT_TRUE(ProfileEraseSection(file, "Copper"));
     EXPECT_EQ(Bytes(), bom + "[Steel]\r\nOD=10\r\n");
 }
+
+TEST_F(ProfileFile, NamesThatWouldReadBackDifferentlyAreRefused)
+{
+    Put(kSample);
+    struct Case {
+        const char* section;
+        const char* key;
+    } cases[] = {
+        {"R22", "[Steel"},  // would open a section and take over the keys after it
+        {"R22", ";Tc"},     // would be a comment
+        {"R22", "Tc=1"},    // would be the key "Tc"
+        {"R22]x", "Tc"},    // would be the section "R22"
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ProfileWriteString(file, c.section, c.key, "v")) << c.section << "/" << c.key;
+        EXPECT_EQ(Bytes(), kSample);
+    }
+    // Brackets and semicolons inside names are fine.
+    ASSERT_TRUE(ProfileWriteString(file, "R[22", "a;b[c]", "v"));
+    EXPECT_EQ(ProfileReadString(file, "r[22", "A;B[C]", ""), "v");
+}
