@@ -188,15 +188,29 @@ TEntryGrid::TEntryGrid(QWidget* parent) : MvStringGrid(parent)
     list->installEventFilter(this);
     list->viewport()->installEventFilter(this);
     ValueList_ = list;
+    ListObject_ = list;
+    ListViewport_ = list->viewport();
+    // Plain pointers, compared only: events that arrive while the list is being torn down must
+    // not touch it as a list any more.
+    connect(list, &QObject::destroyed, this, [this] { ListObject_ = ListViewport_ = nullptr; });
 
     MoveCurrent(1, Row(), true, false);
 }
 
 TEntryGrid::~TEntryGrid()
 {
-    // The list may live on the window rather than on the grid.
-    if (ValueList_ && ValueList_->parent() != this)
-        delete ValueList_.data();
+    // The grid hears nothing more from the list; the list may live on the window rather
+    // than on the grid, so it goes with the grid.
+    QObject* list = ListObject_;
+    ListObject_ = ListViewport_ = nullptr;
+    if (list) {
+        disconnect(list, &QObject::destroyed, this, nullptr);
+        list->removeEventFilter(this);
+        if (ValueList_)
+            ValueList_->viewport()->removeEventFilter(this);
+        if (list->parent() != this)
+            delete list;
+    }
 }
 
 TField* TEntryGrid::Fields(int row) const
@@ -268,6 +282,11 @@ void TEntryGrid::RebuildFromLines()
     Fields_[0] = std::make_unique<TField>(fkPlain, "%S");
     for (int r = 1; r < n; ++r)
         ParseRowDefinition(r);
+    // Shrinking the row count may have selected a cell while the old fields still stood;
+    // nothing may keep pointing at them.
+    HideButtons();
+    ClearCurrent();
+    SetupFor_ = {-1, -1};
     InvalidateGrid();
 }
 
@@ -344,7 +363,8 @@ void TEntryGrid::SetRowUnits(int row, int category, int baseIndex, int unitIndex
                              double factor, double offset)
 {
     auto* num = dynamic_cast<TNumField*>(Fields(row));
-    if (!num) {
+    // A category outside the tables would be cut to a byte and name some other quantity.
+    if (!num || category < 0 || category > engine::ucWaterPressureDrop) {
         ShowRowError("Error setting units, row ", row);
         return;
     }
@@ -612,7 +632,8 @@ void TEntryGrid::SetupForCell(int aCol, int aRow)
     auto* num = dynamic_cast<TNumField*>(field);
     if (field->Kind == fkPropEdit && field->OnEditValue)
         PropEdShown_ = true;
-    if (field->Kind == fkSpin && num)
+    // A pair has no single value to step.
+    if (field->Kind == fkSpin && num && !dynamic_cast<TDelimNumField*>(num))
         SpinShown_ = true;
     if (num) {
         CurNum_ = num;
@@ -729,7 +750,7 @@ void TEntryGrid::PlaceButtons()
     };
     place(PropEdBtn_, PropEdShown_, cell.top(), h);
     place(PullDnBtn_, PullDnShown_, cell.top(), h);
-    const int half = static_cast<int>(std::lround(h / 2.0));
+    const int half = static_cast<int>(std::nearbyint(h / 2.0)); // halves to even: 17 -> 8
     place(SpinUpBtn_, SpinShown_, cell.top(), half);
     place(SpinDnBtn_, SpinShown_, cell.top() + half, half);
 }
@@ -738,31 +759,49 @@ void TEntryGrid::TopLeftChanged()
 {
     MvStringGrid::TopLeftChanged();
     PlaceButtons();
+    FollowValueList();
 }
 
 void TEntryGrid::ColWidthsChanged()
 {
     MvStringGrid::ColWidthsChanged();
     PlaceButtons();
+    FollowValueList();
 }
 
 void TEntryGrid::RowHeightsChanged()
 {
     MvStringGrid::RowHeightsChanged();
     PlaceButtons();
+    FollowValueList();
 }
 
 void TEntryGrid::resizeEvent(QResizeEvent* e)
 {
     MvStringGrid::resizeEvent(e);
     PlaceButtons();
+    FollowValueList();
+}
+
+void TEntryGrid::moveEvent(QMoveEvent* e)
+{
+    MvStringGrid::moveEvent(e);
+    FollowValueList();
+}
+
+void TEntryGrid::FollowValueList()
+{
+    // An open list stays under its cell, and closes when the cell leaves the view.
+    if (ValueListVisible() && ListRow_ >= 0 && !PlaceValueList())
+        HideValueList(false);
 }
 
 void TEntryGrid::SpinStep(bool up)
 {
     EnsureSetup();
     TNumField* num = CurNum_;
-    if (!num || !num->Enabled)
+    // Only a row that shows spin buttons steps.
+    if (!num || !num->Enabled || num->Kind != fkSpin || CurPair_)
         return;
     const int row = Row();
     if (EditorMode())
@@ -881,34 +920,62 @@ void TEntryGrid::ShowValueList()
     list->clear();
     const int itemH = DefaultRowHeight();
     const QFontMetrics fm(list->font());
-    const QRect cell = CellRect(1, row);
-    int width = cell.width() + GridLineWidth();
     for (const auto& v : en->Values) {
         auto* item = new QListWidgetItem(Q(v), list);
         item->setSizeHint(QSize(fm.horizontalAdvance(Q(v)) + 4, itemH));
-        const int w = fm.horizontalAdvance(Q(v)) + 8;
-        if (w > width && w < 200)
-            width = w;
     }
     const int n = static_cast<int>(en->Values.size());
-    const int height = itemH * (std::min(n, 5) + 1);
-    const QPoint topLeft = viewport()->mapTo(host, QPoint(cell.left(), cell.top() + cell.height()));
-    list->setGeometry(topLeft.x(), topLeft.y(), width, height);
+    ListRow_ = row;
+    if (!PlaceValueList()) {
+        ListRow_ = -1;
+        return;
+    }
     bool ok = false;
     const int idx = GetRowValue(1, row).toInt(&ok);
     if (ok && idx >= 0 && idx < n)
         list->setCurrentRow(idx);
-    ListRow_ = row;
     list->show();
     list->raise();
     list->setFocus(Qt::PopupFocusReason);
 }
 
+bool TEntryGrid::PlaceValueList()
+{
+    const int row = ListRow_;
+    auto* en = dynamic_cast<TEnumField*>(Fields(row));
+    QListWidget* list = ValueList_;
+    if (!en || !list || !list->parentWidget())
+        return false;
+    const QRect cell = CellRect(1, row);
+    if (cell.isEmpty())
+        return false; // the value cell is scrolled out of sight
+    const QFontMetrics fm(list->font());
+    int width = cell.width() + GridLineWidth();
+    for (const auto& v : en->Values) {
+        const int w = fm.horizontalAdvance(Q(v)) + 8;
+        if (w > width && w < 200)
+            width = w;
+    }
+    const int n = static_cast<int>(en->Values.size());
+    const int height = DefaultRowHeight() * (std::min(n, 5) + 1);
+    // Under the value cell; where the window ends below it and there is more room above,
+    // over the cell instead, so the list is never cut off by the window's edge.
+    QWidget* host = list->parentWidget();
+    QPoint topLeft = viewport()->mapTo(host, QPoint(cell.left(), cell.top() + cell.height()));
+    const int cellTop = viewport()->mapTo(host, cell.topLeft()).y();
+    if (topLeft.y() + height > host->height() && cellTop - height >= 0)
+        topLeft.setY(cellTop - height);
+    else if (topLeft.y() + height > host->height() && cellTop > host->height() - topLeft.y())
+        topLeft.setY(std::max(0, cellTop - height));
+    list->setGeometry(topLeft.x(), topLeft.y(), width, height);
+    return true;
+}
+
 void TEntryGrid::HideValueList(bool focusGrid)
 {
+    ListRow_ = -1;
     if (ValueList_ && ValueList_->isVisible())
         ValueList_->hide();
-    ListRow_ = -1;
     if (focusGrid)
         setFocus(Qt::OtherFocusReason);
 }
@@ -927,7 +994,7 @@ void TEntryGrid::TakeListChoice(bool hide)
 
 bool TEntryGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (ValueList_ && (watched == ValueList_ || watched == ValueList_->viewport())) {
+    if (watched && (watched == ListObject_ || watched == ListViewport_)) {
         switch (event->type()) {
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -943,8 +1010,17 @@ bool TEntryGrid::eventFilter(QObject* watched, QEvent* event)
                 TakeListChoice(false);
             break;
         }
+        case QEvent::FocusOut:
+            // The focus went to another control: the list closes as a drop-down would. The
+            // grid itself keeps it open; its own mouse handling decides.
+            if (watched == ListObject_ && ListRow_ >= 0) {
+                const QWidget* now = QApplication::focusWidget();
+                if (now != this && !(InplaceEditor() && now == InplaceEditor()))
+                    HideValueList(false);
+            }
+            break;
         case QEvent::MouseButtonPress:
-            if (watched == ValueList_->viewport()) {
+            if (watched == ListViewport_) {
                 const auto* me = static_cast<QMouseEvent*>(event);
                 const QModelIndex idx = ValueList_->indexAt(me->position().toPoint());
                 if (idx.isValid()) {

@@ -19,7 +19,6 @@
 #include "entry/MvGrids.h"
 #include "entry/MvUnitsForm.h"
 
-class QListWidget;
 class QToolButton;
 
 class TEntryGrid : public MvStringGrid {
@@ -103,6 +102,7 @@ protected:
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -120,6 +120,8 @@ private:
     void StepEnum(int dir);
     void ShowValueList();
     void HideValueList(bool focusGrid);
+    bool PlaceValueList();
+    void FollowValueList();
     void TakeListChoice(bool hide);
     void UnitsClick(int aCol, int aRow);
 
@@ -147,6 +149,8 @@ private:
     bool PullDnShown_ = false;
     bool SpinShown_ = false;
     QPointer<QListWidget> ValueList_;
+    QObject* ListObject_ = nullptr;
+    QObject* ListViewport_ = nullptr;
     int ListRow_ = -1;
     int UnitsColumn_ = 2;
 };

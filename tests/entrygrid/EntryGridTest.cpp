@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -587,4 +589,259 @@ TEST(EntryGrid, DoublePressStepsTheListRowAndKeepsTheEditorClosed)
     QTest::mouseDClick(m.grid.viewport(), Qt::LeftButton, {}, m.grid.CellRect(1, 2).center());
     EXPECT_EQ(m.grid.GetCells(1, 2), "12.000");
     EXPECT_TRUE(m.grid.InplaceEditor() == nullptr || !m.grid.InplaceEditor()->isVisible());
+}
+
+TEST(EntryGrid, NewDefinitionsLeaveNoCurrentFieldOfTheOldOnes)
+{
+    // Fewer rows move the current cell while the old fields still stand; the buttons and
+    // keys that follow must act on the new row, never on a freed field.
+    struct Case {
+        const char* newRow;
+        std::function<void(TEntryGrid&)> act;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Length; %0.1f; m; Spin; 0; 100; 2", [](TEntryGrid& g) { g.SpinUp(); }, "2.0"},
+        {"Length; %0.1f; m; Spin; 0; 100; 2", [](TEntryGrid& g) { g.SpinDown(); }, "0.0"},
+        {"List; enum; ; a; b; c", [](TEntryGrid& g) { QTest::keyClick(&g, Qt::Key_Right); }, "b"},
+        {"Plain; %0.1f; m; ; 0; 100", [](TEntryGrid& g) { g.SpinUp(); }, "0.0"},
+    };
+    for (const auto& c : cases) {
+        TEntryGrid g;
+        g.SetLinesFromArray(std::vector<std::string>{"P; V; U", "One; %0.1f; m; Spin; 0; 100", "Two; %0.1f; m; Spin; 0; 100",
+                                                      "Three; %0.1f; m; Spin; 0; 100", "Four; %0.1f; m; Spin; 0; 100"});
+        g.resize(300, 120);
+        g.show();
+        g.setFocus();
+        QApplication::processEvents();
+        g.FocusCell(1, 4, true);
+        ASSERT_TRUE(g.SpinUpButton()->isVisible());
+        g.SetLinesFromArray(std::vector<std::string>{"P; V; U", c.newRow});
+        ASSERT_EQ(g.Row(), 1) << c.newRow;
+        EXPECT_FALSE(g.SpinUpButton()->isVisible()) << c.newRow;
+        c.act(g);
+        EXPECT_EQ(g.GetCells(1, 1), c.expected) << c.newRow;
+    }
+}
+
+TEST(EntryGrid, ButtonsShownByRowKind)
+{
+    struct Case {
+        const char* line;
+        bool spin, propEdit, pullDown;
+    };
+    const Case cases[] = {
+        {"Spin; %0.1f; m; Spin; 0; 100", true, false, false},
+        {"Whole; %d; ; SPIN; 0; 100", true, false, false},
+        {"Pair spin; %0.1f/%0.1f; m; Spin; 0; 100", false, false, false}, // no single value to step
+        {"Failed spin; %0.1f; m; Spin; x; 1", false, false, false},
+        {"Edit; %0.1f; m; PE; 0; 100", false, true, false},
+        {"List; enum; ; a; b", false, false, true},
+        {"Plain; %0.1f; m; ; 0; 100", false, false, false},
+    };
+    for (const auto& c : cases) {
+        TEntryGrid g;
+        g.SetLinesFromArray(std::vector<std::string>{"P; V; U", c.line});
+        g.Fields(1)->OnEditValue = [](QVariant&) { return 2; };
+        g.resize(300, 60);
+        g.show();
+        QApplication::processEvents();
+        g.FocusCell(1, 1, true);
+        EXPECT_EQ(g.SpinUpButton()->isVisible(), c.spin) << c.line;
+        EXPECT_EQ(g.SpinDownButton()->isVisible(), c.spin) << c.line;
+        EXPECT_EQ(g.PropEditButton()->isVisible(), c.propEdit) << c.line;
+        EXPECT_EQ(g.PullDownButton()->isVisible(), c.pullDown) << c.line;
+        // The label and units cells of the same row show none.
+        for (int col : {0, 2}) {
+            g.FocusCell(col, 1, true);
+            EXPECT_FALSE(g.SpinUpButton()->isVisible() || g.PropEditButton()->isVisible() ||
+                         g.PullDownButton()->isVisible())
+                << c.line << " col " << col;
+        }
+    }
+}
+
+TEST(EntryGrid, SpinButtonsShareTheRowHeight)
+{
+    struct Case {
+        int rowHeight;
+        int half;
+    };
+    const Case cases[] = {{16, 8}, {17, 8}, {19, 10}, {20, 10}};
+    for (const auto& c : cases) {
+        auto g = OneRowGrid("Spin; %0.1f; m; Spin; 0; 100");
+        g->SetRowHeights(1, c.rowHeight);
+        g->resize(300, 80);
+        g->show();
+        QApplication::processEvents();
+        g->FocusCell(1, 1, true);
+        const QRect cell = g->CellRect(1, 1);
+        const int right = cell.left() + cell.width();
+        EXPECT_EQ(g->SpinUpButton()->geometry(), QRect(right - c.rowHeight, cell.top(), c.rowHeight, c.half))
+            << c.rowHeight;
+        EXPECT_EQ(g->SpinDownButton()->geometry(), QRect(right - c.rowHeight, cell.top() + c.half, c.rowHeight, c.half))
+            << c.rowHeight;
+    }
+}
+
+TEST(EntryGrid, SetRowUnitsRejectsCategoriesOutsideTheTables)
+{
+    struct Case {
+        int category;
+        bool accepted;
+        const char* units;
+        const char* value;
+    };
+    const Case cases[] = {{-1, false, "m", "2.5"},
+                          {49, false, "m", "2.5"},
+                          {256 + 23, false, "m", "2.5"},
+                          {engine::ucAltitude, true, "m", "2.5"},
+                          {engine::ucVelocity, true, "m/s", "2.50"}};
+    for (const auto& c : cases) {
+        auto g = OneRowGrid("Length; %0.1f; m; ; 0; 100");
+        g->SetRowValue(1, 1, 2.5);
+        const int before = platform::MessageCount();
+        g->SetRowUnits(1, c.category, 0, 0, 1, 1.0, 0.0);
+        auto* num = dynamic_cast<TNumField*>(g->Fields(1));
+        EXPECT_EQ(platform::MessageCount(), before + (c.accepted ? 0 : 1)) << c.category;
+        if (!c.accepted) {
+            EXPECT_EQ(platform::LastMessageText(), "Error setting units, row 1");
+            EXPECT_EQ(num->Category, 0) << c.category;
+        }
+        EXPECT_EQ(g->GetCells(2, 1), QString::fromUtf8(c.units)) << c.category;
+        EXPECT_EQ(g->GetCells(1, 1), c.value) << c.category;
+    }
+}
+
+TEST(EntryGrid, KeystrokesOnCellsWithoutAnEditorGoNowhere)
+{
+    struct Case {
+        const char* name;
+        int col, row;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"list row", 1, 1, false}, {"disabled row", 1, 2, false}, {"not editable", 1, 3, false},
+        {"label", 0, 4, false},    {"units", 2, 4, false},          {"plain number", 1, 4, true},
+    };
+    for (const auto& c : cases) {
+        TEntryGrid g;
+        g.SetLinesFromArray(std::vector<std::string>{"P; V; U", "List; enum; ; a; b", "Off; %0.1f; m; ; 0; 100",
+                                                      "Fixed; %0.1f; m; Spin; 0; 100", "On; %0.1f; m; ; 0; 100"});
+        g.Fields(2)->Enabled = false;
+        g.Fields(3)->Editable = false;
+        g.resize(300, 100);
+        g.show();
+        g.activateWindow();
+        g.setFocus();
+        QApplication::processEvents();
+        g.FocusCell(c.col, c.row, true);
+        const QString before = g.GetCells(c.col, c.row);
+        QTest::keyClicks(&g, "7");
+        QApplication::processEvents();
+        const bool open = g.InplaceEditor() != nullptr && g.InplaceEditor()->isVisible();
+        EXPECT_EQ(open, c.opens) << c.name;
+        if (!c.opens)
+            EXPECT_EQ(g.GetCells(c.col, c.row), before) << c.name;
+    }
+}
+
+namespace {
+
+// A window with another control above a grid, as the forms use it.
+struct GridOnWindow {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLineEdit* other = new QLineEdit(window.get());
+    TEntryGrid* grid = new TEntryGrid(window.get());
+
+    explicit GridOnWindow(int rows)
+    {
+        std::vector<std::string> lines{"P; V; U"};
+        for (int i = 1; i < rows; ++i)
+            lines.push_back("List " + std::to_string(i) + "; enum; ; a; b; c; d; e; f; g");
+        grid->SetLinesFromArray(lines);
+        window->resize(300, 160);
+        other->setGeometry(0, 0, 300, 20);
+        grid->setGeometry(0, 20, 300, 140);
+        grid->SetScrollBars(MvScrollStyle::ssVertical);
+        window->show();
+        window->activateWindow();
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+
+    void Open(int row)
+    {
+        grid->FocusCell(1, row, true);
+        grid->TogglePullDown();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(EntryGrid, DropDownListStaysWithinTheWindowAndFollowsItsCell)
+{
+    GridOnWindow w(20);
+    for (int row : {1, 5, w.grid->VisibleRowCount()}) {
+        w.Open(row);
+        ASSERT_TRUE(w.grid->ValueListVisible()) << row;
+        QListWidget* list = w.grid->ValueList();
+        EXPECT_EQ(list->parentWidget(), w.window.get());
+        EXPECT_TRUE(w.window->rect().contains(list->geometry())) << "row " << row << " list cut off";
+        const QRect cell = w.grid->CellRect(1, row);
+        const QPoint cellTop = w.grid->viewport()->mapTo(w.window.get(), cell.topLeft());
+        const bool below = list->y() == cellTop.y() + cell.height();
+        const bool above = list->y() + list->height() == cellTop.y();
+        EXPECT_TRUE(below || above) << row;
+        w.grid->TogglePullDown();
+    }
+    // Scrolling by one row moves the list with its cell; scrolling the cell away closes it.
+    w.Open(3);
+    w.grid->SetTopRow(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(w.grid->ValueListVisible());
+    const QRect cell = w.grid->CellRect(1, 3);
+    EXPECT_EQ(w.grid->ValueList()->y(), w.grid->viewport()->mapTo(w.window.get(), cell.topLeft()).y() + cell.height());
+    w.grid->SetTopRow(8);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.grid->ValueListVisible());
+}
+
+TEST(EntryGrid, DropDownListClosesWhenTheFocusLeavesTheGrid)
+{
+    struct Case {
+        const char* name;
+        bool toOther;
+        bool staysOpen;
+    };
+    const Case cases[] = {{"another control", true, false}, {"click on the list row's value", false, true}};
+    for (const auto& c : cases) {
+        GridOnWindow w(5);
+        w.Open(2);
+        ASSERT_TRUE(w.grid->ValueListVisible());
+        if (c.toOther)
+            w.other->setFocus();
+        else
+            QTest::mousePress(w.grid->viewport(), Qt::LeftButton, {}, w.grid->CellRect(1, 2).center());
+        QApplication::processEvents();
+        EXPECT_EQ(w.grid->ValueListVisible(), c.staysOpen) << c.name;
+        QTest::mouseRelease(w.grid->viewport(), Qt::LeftButton, {}, w.grid->CellRect(1, 2).center());
+    }
+}
+
+TEST(EntryGrid, WindowWithAnOpenListClosesCleanly)
+{
+    // The list lives on the window; tearing both down must not reach the grid's handlers
+    // with a half-destroyed list (the sanitizers catch it).
+    for (int keepOpen : {0, 1}) {
+        GridOnWindow w(5);
+        w.Open(1);
+        ASSERT_TRUE(w.grid->ValueListVisible());
+        if (!keepOpen)
+            w.grid->TogglePullDown();
+        QPointer<QListWidget> list = w.grid->ValueList();
+        w.window.reset();
+        EXPECT_TRUE(list.isNull());
+    }
 }
