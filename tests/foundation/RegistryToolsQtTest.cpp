@@ -97,3 +97,21 @@ TEST(FontsOfWidgets, StyleBitsAndColour)
         EXPECT_EQ(FontSettingsFromQFont(f, col).Style, c.style);
     }
 }
+
+TEST(PlacementOfWidgets, MaximisedWindowTakesAStoredNormalPlacement)
+{
+    TRegistryIniFile ini(GetAppRegistryKey());
+    ini.WriteInteger("Picker", "Left", 30);
+    ini.WriteInteger("Picker", "Top", 40);
+    ini.WriteInteger("Picker", "Width", 310);
+    ini.WriteInteger("Picker", "Height", 210);
+    ini.WriteInteger("Picker", "WinState", wsNormal);
+    QWidget w;
+    w.setObjectName("Picker");
+    w.setGeometry(100, 100, 200, 150);
+    w.show();
+    w.showMaximized();
+    LoadFormPlacement(w, false, true);
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_EQ(w.geometry(), QRect(30, 40, 310, 210));
+}
