@@ -1,5 +1,6 @@
 #include "entry/MvEntryKeys.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -98,6 +99,9 @@ bool NavigateDialogKey(QWidget* form, int& key, QWidget* activeControl)
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // A focused button is no input control: Enter presses it.
+        if (qobject_cast<QAbstractButton*>(activeControl))
+            return false;
         key = 0;
         NextDialogControl(form, activeControl, false);
         return true;

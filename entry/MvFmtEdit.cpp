@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
@@ -365,6 +366,8 @@ bool MvCustomEdit::FormatText(const QString& textIn)
         } else if (cls == MvFormatClass::Integer) {
             double v = parse(cleaned);
             result = RangeCheck(v);
+            if (std::fabs(std::nearbyint(v)) > 9.2e18)
+                throw ParseFailure{}; // no integer the program could take
             newText = ApplyInt(FormatStr_, v);
         } else {
             double v = parse(cleaned);
@@ -507,10 +510,14 @@ void MvCustomEdit::PasteFiltered()
 {
     if (!EditCanModify() || isReadOnly())
         return;
-    const QString clip = QGuiApplication::clipboard()->text();
+    InsertFiltered(QGuiApplication::clipboard()->text());
+}
+
+void MvCustomEdit::InsertFiltered(const QString& text)
+{
     QString accepted;
     bool refused = false;
-    for (QChar ch : clip) {
+    for (QChar ch : text) {
         if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
             break; // one line only
         if (FormatAcceptsChar(FormatStr_, ch))
@@ -623,6 +630,39 @@ void MvCustomEdit::mousePressEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton)
         ClickX_ = static_cast<int>(e->position().x());
     QLineEdit::mousePressEvent(e);
+}
+
+void MvCustomEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    // The selection clipboard's middle-button paste would bypass the key filter.
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        e->accept();
+        if (EditCanModify() && !isReadOnly() && rect().contains(e->position().toPoint())) {
+            deselect();
+            setCursorPosition(cursorPositionAt(e->position().toPoint()));
+            InsertFiltered(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        }
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void MvCustomEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    // Text from an input method is typed text: numbers pass the same filter as keys. A
+    // composition in progress is not shown in a numeric edit; only its result counts.
+    if (FormatFilterClass(FormatStr_) == MvFormatClass::None) {
+        if (EditCanModify() && !isReadOnly())
+            QLineEdit::inputMethodEvent(e);
+        else
+            e->accept();
+        return;
+    }
+    e->accept();
+    for (QChar ch : e->commitString()) {
+        QChar key = ch;
+        KeyPress(key);
+    }
 }
 
 void MvCustomEdit::contextMenuEvent(QContextMenuEvent* e)

@@ -134,6 +134,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override; // middle-button paste goes through the filter
+    void inputMethodEvent(QInputMethodEvent* e) override; // composed text goes through the filter
     void contextMenuEvent(QContextMenuEvent* e) override;
     bool event(QEvent* e) override; // claims Escape while modified
 
@@ -142,6 +144,8 @@ protected:
 
 private:
     void InsertTyped(QChar ch);
+    // Inserts the filtered part of a text (first line only); beeps when something was refused.
+    void InsertFiltered(const QString& text);
     void DeleteBackward();
 
     int ClickX_ = 0;

@@ -95,8 +95,11 @@ void MvInplaceEdit::KeyDown(int& key, Qt::KeyboardModifiers shift)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: toGrid(); return;
     case Qt::Key_Escape:
-        // Escape abandons the edit: the text at entry comes back and nothing is committed.
-        Grid_->CancelEdit();
+        // The owner's key handling sees Escape first; unless it takes the key, Escape abandons
+        // the edit: the text at entry comes back and nothing is committed.
+        Grid_->KeyDown(key, shift);
+        if (key != 0)
+            Grid_->CancelEdit();
         key = 0;
         return;
     case Qt::Key_Tab:

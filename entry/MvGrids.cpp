@@ -326,8 +326,19 @@ void MvCustomGrid::DoSizeChange(int oldColCount, int oldRowCount)
     MvGridCoord newCur = Current_;
     newCur.X = std::clamp(newCur.X, FixedCols_, ColCount_ - 1);
     newCur.Y = std::clamp(newCur.Y, FixedRows_, RowCount_ - 1);
-    if (!(newCur == Current_))
+    if (!(newCur == Current_)) {
         MoveCurrent(newCur.X, newCur.Y, true, true);
+        // An owner that refuses the cell cannot keep the current cell outside the grid.
+        if (!(Current_ == newCur) && (Current_.X >= ColCount_ || Current_.Y >= RowCount_)) {
+            if (!(Options_ & xgoAlwaysShowEditor))
+                HideEditor();
+            Current_ = newCur;
+            Anchor_ = newCur;
+            if (Options_ & xgoRowSelect)
+                Anchor_.X = ColCount_ - 1;
+            ScrollToCell(Current_.X, Current_.Y);
+        }
+    }
     MvGridCoord newAnchor = Anchor_;
     newAnchor.X = std::clamp(newAnchor.X, FixedCols_, ColCount_ - 1);
     newAnchor.Y = std::clamp(newAnchor.Y, FixedRows_, RowCount_ - 1);

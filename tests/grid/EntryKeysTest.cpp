@@ -44,7 +44,9 @@ struct Dialog {
                            static_cast<QWidget*>(memo), static_cast<QWidget*>(grid), static_cast<QWidget*>(list),
                            static_cast<QWidget*>(ok)})
             l->addWidget(w);
-        QObject::connect(&dlg, &QDialog::accepted, [this] { ++accepted; });
+        // The OK button's press counts, however it comes (a click of its own or the dialog's
+        // default-button handling).
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++accepted; });
         InstallDialogKeyNavigation(&dlg);
     }
     void Show()
@@ -89,6 +91,7 @@ TEST(EntryKeys, EnterAndArrowsMoveThroughControls)
                               << (now ? now->metaObject()->className() : "nothing");
     }
     // Enter was taken before the dialog's default button saw it.
+    QTest::qWait(250); // a default-button press would come from a short timer
     EXPECT_EQ(d.accepted, 0);
 }
 
@@ -113,4 +116,26 @@ TEST(EntryKeys, RoutineLeavesOtherKeysAndSkipsGridEditors)
     d.memo->setProperty("wantReturns", true);
     key = Qt::Key_Return;
     EXPECT_FALSE(NavigateDialogKey(&d.dlg, key, d.memo));
+}
+
+// Enter on a focused button presses it; on an input control it moves on without pressing the
+// default button.
+TEST(EntryKeys, EnterOnAFocusedButtonPressesIt)
+{
+    struct Case {
+        const char* where;
+        bool onButton;
+        int accepted;
+    };
+    const Case cases[] = {{"edit", false, 0}, {"OK button", true, 1}};
+    for (const auto& c : cases) {
+        Dialog d;
+        d.Show();
+        QWidget* from = c.onButton ? static_cast<QWidget*>(d.ok) : static_cast<QWidget*>(d.e3);
+        from->setFocus();
+        QApplication::processEvents();
+        d.Key(Qt::Key_Return);
+        QTest::qWait(250); // a default-button press would come from a short timer
+        EXPECT_EQ(d.accepted, c.accepted) << c.where;
+    }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDialog>
+#include <QInputMethodEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -361,4 +363,93 @@ TEST(FmtEdit, CaretAndSelectionHelpers)
     EXPECT_EQ(e.GetSelEnd(), 6);
     e.SetCaretPos(-3);
     EXPECT_EQ(e.GetSelStart(), 0);
+}
+
+// Text composed by an input method is typed text: it passes the key filter of the format.
+TEST(FmtEdit, InputMethodTextGoesThroughTheFilter)
+{
+    struct Case {
+        const char* fmt;
+        const char* commit;
+        const char* text;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"%0.1f", "abc", "", 3},
+        {"%0.1f", "1.5x", "1.5", 1},
+        {"%d", "12.5", "125", 1},
+        {"%S", "ab", "ab", 0},
+    };
+    for (const auto& c : cases) {
+        EditHost h;
+        h.edit->SetFormatStr(c.fmt);
+        h.Show();
+        h.edit->clear();
+        BeepWatch beeps;
+        QInputMethodEvent e(QString(), {});
+        e.setCommitString(QString::fromLatin1(c.commit));
+        QApplication::sendEvent(h.edit, &e);
+        EXPECT_EQ(h.edit->text().toStdString(), c.text) << c.fmt << " " << c.commit;
+        EXPECT_EQ(beeps.Count(), c.beeps) << c.fmt << " " << c.commit;
+    }
+}
+
+// Committed text that yields no number the format can hold: the entry text comes back, with a
+// beep.
+TEST(FmtEdit, TextWithoutAUsableNumberRestoresTheEntryText)
+{
+    struct Case {
+        const char* fmt;
+        const char* entry;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"%0.1f", "7.5", "abc"},
+        {"%d", "3", "99999999999999999999"}, // beyond any integer the program can take
+        {"%d", "3", "-99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        MvCustomEdit e;
+        e.SetFormatStr(c.fmt);
+        e.setText(c.entry);
+        e.EnterEdit();
+        e.setText(c.typed);
+        e.SetModified(true);
+        BeepWatch beeps;
+        e.ValidateEdit();
+        EXPECT_EQ(e.text().toStdString(), c.entry) << c.fmt << " " << c.typed;
+        EXPECT_EQ(beeps.Count(), 1) << c.fmt << " " << c.typed;
+        EXPECT_FALSE(e.LastValidateOk()) << c.fmt << " " << c.typed;
+    }
+}
+
+// Escape restores a modified text and stays in the edit; on an unmodified text it reaches the
+// dialog.
+TEST(FmtEdit, EscapeGoesToTheDialogOnlyWithoutAnEdit)
+{
+    struct Case {
+        bool typeFirst;
+        const char* text;
+        int rejected;
+    };
+    const Case cases[] = {{true, "3.0", 0}, {false, "3.0", 1}};
+    for (const auto& c : cases) {
+        QDialog dlg;
+        auto* layout = new QVBoxLayout(&dlg);
+        auto* edit = new MvCustomEdit(&dlg);
+        layout->addWidget(edit);
+        edit->setText("3.0");
+        int rejected = 0;
+        QObject::connect(&dlg, &QDialog::rejected, [&] { ++rejected; });
+        gridtest::ShowActive(dlg);
+        edit->setFocus();
+        QApplication::processEvents();
+        if (c.typeFirst) {
+            edit->selectAll();
+            QTest::keyClicks(edit, "9");
+        }
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_EQ(edit->text().toStdString(), c.text) << c.typeFirst;
+        EXPECT_EQ(rejected, c.rejected) << c.typeFirst;
+    }
 }

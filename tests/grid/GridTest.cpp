@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QAction>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -591,4 +593,97 @@ TEST(Grid, ScrollBarsMapTopLeftOnto127Steps)
     // Everything fits: no bar to scroll with.
     h.grid->SetRowCount(3);
     EXPECT_EQ(vb->maximum(), 0);
+}
+
+// Window shortcuts (the main window's F9) still fire while the grid, its editor or a formatted
+// edit has the focus; the open edit stays open for the command to commit.
+TEST(Grid, WindowShortcutsReachTheWindowFromGridAndEditors)
+{
+    struct Case {
+        const char* where;
+        std::function<QWidget*(MvStringGrid&, MvCustomEdit&)> focus;
+    };
+    const Case cases[] = {
+        {"grid", [](MvStringGrid& g, MvCustomEdit&) -> QWidget* { return &g; }},
+        {"in-place editor",
+         [](MvStringGrid& g, MvCustomEdit&) -> QWidget* {
+             QTest::keyClicks(&g, "12");
+             return g.InplaceEditor();
+         }},
+        {"modified formatted edit",
+         [](MvStringGrid&, MvCustomEdit& e) -> QWidget* {
+             e.setFocus();
+             QTest::keyClicks(&e, "4");
+             return &e;
+         }},
+    };
+    for (const auto& c : cases) {
+        QMainWindow win;
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        auto* grid = new MvStringGrid;
+        auto* edit = new MvCustomEdit;
+        layout->addWidget(grid);
+        layout->addWidget(edit);
+        win.setCentralWidget(central);
+        auto* solve = new QAction("Solve", &win);
+        solve->setShortcut(Qt::Key_F9);
+        win.addAction(solve);
+        int solved = 0;
+        QObject::connect(solve, &QAction::triggered, [&] { ++solved; });
+        gridtest::ShowActive(win);
+        grid->setFocus();
+        QApplication::processEvents();
+        QWidget* target = c.focus(*grid, *edit);
+        ASSERT_NE(target, nullptr) << c.where;
+        ASSERT_EQ(QApplication::focusWidget(), target) << c.where;
+        QTest::keyClick(target, Qt::Key_F9);
+        EXPECT_EQ(solved, 1) << c.where;
+        EXPECT_EQ(QApplication::focusWidget(), target) << c.where;
+    }
+}
+
+// An owner that refuses every cell cannot keep the current cell outside a shrunken grid.
+TEST(Grid, ShrinkingKeepsTheCurrentCellInsideEvenWhenTheOwnerRefusesCells)
+{
+    GridHost h;
+    h.grid->SetColCount(6);
+    h.grid->SetRowCount(8);
+    h.grid->MoveCurrent(5, 7, true, true);
+    h.grid->OnSelectCell = [](MvDrawGrid&, int, int, bool& can) { can = false; };
+    h.grid->SetRowCount(3);
+    h.grid->SetColCount(2);
+    EXPECT_EQ(h.grid->Row(), 2);
+    EXPECT_EQ(h.grid->Col(), 1);
+    EXPECT_EQ(h.grid->Selection(), (MvGridRect{1, 2, 1, 2}));
+}
+
+// Escape in the editor reaches the owner's key handler first; unless taken there it cancels.
+TEST(Grid, EscapeInTheEditorReachesTheOwnerFirst)
+{
+    struct Case {
+        bool ownerTakesEscape;
+        const char* cell;
+        bool editorOpen;
+    };
+    const Case cases[] = {{false, "2.5", false}, {true, "9", true}};
+    for (const auto& c : cases) {
+        GridHost h;
+        h.grid->SetCells(1, 1, "2.5");
+        int escapes = 0;
+        h.grid->OnKeyDown = [&](MvDrawGrid&, int& key, Qt::KeyboardModifiers) {
+            if (key == Qt::Key_Escape) {
+                ++escapes;
+                if (c.ownerTakesEscape)
+                    key = 0;
+            }
+        };
+        h.Show();
+        h.Type("9");
+        h.Key(Qt::Key_Escape);
+        EXPECT_EQ(escapes, 1) << c.ownerTakesEscape;
+        EXPECT_EQ(h.grid->GetCells(1, 1).toStdString(), c.cell) << c.ownerTakesEscape;
+        EXPECT_EQ(h.grid->InplaceEditor()->isVisible(), c.editorOpen) << c.ownerTakesEscape;
+        EXPECT_TRUE(h.events.empty()) << c.ownerTakesEscape;
+    }
 }
