@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& s : sections) {
         std::vector<std::string> keys;
         ini.ReadSection(s, keys);
-        for (const std::string& k : keys) ini.ReadString(s, k, "");
+        // The settings store reads the same lines and decodes quoted values.
+        for (const std::string& k : keys) platform::DecodeRegistryValue(ini.ReadString(s, k, ""));
     }
     try {
         ini.WriteString("Fuzz", "Key", "Value");
