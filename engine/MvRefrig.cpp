@@ -106,7 +106,12 @@ TRefrigLib::TRefrigLib(std::filesystem::path DataFile)
 {
     FError = reNone;
     FRoot.SetLimits(120, 0.001L);
-    Open(std::move(DataFile));
+    try {
+        Open(std::move(DataFile));
+    } catch (const std::exception&) {
+        // A malformed [R22] must not make the process-wide library impossible to create: the
+        // built-in record stands, and selecting that section again reports the fault.
+    }
 }
 
 void TRefrigLib::Open(std::filesystem::path DataFile)

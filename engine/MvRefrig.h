@@ -70,7 +70,8 @@ class TRefrigLib {
 public:
     // Reads the refrigerant list from SharedDataDir()/"ZavEro8.rdf" and selects "R22".
     TRefrigLib();
-    // Same with an explicit data file.
+    // Same with an explicit data file. A malformed "R22" section leaves the built-in record
+    // selected (index −1) instead of raising.
     explicit TRefrigLib(std::filesystem::path DataFile);
     TRefrigLib(const TRefrigLib&) = delete;
     TRefrigLib& operator=(const TRefrigLib&) = delete;

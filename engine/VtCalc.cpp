@@ -152,9 +152,11 @@ void ApplyTubeSize(int Line, std::int32_t Index)
     CheckLine(Line);
     CalcCycle();
     if (Index < 0 || Index >= TubeCount() || static_cast<std::size_t>(Index) >= TubeMetricID.size()) {
-        // No such size: nothing to compute, the record is cleared.
+        // No such size: nothing to compute. The record is cleared and marked as no usable
+        // result, so that it is not shown as a valid zero-drop line.
         LineScratch.TempDrop = -1;
         StoreLineResult(Line, -1);
+        LineResults[static_cast<std::size_t>(Line)].TempPenalty = -1;
         return;
     }
     const LineParams p = ParamsOf(Line);

@@ -75,7 +75,8 @@ void CalcCycle();
 double CalcLineDt(std::int32_t Index, double Length, double Density, double Viscosity, double Tsat, double Target);
 std::int32_t SelectTubeSize(double Length, double Density, double Viscosity, double Tsat, double Target);
 void SizeAllLines(std::int32_t& SuctionIndex, std::int32_t& LiquidIndex, std::int32_t& DischargeIndex);
-// Line 0..2 (std::out_of_range otherwise); an Index outside the tube set clears the record.
+// Line 0..2 (std::out_of_range otherwise); an Index outside the tube set clears the record and
+// marks it invalid (TempPenalty −1).
 void ApplyTubeSize(int Line, std::int32_t Index);
 void StoreLineResult(int Line, std::int32_t Index);
 bool IsLineResultValid(int Line);

@@ -76,6 +76,7 @@ TEST(LineSizing, ManualSizesAndOverloadedLines)
         ApplyTubeSize(liLiquid, index);
         EXPECT_EQ(LineResults[liLiquid].Nominal, 0) << index;
         EXPECT_EQ(LineResults[liLiquid].ImperialOD, "") << index;
+        EXPECT_FALSE(IsLineResultValid(liLiquid)) << index;
         EXPECT_EQ(Text(liLiquid, true), "");
     }
     EXPECT_THROW(ApplyTubeSize(3, 0), std::out_of_range);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace engine;
 using enginetest::RdfSection;
@@ -235,4 +236,22 @@ TEST(CommaList, ParseFloats)
     std::vector<std::string> items;
     CommaTextToStrings("a, \"b c\",,d,", items);
     EXPECT_EQ(items, (std::vector<std::string>{"a", "b c", "", "d", ""}));
+}
+
+TEST(RefrigLib, MalformedR22SectionStillCreatesTheLibrary)
+{
+    std::string bad = RdfSection("R22", OtherFluid());
+    bad.replace(bad.find("dp="), 3, "dp=1,2\r\nxx=");
+    const auto file = vt::test::MakeTempDir("data") / "ZavEro8.rdf";
+    vt::test::WriteFileBytes(file, bad + RdfSection("RX1", OtherFluid()));
+    std::unique_ptr<TRefrigLib> lib;
+    ASSERT_NO_THROW(lib = std::make_unique<TRefrigLib>(file));
+    EXPECT_EQ(lib->RefrigerantNames, (std::vector<std::string>{"R22", "RX1"}));
+    EXPECT_EQ(lib->SelectedIndex(), -1);
+    EXPECT_EQ(lib->DisplayName(), "R22 (chlorodifluoromethane, CHClF2)");
+    EXPECT_NEAR(lib->DewPressure(0), 499656.5, 0.1);
+    lib->Select("RX1");
+    EXPECT_EQ(lib->SelectedIndex(), 1);
+    EXPECT_THROW(lib->Select("R22"), EListError);
+    EXPECT_EQ(lib->DisplayName(), "RX1 (testane, C9)");
 }
