@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 
 #include "engine/MvConv.h"
 #include "foundation/MvFormat.h"
@@ -50,31 +49,6 @@ bool SameNoCase(std::string_view a, std::string_view b)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-// Row formats name their conversions in either case ("%S", "%D"); the formatter knows the
-// lower-case letters. Letters whose case carries meaning (E, G, X) are left alone.
-std::string NormFormat(std::string_view fmt)
-{
-    std::string out(fmt);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i] != '%')
-            continue;
-        ++i;
-        if (i < out.size() && out[i] == '%')
-            continue;
-        while (i < out.size() && std::strchr("-+ #0123456789.*lhL", out[i]) != nullptr && out[i] != '\0')
-            ++i;
-        if (i < out.size() && std::strchr("SDFIU", out[i]) != nullptr && out[i] != '\0')
-            out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
-    }
-    return out;
-}
-
-template <class... A>
-std::string Fmt(std::string_view fmt, const A&... args)
-{
-    return Format(NormFormat(fmt), args...);
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -327,11 +301,11 @@ void TEntryGrid::ParseRowDefinition(int row)
     std::string valueText;
     try {
         if (IsPairFormat(format) && numeric)
-            valueText = Fmt(format, 0.0, 0.0);
+            valueText = Format(format, 0.0, 0.0);
         else if (IsIntegerFormat(format))
-            valueText = Fmt(format, 0);
+            valueText = Format(format, 0);
         else if (IsFloatFormat(format))
-            valueText = Fmt(format, 0.0);
+            valueText = Format(format, 0.0);
         else if (isEnum && field)
             valueText = pieces.size() > 3 ? pieces[3] : std::string();
     } catch (const std::exception&) {
@@ -447,10 +421,10 @@ QVariant TEntryGrid::GetRowValue(int col, int row)
             if (ParseNumberPair(CleanNumberText(t), a, b)) {
                 a = static_cast<double>(engine::ToBaseUnits(a, pair->Factor, pair->Offset));
                 b = static_cast<double>(engine::ToBaseUnits(b, pair->Factor, pair->Offset));
-                return Q(Fmt(pair->FormatStr, a, b));
+                return Q(Format(pair->FormatStr, a, b));
             }
             a = static_cast<double>(engine::ToBaseUnits(a, pair->Factor, pair->Offset));
-            return Q(Fmt("%0.04g", a));
+            return Q(Format("%0.04g", a));
         }
         if (auto* num = dynamic_cast<TNumField*>(field)) {
             double v;
@@ -488,11 +462,11 @@ void TEntryGrid::SetRowValue(int col, int row, const QVariant& value)
             a = static_cast<double>(engine::ToDisplayUnits(a, pair->Factor, pair->Offset));
             if (two) {
                 b = static_cast<double>(engine::ToDisplayUnits(b, pair->Factor, pair->Offset));
-                text = Fmt(pair->FormatStr, a, b);
+                text = Format(pair->FormatStr, a, b);
             } else {
                 // One number: written alone with the first half of the format.
                 const std::string& f = pair->FormatStr;
-                text = Fmt(std::string_view(f).substr(0, f.find('/')), a);
+                text = Format(std::string_view(f).substr(0, f.find('/')), a);
             }
         } else if (auto* num = dynamic_cast<TNumField*>(field)) {
             num->ExactValue.reset();
@@ -500,15 +474,15 @@ void TEntryGrid::SetRowValue(int col, int row, const QVariant& value)
             const double d = static_cast<double>(engine::ToDisplayUnits(base, num->Factor, num->Offset));
             const std::string& f = num->FormatStr;
             if (IsIntegerFormat(f)) {
-                text = Fmt(f, static_cast<long long>(std::nearbyint(d)));
+                text = Format(f, static_cast<long long>(std::nearbyint(d)));
             } else if (IsFloatFormat(f)) {
                 const auto significant = [&] {
-                    return Fmt(SignificantFormatStr(num->SignificantDigits, 12, d), d);
+                    return Format(SignificantFormatStr(num->SignificantDigits, 12, d), d);
                 };
                 switch (num->DisplayMode) {
                 case 0: text = significant(); break;
-                case 1: text = Fmt(f, d); break;
-                case 2: text = d >= std::pow(10.0, 2 - DecimalsFromFormat(f)) ? Fmt(f, d) : significant(); break;
+                case 1: text = Format(f, d); break;
+                case 2: text = d >= std::pow(10.0, 2 - DecimalsFromFormat(f)) ? Format(f, d) : significant(); break;
                 default: text.clear(); break;
                 }
             }
@@ -522,11 +496,11 @@ void TEntryGrid::SetRowValue(int col, int row, const QVariant& value)
             text = en->Values[static_cast<std::size_t>(idx)];
         } else if (field) {
             if (value.typeId() == QMetaType::QString)
-                text = Fmt(field->FormatStr, S(value.toString()));
+                text = Format(field->FormatStr, S(value.toString()));
             else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-                text = Fmt(field->FormatStr, value.toDouble());
+                text = Format(field->FormatStr, value.toDouble());
             else
-                text = Fmt(field->FormatStr, value.toLongLong());
+                text = Format(field->FormatStr, value.toLongLong());
         } else {
             text = VariantText(value);
         }
@@ -820,8 +794,8 @@ void TEntryGrid::SpinStep(bool up)
         try {
             double d = static_cast<double>(engine::ToDisplayUnits(x, num->Factor, num->Offset));
             const std::string shown = IsIntegerFormat(num->FormatStr)
-                                          ? Fmt(num->FormatStr, static_cast<long long>(std::nearbyint(d)))
-                                          : Fmt(num->FormatStr, d);
+                                          ? Format(num->FormatStr, static_cast<long long>(std::nearbyint(d)))
+                                          : Format(num->FormatStr, d);
             double back = 0.0;
             if (TryStrToFloat(CleanNumberText(shown), back) && num->Factor != 0.0)
                 x = static_cast<double>(engine::ToBaseUnits(back, num->Factor, num->Offset));
@@ -1006,7 +980,9 @@ bool TEntryGrid::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::KeyRelease: {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape && ListRow_ >= 0)
+            // Only a key that moved the highlight changes the row (and tells the owner).
+            if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape && ListRow_ >= 0 &&
+                ValueList_->currentRow() != GetRowValue(1, ListRow_).toInt())
                 TakeListChoice(false);
             break;
         }

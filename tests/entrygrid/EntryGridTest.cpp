@@ -845,3 +845,47 @@ TEST(EntryGrid, WindowWithAnOpenListClosesCleanly)
         EXPECT_TRUE(list.isNull());
     }
 }
+
+TEST(EntryGrid, ConversionLettersInEitherCase)
+{
+    struct Case {
+        const char* line;
+        QVariant value;
+        const char* initial;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Name; %S", QStringLiteral("abc"), "", "abc"},
+        {"Name; %s", QStringLiteral("abc"), "", "abc"},
+        {"Count; %D; ; ; 0; 10", 3.4, "0", "3"},
+        {"Length; %0.2F; m; ; 0; 10", 2.345, "0.00", "2.35"},
+    };
+    for (const auto& c : cases) {
+        auto g = OneRowGrid(c.line);
+        EXPECT_EQ(g->GetCells(1, 1), c.initial) << c.line;
+        g->SetRowValue(1, 1, c.value);
+        EXPECT_EQ(g->GetCells(1, 1), c.shown) << c.line;
+    }
+}
+
+TEST(EntryGrid, KeysInTheOpenListThatMoveNothingTellNobody)
+{
+    struct Case {
+        Qt::Key key;
+        const char* expected;
+        std::size_t events;
+    };
+    const Case cases[] = {{Qt::Key_Down, "R404A", 1}, {Qt::Key_Up, "R22", 1}, {Qt::Key_Shift, "R134a", 0},
+                          {Qt::Key_Control, "R134a", 0}};
+    for (const auto& c : cases) {
+        MainGrid m;
+        m.ShowFocused();
+        m.grid.FocusCell(1, 1, true);
+        m.grid.TogglePullDown();
+        ASSERT_TRUE(m.grid.ValueListVisible());
+        m.dataEvents.clear();
+        QTest::keyClick(m.grid.ValueList(), c.key);
+        EXPECT_EQ(m.grid.GetCells(1, 1), c.expected) << c.key;
+        EXPECT_EQ(m.dataEvents.size(), c.events) << c.key;
+    }
+}
