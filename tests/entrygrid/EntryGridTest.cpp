@@ -889,3 +889,41 @@ TEST(EntryGrid, KeysInTheOpenListThatMoveNothingTellNobody)
         EXPECT_EQ(m.dataEvents.size(), c.events) << c.key;
     }
 }
+
+TEST(EntryGrid, ButtonsFollowTheirCellWhenTheGridScrollsOrSizes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TEntryGrid&)> change;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"one row up", [](TEntryGrid& g) { g.SetTopRow(2); }, true},
+        {"value column wider", [](TEntryGrid& g) { g.SetColWidths(1, 120); }, true},
+        {"label column narrower", [](TEntryGrid& g) { g.SetColWidths(0, 40); }, true},
+        {"taller row", [](TEntryGrid& g) { g.SetRowHeights(4, 24); }, true},
+        {"row scrolled away", [](TEntryGrid& g) { g.SetTopRow(6); }, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines{"P; V; U"};
+        for (int i = 1; i < 20; ++i)
+            lines.push_back("Row " + std::to_string(i) + "; %0.1f; m; Spin; 0; 100");
+        TEntryGrid g;
+        g.SetLinesFromArray(lines);
+        g.SetScrollBars(MvScrollStyle::ssVertical);
+        g.resize(300, 120);
+        g.show();
+        QApplication::processEvents();
+        g.FocusCell(1, 4, true);
+        c.change(g);
+        QApplication::processEvents();
+        EXPECT_EQ(g.SpinUpButton()->isVisible(), c.visible) << c.name;
+        if (!c.visible)
+            continue;
+        const QRect cell = g.CellRect(1, 4);
+        const int h = g.RowHeights(4);
+        EXPECT_EQ(g.SpinUpButton()->geometry().topRight(), QPoint(cell.left() + cell.width() - 1, cell.top())) << c.name;
+        EXPECT_EQ(g.SpinUpButton()->width(), h) << c.name;
+        EXPECT_EQ(g.SpinDownButton()->geometry().top(), cell.top() + h / 2) << c.name;
+    }
+}
