@@ -86,7 +86,7 @@ long double ToDisplayUnits(long double Value, long double Factor, long double Of
 long double ToBaseUnits(long double Value, long double Factor, long double Offset);
 
 // Category 0 clears the text; categories above 48 leave it unchanged. An index outside the
-// list also leaves it unchanged.
+// list is held to the list (as ClampUnitIndex), never read beyond it.
 void UnitFormat(int Category, int UnitIndex, std::string& Format);
 void UnitName(int Category, int UnitIndex, std::string& Name);
 void GetUnitInfo(int Category, int UnitIndex, int BaseIndex, std::string& Name, double& Factor,
