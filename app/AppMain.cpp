@@ -22,8 +22,8 @@ TVantrelApplication::TVantrelApplication(int& argc, char** argv) : QApplication(
 {
     // QApplication adopts the user's LC_NUMERIC; numbers use "." everywhere.
     InitNumberFormat();
+    // No display name: the platform would append it to every window title ("Settings - Vantrel").
     setApplicationName("Vantrel");
-    setApplicationDisplayName("Vantrel");
 }
 
 void ShowException(const char* text)
@@ -47,7 +47,7 @@ bool TVantrelApplication::notify(QObject* receiver, QEvent* event)
 void InstallGuiSeams()
 {
     platform::SetMessageHandler([](const platform::MessageRequest& r) {
-        QMessageBox box;
+        QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(QString::fromStdString(r.title));
         box.setText(QString::fromStdString(r.text));
         switch (r.icon) {
@@ -65,7 +65,10 @@ void InstallGuiSeams()
         case platform::mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
         case platform::mbOK: box.setStandardButtons(QMessageBox::Ok); break;
         }
-        switch (box.exec()) {
+        const int answer = box.exec();
+        // Whatever the box said, the main window's results no longer stand once it is gone.
+        if (::MainForm) ::MainForm->ModalReturned();
+        switch (answer) {
         case QMessageBox::Ok: return platform::mrOK;
         case QMessageBox::Yes: return platform::mrYes;
         case QMessageBox::No: return platform::mrNo;

@@ -4,10 +4,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 #include <exception>
 
 #include "foundation/MvApplicationPath.h"
 #include "foundation/MvRegistryTools.h"
+#include "foundation/MvRegistryToolsQt.h"
 #include "foundation/MvVerInfo.h"
 #include "VtBuildVersion.h"
 
@@ -73,6 +75,17 @@ void GetRegisteredUser(QString& owner, QString& organization)
     ::GetRegisteredUser(o, org);
     owner = QString::fromStdString(o);
     organization = QString::fromStdString(org);
+}
+
+void RestorePlacement(QWidget& form, bool restoreSize)
+{
+    bool stored = false;
+    try {
+        stored = !SettingsStore().ReadString(form.objectName().toStdString().c_str(), "Left", "").isEmpty();
+    } catch (const std::exception&) {
+        stored = false;
+    }
+    if (stored) LoadFormPlacement(form, false, restoreSize);
 }
 
 std::string ExeDir() { return ApplicationDir(); }

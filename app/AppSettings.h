@@ -7,6 +7,7 @@
 #include <string>
 
 class TRegistryIniFile;
+class QWidget;
 
 namespace app {
 
@@ -33,6 +34,11 @@ bool ReadSettingBool(const char* ident, bool fallback);
 void WriteSettingBool(const char* ident, bool value);
 
 void GetRegisteredUser(QString& owner, QString& organization);
+
+// Restores a window's stored placement (position, and size when asked). A window with nothing
+// stored is left alone, so that the first showing places it as usual (a dialog centred over
+// its parent) instead of in the screen's corner.
+void RestorePlacement(QWidget& form, bool restoreSize);
 
 // The program folder with a trailing '/'.
 std::string ExeDir();

@@ -94,6 +94,14 @@ void SetTextColor(QLabel* label, const QColor& colour)
     label->setPalette(pal);
 }
 
+// "***" in the plain text colour: a red or green left over from the last result would read as
+// a verdict on a value that is not there.
+void ShowNoValue(QLabel* label)
+{
+    label->setText("***");
+    label->setPalette(QPalette());
+}
+
 } // namespace
 
 void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, const QStringList& valueSamples,
@@ -412,7 +420,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::LoadSettings()
 {
-    LoadFormPlacement(*this, false, true);
+    app::RestorePlacement(*this, true);
     app::SettingsStore store;
     const std::vector<std::string>& names = engine::RefrigLib().RefrigerantNames;
     int index = store.ReadInteger(kSettings, "Refrigerant", 1);
@@ -512,6 +520,7 @@ void TMainForm::Metric1Click()
     VCol = PCol = TCol = false;
     UpdateColumnHeaders();
     ShowResults();
+    ShowCycleStatus();
 }
 
 void TMainForm::Imperial1Click()
@@ -521,6 +530,7 @@ void TMainForm::Imperial1Click()
     VCol = PCol = TCol = true;
     UpdateColumnHeaders();
     ShowResults();
+    ShowCycleStatus();
 }
 
 void TMainForm::Custom1Click()
@@ -530,6 +540,7 @@ void TMainForm::Custom1Click()
     Units = "Custom";
     ApplyUnitSystem();
     ShowResults();
+    ShowCycleStatus();
 }
 
 void TMainForm::dTLabelClick()
@@ -587,13 +598,8 @@ void TMainForm::ActionSolveExecute()
         for (int line = 0; line < 3; ++line) Lines[line].UpDown->SetPosition(indices[line]);
         SetAllLineStates(lib.GetError() == 0 ? lsAuto : lsPropEst);
         ShowResults();
-        if (Imperial2->isChecked())
-            StatusPanels[2]->setText(Q(Format("mr=%0.2f lb/min/ton  Td=%0.1f\u00b0F",
-                                              465.19 * engine::MassFlow / engine::Duty,
-                                              engine::CelsiusToFahrenheit(engine::DischargeTemp))));
-        else
-            StatusPanels[2]->setText(Q(Format("mr=%0.1f kg/kWh  Td=%0.1f\u00b0C",
-                                              3600.0 * engine::MassFlow / engine::Duty, engine::DischargeTemp)));
+        FCycleShown = true;
+        ShowCycleStatus();
     } catch (const std::exception&) {
         // Nothing of a failed solve may stand: no values, no selection table, no mass flow.
         for (auto& r : engine::LineResults) r.TempPenalty = -1.0;
@@ -601,7 +607,6 @@ void TMainForm::ActionSolveExecute()
         FLineStates = {lsPropEst, lsPropEst, lsPropEst};
         ClearResults();
         StatusPanels[0]->setText("No solution...");
-        StatusPanels[2]->clear();
     }
 }
 
@@ -627,9 +632,7 @@ void TMainForm::SetLineState(int line, int state)
         const QString name = kLineNames[i];
         switch (FLineStates[i]) {
         case lsNotSolved:
-            c.dt->setText("***");
-            c.dp->setText("***");
-            c.v->setText("***");
+            for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
             c.Caption->setText(name + " (no selection)");
             break;
         case lsAuto: c.Caption->setText(name + " (auto)"); break;
@@ -643,6 +646,26 @@ void TMainForm::SetLineState(int line, int state)
 void TMainForm::SetAllLineStates(int state)
 {
     for (int line = 0; line < 3; ++line) SetLineState(line, state);
+    if (state == lsNotSolved) {
+        // The mass flow and discharge temperature belong to the solve that no longer stands.
+        FCycleShown = false;
+        ShowCycleStatus();
+    }
+}
+
+void TMainForm::ShowCycleStatus()
+{
+    if (!FCycleShown) {
+        StatusPanels[2]->clear();
+    } else if (Imperial2->isChecked()) {
+        // Mass flow per ton of refrigeration: lb/min per 12 000 Btu/h.
+        StatusPanels[2]->setText(Q(Format("mr=%0.2f lb/min/ton  Td=%0.1f\u00b0F",
+                                          465.19 * engine::MassFlow / engine::Duty,
+                                          engine::CelsiusToFahrenheit(engine::DischargeTemp))));
+    } else {
+        StatusPanels[2]->setText(Q(Format("mr=%0.1f kg/kWh  Td=%0.1f\u00b0C",
+                                          3600.0 * engine::MassFlow / engine::Duty, engine::DischargeTemp)));
+    }
 }
 
 void TMainForm::ModalReturned() { SetAllLineStates(lsNotSolved); }
@@ -650,6 +673,12 @@ void TMainForm::ModalReturned() { SetAllLineStates(lsNotSolved); }
 void TMainForm::ShowLineResult(int line)
 {
     LineControls& c = Lines[line];
+    if (FLineStates[line] == lsNotSolved) {
+        // The record belongs to inputs that have changed since (or to no solve at all): a unit
+        // switch or a header click must not bring it back.
+        for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+        return;
+    }
     const engine::TDataRec& r = engine::LineResults[line];
     c.Inch->setText(Q(r.ImperialOD));
     c.mm->setText(Q(Format("%0.0f", r.Nominal)));
@@ -664,9 +693,7 @@ void TMainForm::ShowLineResult(int line)
         c.v->setText(VCol ? Q(Format("%0.0f", engine::MetresPerSecToFpm(r.Velocity)))
                           : Q(Format("%0.1f", r.Velocity)));
     } else {
-        c.dt->setText("***");
-        c.dp->setText("***");
-        c.v->setText("***");
+        for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
     }
 }
 
@@ -677,11 +704,8 @@ void TMainForm::ShowResults()
 
 void TMainForm::ClearResults()
 {
-    for (LineControls& c : Lines) {
-        c.dt->setText("***");
-        c.dp->setText("***");
-        c.v->setText("***");
-    }
+    for (LineControls& c : Lines)
+        for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
 }
 
 void TMainForm::ActionSettingsExecute()
@@ -736,6 +760,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (!FSettingsSaved) {
         FSettingsSaved = true;
+        // A value still being typed is kept like one confirmed with Enter.
+        Grid->commitEdit();
         StoreCustomUnits();
         SaveSettings();
     }

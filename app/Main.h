@@ -61,6 +61,9 @@ public:
     void ShowLineResult(int line);
     void ShowResults();
     void ClearResults();
+    // Status panel 2: mass flow per unit of duty and discharge temperature of the standing
+    // solve in the current unit system; empty while no solve stands.
+    void ShowCycleStatus();
     void ApplyUnitSystem();
     void UpdateColumnHeaders();
     void StoreCustomUnits();
@@ -127,6 +130,7 @@ private:
 
     std::array<int, 3> FLineStates{};
     bool FFirstActivation = true;
+    bool FCycleShown = false;
     bool FSettingsSaved = false;
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;

@@ -99,7 +99,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent, Qt::Tool)
     // The form sees every key first: Enter and the arrows move between the fields.
     InstallDialogKeyNavigation(this);
 
-    LoadFormPlacement(*this, false, false);
+    app::RestorePlacement(*this, false);
     LoadProjectProperties();
     edDate->setDate(QDate::currentDate());
     FModified = false;

@@ -76,7 +76,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
 
 void TSettingsForm::LoadSelectionLimits()
 {
-    LoadFormPlacement(*this, false, false);
+    app::RestorePlacement(*this, false);
     app::SettingsStore store;
     // A stored target outside the grid's range is pulled into it.
     auto read = [&store](const char* key, double fallback) {

@@ -392,3 +392,184 @@ TEST_F(MainFormTest, LayoutFitsItsTexts)
     EXPECT_GE(Form()->width(), 510);
     EXPECT_LE(Form()->width(), Form()->maximumWidth());
 }
+
+TEST_F(MainFormTest, ResultsThatNoLongerStandAreNeverShownAgain)
+{
+    // Commands that redisplay the results without solving.
+    const std::pair<const char*, std::function<void(TMainForm&)>> redisplays[] = {
+        {"imperial", [](TMainForm& f) { f.Imperial1Click(); }},
+        {"metric", [](TMainForm& f) { f.Metric1Click(); }},
+        {"custom", [](TMainForm& f) { f.Custom1Click(); }},
+        {"dT header", [](TMainForm& f) { QTest::mouseClick(f.dTLabel, Qt::LeftButton); }},
+        {"dP header", [](TMainForm& f) { QTest::mouseClick(f.dPLabel, Qt::LeftButton); }},
+        {"V header", [](TMainForm& f) { QTest::mouseClick(f.VLabel, Qt::LeftButton); }},
+    };
+    Start();
+    const QColor plain = Form()->Lines[0].dt->palette().color(QPalette::WindowText);
+    for (const auto& [name, redisplay] : redisplays) {
+        SCOPED_TRACE(name);
+        Form()->Metric1Click();
+        Form()->ActionSolveExecute();
+        ASSERT_EQ(Panel(0), "Auto Solved...");
+        ASSERT_FALSE(Panel(2).isEmpty());
+        Enter(2, engine::Duty + 1.0); // the solve no longer stands
+        EXPECT_EQ(Panel(2), "");
+        redisplay(*Form());
+        for (const auto& c : Form()->Lines)
+            for (const QLabel* l : {c.dt, c.dp, c.v}) {
+                EXPECT_EQ(l->text(), "***");
+                EXPECT_EQ(TextColour(l), plain); // no red or green verdict on "***"
+            }
+        EXPECT_EQ(Panel(0), "Not Solved...");
+        EXPECT_EQ(Panel(2), "");
+    }
+}
+
+TEST_F(MainFormTest, BeforeTheFirstSolveNoZerosAppear)
+{
+    Start();
+    Form()->Imperial1Click();
+    QTest::mouseClick(Form()->VLabel, Qt::LeftButton);
+    for (const auto& c : Form()->Lines)
+        for (const QLabel* l : {c.dt, c.dp, c.v}) EXPECT_EQ(l->text(), "***");
+}
+
+TEST_F(MainFormTest, MassFlowFollowsTheUnitSystem)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    const std::string td = Format("%0.1f", engine::DischargeTemp * 1.8 + 32);
+    const std::pair<std::function<void(TMainForm&)>, std::string> steps[] = {
+        {[](TMainForm& f) { f.Imperial1Click(); }, "mr=2.91 lb/min/ton  Td=" + td + "\u00b0F"},
+        {[](TMainForm& f) { f.Custom1Click(); }, "mr=22.5 kg/kWh  Td=85.6\u00b0C"},
+        {[](TMainForm& f) { f.Metric1Click(); }, "mr=22.5 kg/kWh  Td=85.6\u00b0C"},
+    };
+    for (const auto& [step, text] : steps) {
+        step(*Form());
+        EXPECT_EQ(Panel(2).toStdString(), text);
+        EXPECT_EQ(Panel(0), "Auto Solved...");
+    }
+}
+
+TEST_F(MainFormTest, F9FromTheOpenGridEditSolvesWithTheTypedValue)
+{
+    Start();
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 2, true);
+    QTest::keyClicks(Form()->Grid, "20");
+    ASSERT_TRUE(Form()->Grid->EditorMode());
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_F9);
+    EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
+    EXPECT_EQ(Cell(2), "20.000");
+    EXPECT_EQ(Panel(0), "Auto Solved...");
+    EXPECT_EQ(Form()->Lines[0].Inch->text(), "1-1/8");
+}
+
+TEST_F(MainFormTest, ClosingKeepsTheValueBeingTyped)
+{
+    Start();
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 9, true);
+    QTest::keyClicks(Form()->Grid, "2.5");
+    ASSERT_TRUE(Form()->Grid->EditorMode());
+    Form()->close();
+    EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "Discharge")), 2.5);
+}
+
+TEST_F(MainFormTest, ChangingTheRefrigerantSelectsIt)
+{
+    Start();
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    for (int index = 0; index < static_cast<int>(names.size()); ++index) {
+        Form()->ActionSolveExecute();
+        Enter(1, index);
+        EXPECT_EQ(engine::RefrigerantIndex, index);
+        EXPECT_EQ(Cell(1).toStdString(), names[static_cast<std::size_t>(index)]);
+        EXPECT_EQ(Form()->SpecLabel->text().toStdString(), engine::RefrigLib().GetChemicalName());
+        EXPECT_EQ(Panel(0), "Not Solved...");
+    }
+    Form()->close();
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), std::to_string(names.size() - 1));
+}
+
+TEST_F(MainFormTest, AMessageBoxEndsTheStandingSolve)
+{
+    Start();
+    InstallGuiSeams(); // the real message box
+    Form()->ActionSolveExecute();
+    ASSERT_EQ(Panel(0), "Auto Solved...");
+    QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    platform::ShowMessage("Error setting units, row 3");
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    EXPECT_EQ(Form()->Lines[0].dt->text(), "***");
+    EXPECT_EQ(Panel(2), "");
+}
+
+TEST_F(MainFormTest, WindowsWithoutAStoredPlaceAreLeftToBePlaced)
+{
+    Start();
+    for (QWidget* w : std::initializer_list<QWidget*>{Form(), Windows->SettingsForm.get(),
+                                                      Windows->PropertiesForm.get()})
+        EXPECT_FALSE(w->testAttribute(Qt::WA_Moved)) << w->objectName().toStdString();
+    // Once stored, the place comes back.
+    Store("SettingsForm", "Left", "120");
+    Store("SettingsForm", "Top", "90");
+    Restart();
+    EXPECT_EQ(Windows->SettingsForm->pos(), QPoint(120, 90));
+}
+
+TEST_F(MainFormTest, LayoutFitsEveryRefrigerantAndUnitSystem)
+{
+    Start();
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    const std::function<void(TMainForm&)> systems[] = {[](TMainForm& f) { f.Metric1Click(); },
+                                                       [](TMainForm& f) { f.Imperial1Click(); }};
+    for (int index = 0; index < static_cast<int>(names.size()); ++index)
+        for (const auto& system : systems) {
+            Enter(1, index);
+            system(*Form());
+            Form()->ActionSolveExecute();
+            QApplication::processEvents();
+            for (const QLabel* l : Form()->findChildren<QLabel*>()) {
+                if (!l->isVisible() || l->text().isEmpty()) continue;
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                    << names[static_cast<std::size_t>(index)] << ": '" << l->text().toStdString() << "'";
+            }
+            for (int col = 0; col < 3; ++col)
+                for (int row = 0; row < 10; ++row)
+                    EXPECT_LE(Form()->Grid->fontMetrics().horizontalAdvance(Cell(row, col)) + 2,
+                              Form()->Grid->ColWidths(col))
+                        << "cell " << col << "," << row << " '" << Cell(row, col).toStdString() << "'";
+        }
+}
+
+namespace {
+// A start without the refrigerant data file: the list is empty.
+class NoRefrigerantDataTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        SetSharedDataDir(vt::test::MakeTempDir("noshare").string());
+        engine::RefrigLib(); // created once, from the empty folder
+        AppFixture::SetUp();
+    }
+};
+} // namespace
+
+TEST_F(NoRefrigerantDataTest, TheProgramStillStarts)
+{
+    ASSERT_TRUE(engine::RefrigLib().RefrigerantNames.empty());
+    Store("Settings", "Refrigerant", "3");
+    Start();
+    EXPECT_EQ(engine::RefrigerantIndex, 0);
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    Form()->ActionSolveExecute(); // the built-in record still solves or says why not
+    EXPECT_NE(Panel(0), "Not Solved...");
+    Form()->close();
+}
