@@ -45,6 +45,10 @@ void BM_GridScrollAndRepaint(benchmark::State& state)
         p.end();
         benchmark::DoNotOptimize(image.bits());
     }
+    // The painted screen, so a result from a collapsed viewport cannot pass for a real one.
+    state.counters["screen_w"] = image.width();
+    state.counters["screen_h"] = image.height();
+    state.counters["rows_shown"] = g->VisibleRowCount();
 }
 BENCHMARK(BM_GridScrollAndRepaint)->Unit(benchmark::kMillisecond);
 

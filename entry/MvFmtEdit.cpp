@@ -27,37 +27,15 @@ bool HasLetter(const QString& fmt, char lower)
     return fmt.contains(QLatin1Char(lower), Qt::CaseInsensitive);
 }
 
-// The formatter knows its conversions in lower case (plus the upper-case float/hex forms);
-// "%S", "%D" and "%F" of the data are the same conversions.
-std::string NormaliseFormat(const QString& fmt)
-{
-    std::string s = fmt.toStdString();
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%')
-            continue;
-        std::size_t j = i + 1;
-        if (j < s.size() && s[j] == '%') {
-            i = j;
-            continue;
-        }
-        while (j < s.size() && std::string_view("-+ #0123456789.*").find(s[j]) != std::string_view::npos)
-            ++j;
-        if (j < s.size() && (s[j] == 'S' || s[j] == 'D' || s[j] == 'F'))
-            s[j] = static_cast<char>(s[j] - 'A' + 'a');
-        i = j;
-    }
-    return s;
-}
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString ApplyString(const QString& fmt, const QString& value)
 {
     const std::string v = value.toStdString();
-    return Q(Format(NormaliseFormat(fmt), v));
+    return Q(Format(fmt.toStdString(), v));
 }
 
-QString ApplyFloat(const QString& fmt, double v) { return Q(Format(NormaliseFormat(fmt), v)); }
+QString ApplyFloat(const QString& fmt, double v) { return Q(Format(fmt.toStdString(), v)); }
 
 QString ApplyInt(const QString& fmt, double v)
 {
@@ -65,10 +43,10 @@ QString ApplyInt(const QString& fmt, double v)
     const double r = std::nearbyint(v);
     if (!std::isfinite(r) || std::fabs(r) > 9.2e18)
         throw std::range_error("integer out of range");
-    return Q(Format(NormaliseFormat(fmt), static_cast<long long>(r)));
+    return Q(Format(fmt.toStdString(), static_cast<long long>(r)));
 }
 
-QString ApplyPair(const QString& fmt, double a, double b) { return Q(Format(NormaliseFormat(fmt), a, b)); }
+QString ApplyPair(const QString& fmt, double a, double b) { return Q(Format(fmt.toStdString(), a, b)); }
 
 // A number typed or stored as text; throws EConvertError when it is none.
 double ParseNumber(const std::string& cleaned) { return StrToFloat(cleaned); }

@@ -114,6 +114,9 @@ TEST(FmtEdit, CommitTable)
         {"%0.1f/%0.1f", 0, 10, "2/4", "2.0/4.0", false},
         {"%0.3f", 0, 0, " 2 . 5e1", "25.000", false}, // cleaned before reading
         {"%S", 0, 0, "abc", "abc", false},
+        {"%D", 0, 0, "2.5", "2", false},          // upper-case conversions of the data
+        {"%0.2F", 0, 5, "1.234", "1.23", false},
+        {"%0.2F", 0, 5, "7", "5.00", true},
     };
     for (const auto& c : cases) {
         MvCustomEdit e;

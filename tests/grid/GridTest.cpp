@@ -687,3 +687,38 @@ TEST(Grid, EscapeInTheEditorReachesTheOwnerFirst)
         EXPECT_TRUE(h.events.empty()) << c.ownerTakesEscape;
     }
 }
+
+// Rows size and move with the mouse in the fixed column as columns do in the fixed row.
+TEST(Grid, RowSizingAndMovingWithTheMouse)
+{
+    GridHost h;
+    h.grid->SetOptions(h.grid->Options() | xgoRowSizing | xgoRowMoving);
+    for (int r = 0; r < 5; ++r)
+        h.grid->SetCells(1, r, QString("r%1").arg(r));
+    int movedFrom = -1, movedTo = -1;
+    h.grid->OnRowMoved = [&](MvDrawGrid&, int from, int to) {
+        movedFrom = from;
+        movedTo = to;
+    };
+    h.Show();
+    QWidget* vp = h.grid->viewport();
+    // The line after row 1 is at y = 33; its zone starts 3 pixels before.
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(8, 31));
+    EXPECT_EQ(h.grid->GridState(), MvGridState::gsRowSizing);
+    QTest::mouseMove(vp, QPoint(8, 50));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(8, 50));
+    EXPECT_EQ(h.grid->RowHeights(1), 35); // 50 + 2 (grip offset) - 17
+    EXPECT_EQ(h.grid->GridState(), MvGridState::gsNormal);
+
+    // A press inside the fixed cell of row 1 (away from its lines) drags the row.
+    QTest::mousePress(vp, Qt::LeftButton, {}, h.grid->CellRect(0, 1).center());
+    EXPECT_EQ(h.grid->GridState(), MvGridState::gsRowMoving);
+    QTest::mouseMove(vp, h.grid->CellRect(0, 3).center());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, h.grid->CellRect(0, 3).center());
+    EXPECT_EQ(movedFrom, 1);
+    EXPECT_EQ(movedTo, 3);
+    EXPECT_EQ(h.grid->GetCells(1, 3), "r1");
+    EXPECT_EQ(h.grid->GetCells(1, 1), "r2");
+    EXPECT_EQ(h.grid->RowHeights(3), 35); // the height moved with its row
+    EXPECT_EQ(h.grid->GridState(), MvGridState::gsNormal);
+}
