@@ -19,6 +19,19 @@ std::vector<int> InterlacedRowOrder(int height)
 
 // ---- decoding ----
 
+size_t CodedDataSize(const uint8_t* p, size_t size)
+{
+    size_t total = 0, pos = 0;
+    while (pos < size) {
+        const size_t n = p[pos++];
+        if (n == 0) break;
+        const size_t take = std::min(n, size - pos);
+        total += take;
+        pos += take;
+    }
+    return total;
+}
+
 namespace {
 
 struct BitReader {
@@ -71,7 +84,7 @@ void DecodeLZW(TGIFStream& s, uint8_t* pixels, int width, int height, bool inter
     // Collect every data sub-block up to the terminator: the stream is then positioned just
     // behind it whatever the code stream holds.
     std::vector<uint8_t> data;
-    data.reserve(std::min<size_t>(s.Remaining(), 1u << 20));
+    data.reserve(CodedDataSize(s.Current(), s.Remaining()));
     while (!s.AtEnd()) {
         size_t n = ReadByte(s);
         if (n == 0) break;
@@ -193,6 +206,15 @@ void DecodeLZW(TGIFStream& s, uint8_t* pixels, int width, int height, bool inter
 void Decompress(TGIFSubImage& sub, TGIFStream& s)
 {
     const size_t total = static_cast<size_t>(sub.Width()) * static_cast<size_t>(sub.Height());
+    if (auto* owner = sub.Image(); owner && total > 0) {
+        // Pixels the coded data cannot reach keep the fill value; they are charged to the
+        // load's fill budget so that many such blocks cannot claim unbounded memory.
+        const uint64_t coded = s.AtEnd() ? 0 : CodedDataSize(s.Current() + 1, s.Remaining() - 1);
+        const uint64_t reachable = coded * kGIFMaxPixelsPerCodedByte;
+        const uint64_t unbacked = total > reachable ? total - reachable : 0;
+        if (unbacked > owner->FillBudget) GIFError("Invalid image dimensions");
+        owner->FillBudget -= unbacked;
+    }
     int fill = 0;
     if (sub.Transparent() && sub.GraphicControlExtension()) fill = sub.GraphicControlExtension()->TransparentColorIndex();
     sub.Data().assign(total, static_cast<uint8_t>(fill));

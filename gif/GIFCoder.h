@@ -18,6 +18,12 @@ using TGIFWarningProc = std::function<void(TGIFSeverity, const std::string&)>;
 void DecodeLZW(TGIFStream& s, uint8_t* pixels, int width, int height, bool interlaced,
                const TGIFWarningProc& warning);
 
+// Bytes of coded data in the sub-blocks at p (which starts at a length byte), up to the
+// terminator or the end of the data.
+size_t CodedDataSize(const uint8_t* p, size_t size);
+
+// Fills the block's pixels from the stream. Pixels beyond the reach of the coded data are
+// charged to the owning picture's FillBudget; a block that would exceed it is refused.
 void Decompress(TGIFSubImage& subImage, TGIFStream& s);
 void Compress(TGIFSubImage& subImage, TGIFStream& s);
 

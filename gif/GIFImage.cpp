@@ -70,16 +70,22 @@ void CheckSize(int64_t w, int64_t h)
 
 static void AddTransparency(TGIFSubImage& block, const QImage& alphaSource)
 {
+    const QImage src = alphaSource.convertToFormat(QImage::Format_ARGB32);
+    auto masked = [&](int x, int y) { return qAlpha(reinterpret_cast<const QRgb*>(src.constScanLine(y))[x]) < 128; };
+    // An opaque bitmap of an alpha format (a rendered page) is taken as it is: its table stays
+    // as reduced and unsorted.
+    bool anyMasked = false;
+    for (int y = 0; y < block.Height() && !anyMasked; ++y)
+        for (int x = 0; x < block.Width() && !anyMasked; ++x) anyMasked = masked(x, y);
+    if (!anyMasked) return;
     block.ColorMap().Optimize();
     auto& map = block.ColorMap();
     if (map.Count() == 0 || map.Count() >= 256) return;
     const int index = map.Add({0, 0, 0});
     bool any = false;
-    const QImage src = alphaSource.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < block.Height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         for (int x = 0; x < block.Width(); ++x)
-            if (qAlpha(line[x]) < 128) {
+            if (masked(x, y)) {
                 block.Data()[static_cast<size_t>(y) * block.Width() + x] = static_cast<uint8_t>(index);
                 any = true;
             }
@@ -205,10 +211,13 @@ void TGIFImage::Clear()
     FImages->Clear();
     FHeader->Clear();
     FPalette.clear();
+    FillBudget = kGIFMaxPixels;
 }
 
 void TGIFImage::SetWidth(int w)
 {
+    // A GIF states its size in 16 bits; a larger one would be written wrapped.
+    if (w < 0 || w > 65535) GIFError("Invalid image dimensions");
     for (int i = 0; i < FImages->Count(); ++i)
         if ((*FImages)[i].Left() + (*FImages)[i].Width() > w) GIFError("Image width too small for contained frames");
     if (w == Width()) return;
@@ -219,6 +228,7 @@ void TGIFImage::SetWidth(int w)
 
 void TGIFImage::SetHeight(int h)
 {
+    if (h < 0 || h > 65535) GIFError("Invalid image dimensions");
     for (int i = 0; i < FImages->Count(); ++i)
         if ((*FImages)[i].Top() + (*FImages)[i].Height() > h) GIFError("Image height too small for contained frames");
     if (h == Height()) return;
@@ -306,6 +316,18 @@ void TGIFImage::Assign(const TGIFImage* source)
         return;
     }
     Clear();
+    // The source's events serve while copying; this picture's own come back afterwards, also
+    // when the copy fails.
+    struct Restore {
+        TGIFImage& image;
+        TProgressEvent progress;
+        TWarningEvent warning;
+        ~Restore()
+        {
+            image.OnProgress = std::move(progress);
+            image.OnWarning = std::move(warning);
+        }
+    } restore{*this, std::move(OnProgress), std::move(OnWarning)};
     OnProgress = source->OnProgress;
     OnWarning = source->OnWarning;
     Progress(psStarting, 0, "Copying...");
@@ -330,8 +352,6 @@ void TGIFImage::Assign(const TGIFImage* source)
     }
     WidenScreen();
     Progress(psEnding, 100, "Copying...");
-    OnWarning = nullptr;
-    OnProgress = nullptr;
     Changed();
 }
 
@@ -370,6 +390,10 @@ QList<QRgb> TGIFImage::BlockPalette(TGIFSubImage& block)
 {
     if (WebPaletteApplies()) return PaddedColorTable(NetscapePalette());
     if (block.ColorMap().Count() > 0) return ToRgbList(block.ColorMap());
+    // A block without a table of its own uses the palette set on the picture, else the global
+    // table; never the cached bitmap's, which may come from another block's local table.
+    if (!FPalette.isEmpty()) return FPalette;
+    if (FHeader->ColorMap().Count() > 0) return ToRgbList(FHeader->ColorMap());
     return GetPalette();
 }
 
@@ -377,8 +401,9 @@ const QImage& TGIFImage::BlockBitmap(TGIFSubImage& block)
 {
     auto& cache = CacheOf(block);
     if (!cache.bitmap.isNull() || block.Width() == 0 || block.Height() == 0) return cache.bitmap;
-    Progress(psStarting, 0, "Rendering...");
     const int w = block.Width(), h = block.Height();
+    CheckSize(w, h);
+    Progress(psStarting, 0, "Rendering...");
     QImage bitmap(w, h, QImage::Format_Indexed8);
     const bool hasData = block.Data().size() == static_cast<size_t>(w) * static_cast<size_t>(h);
     if (WebPaletteApplies()) {

@@ -112,10 +112,6 @@ void TGIFPainter::ShowFrame(int index)
     for (int i = 0; i < block.Extensions().Count(); ++i)
         if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(block.Extensions().ItemPtr(i)); loop && FLoops < 0)
             FLoops = loop->Loops;
-    if (FTarget && FTarget->devType() == QInternal::Image && !(FOptions & doDirectDraw)) {
-        QPainter p(FTarget);
-        p.drawImage(FRect.topLeft(), FBuffer);
-    }
     if (OnPaint) OnPaint(*this);
     if (OnAfterPaint) OnAfterPaint(*this);
     if (images.Count() < 2 || !(FOptions & doAnimate)) return;

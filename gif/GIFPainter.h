@@ -1,6 +1,9 @@
 #pragma once
 // Plays a picture of several image blocks as an animation. Runs on a QTimer on the GUI thread:
-// every frame is composed into a back buffer; the target is only touched from that thread.
+// every frame is composed into a back buffer. The target is never painted from a timer tick
+// (it may be gone by then, and a widget only paints in its paint event): OnPaint tells the
+// owner that a new frame is ready, and the owner's next TGIFImage::Draw on the same device and
+// rectangle paints it.
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -31,6 +34,7 @@ public:
     bool Stopped() const { return FStopped; }
     int ActiveImage() const { return FActiveImage; }
     int LoopCount() const { return FLoops; }
+    // Only compared with, never painted on by the painter itself.
     QPaintDevice* Target() const { return FTarget; }
     const QRect& Rect() const { return FRect; }
     // The composed frame, of the target rectangle's size.

@@ -532,19 +532,22 @@ bool TGIFSubImage::LoadBlock(TGIFStream& s)
     }
     uint8_t d[10];
     ReadCheck(s, d, 10);
-    FLeft = static_cast<uint16_t>(d[1] | (d[2] << 8));
-    FTop = static_cast<uint16_t>(d[3] | (d[4] << 8));
-    FWidth = static_cast<uint16_t>(d[5] | (d[6] << 8));
-    FHeight = static_cast<uint16_t>(d[7] | (d[8] << 8));
-    FPacked = d[9];
-    if (FWidth == 0 || FHeight == 0) {
+    uint16_t width = static_cast<uint16_t>(d[5] | (d[6] << 8));
+    uint16_t height = static_cast<uint16_t>(d[7] | (d[8] << 8));
+    if (width == 0 || height == 0) {
         if (FImage) {
-            FWidth = static_cast<uint16_t>(FImage->Header().Width());
-            FHeight = static_cast<uint16_t>(FImage->Header().Height());
+            width = static_cast<uint16_t>(FImage->Header().Width());
+            height = static_cast<uint16_t>(FImage->Header().Height());
         }
         Warning(gsWarning, "Image exceeds Logical Screen size");
     }
-    if (static_cast<uint64_t>(FWidth) * FHeight > kGIFMaxPixels) GIFError("Invalid image dimensions");
+    // Checked before the block takes the size: a refused block must not be rendered later.
+    if (static_cast<uint64_t>(width) * height > kGIFMaxPixels) GIFError("Invalid image dimensions");
+    FLeft = static_cast<uint16_t>(d[1] | (d[2] << 8));
+    FTop = static_cast<uint16_t>(d[3] | (d[4] << 8));
+    FWidth = width;
+    FHeight = height;
+    FPacked = d[9];
     if (FPacked & 0x80) {
         const int count = 2 << (FPacked & 7);
         if (count < 2 || count > 256) GIFError("Invalid number of colors specified in Image Descriptor");
@@ -599,7 +602,18 @@ void TGIFImageList::LoadFromStream(TGIFStream& s, TGIFContainer* parent)
         TGIFSubImage* raw = block.get();
         Add(std::move(block));
         const size_t before = s.Position();
-        const bool go_on = raw->LoadBlock(s);
+        bool go_on = false;
+        try {
+            go_on = raw->LoadBlock(s);
+        } catch (...) {
+            // A block that failed before its pixels were read keeps at most its extensions, and
+            // no size that a later rendering would allocate.
+            if (raw->Data().empty()) {
+                if (raw->Extensions().Count() == 0) FItems.pop_back();
+                else raw->SetSize(0, 0);
+            }
+            throw;
+        }
         if (parent && s.Size() > 0) parent->BlockProgress(static_cast<int>(s.Position() * 100 / s.Size()));
         if (!go_on) return;
         if (s.Position() == before) return; // nothing consumed: stop rather than loop

@@ -26,6 +26,9 @@ enum TGIFSeverity : uint8_t { gsInfo, gsWarning, gsError };
 
 // Largest image block accepted when reading or rendering; hostile headers may claim 65535 x 65535.
 inline constexpr uint64_t kGIFMaxPixels = 64ull * 1024 * 1024;
+// No code of a GIF code stream yields more than 4096 pixels and a byte holds less than one
+// 12-bit code once strings get that long, so one byte of coded data never stands for more pixels.
+inline constexpr uint64_t kGIFMaxPixelsPerCodedByte = 4096;
 
 // A seekable byte stream over memory.
 class TGIFStream {
@@ -81,6 +84,10 @@ public:
     virtual void BlockProgress(int /*percent*/) {}
     // Overall bits per pixel: the largest of the global and every local table.
     int BitsPerPixel();
+    // Pixels a load may still allocate beyond what the coded data can fill: blocks whose data
+    // ends early keep their fill value, but many such blocks must not claim memory the file
+    // never pays for. Reset to kGIFMaxPixels when a load starts.
+    uint64_t FillBudget = kGIFMaxPixels;
 };
 
 class TGIFItem {
@@ -127,9 +134,12 @@ public:
         return nullptr;
     }
     void Delete(int i) { FItems.erase(FItems.begin() + i); }
+    // Frees the items front to back; linear also for the many blocks of a hostile file.
     void Clear()
     {
-        while (!FItems.empty()) FItems.erase(FItems.begin());
+        auto items = std::move(FItems);
+        FItems.clear();
+        for (auto& item : items) item.reset();
     }
     void Warning(TGIFSeverity severity, const std::string& message)
     {

@@ -371,3 +371,142 @@ TEST(GIFImage, PainterTiming)
     EXPECT_GE(TGIFPainter::WaitTime(3, 0, 0), 0);     // speed 0 does not divide by zero
     EXPECT_GE(TGIFPainter::WaitTime(3, 0, -50), 0);
 }
+
+TEST(GIFImage, OpaqueAlphaBitmapExportsLikeTrueColour)
+{
+    // Pages are often rendered into alpha formats; fully opaque they must give the same file as
+    // a plain true-colour bitmap (87a, the 256-entry web table, no extension).
+    const QImage rgb = MakeImage(37, 11, 1);
+    TGIFImage plain;
+    plain.Assign(rgb);
+    const auto want = plain.SaveToBytes();
+    for (auto format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        TGIFImage gif;
+        gif.Assign(rgb.convertToFormat(format));
+        EXPECT_EQ(gif.SaveToBytes(), want);
+    }
+
+    // With transparent pixels the block gets a transparent entry and a graphic control
+    // extension; Qt's reader sees those pixels as transparent.
+    QImage holes = rgb.convertToFormat(QImage::Format_ARGB32);
+    holes.setPixel(3, 4, qRgba(0, 0, 0, 0));
+    holes.setPixel(30, 10, qRgba(0, 0, 0, 0));
+    TGIFImage gif;
+    gif.Assign(holes);
+    auto& block = gif.Images()[0];
+    ASSERT_TRUE(block.Transparent());
+    const int t = block.TransparentIndex();
+    EXPECT_EQ(block.Pixel(3, 4), t);
+    EXPECT_EQ(block.Pixel(30, 10), t);
+    EXPECT_NE(block.Pixel(4, 4), t);
+    const auto bytes = gif.SaveToBytes();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage back = QImageReader(&buffer, "gif").read();
+    EXPECT_EQ(qAlpha(back.pixel(3, 4)), 0);
+    EXPECT_EQ(qAlpha(back.pixel(4, 4)), 255);
+    EXPECT_EQ(back.pixel(4, 4) & 0xFFFFFF, qRgb(WebLevel(qRed(rgb.pixel(4, 4))), WebLevel(qGreen(rgb.pixel(4, 4))),
+                                                 WebLevel(qBlue(rgb.pixel(4, 4)))) & 0xFFFFFF);
+}
+
+TEST(GIFImage, BlockWithoutLocalTableRendersWithTheGlobalTable)
+{
+    // Frame 0 has a local table (red, blue); frame 1 uses the global one (black, white). The
+    // picture's cached bitmap comes from frame 0 and must not lend frame 1 its colours.
+    const Bytes local{255, 0, 0, 0, 0, 255};
+    const Bytes file = Cat({Header(2, 1, 1), Descriptor(2, 1, 0x80), local, CodeStream(2, {{4, 3}, {0, 3}, {1, 3}, {5, 3}}),
+                            Descriptor(2, 1), CodeStream(2, {{4, 3}, {1, 3}, {1, 3}, {5, 3}}), {';'}});
+    TGIFImage gif;
+    gif.LoadFromBytes(file);
+    ASSERT_EQ(gif.Images().Count(), 2);
+    ASSERT_NE(gif.GetBitmap(), nullptr);
+    EXPECT_EQ(gif.GetBitmap()->pixel(0, 0), qRgb(255, 0, 0));
+    const QImage& frame1 = gif.BlockBitmap(gif.Images()[1]);
+    EXPECT_EQ(frame1.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(frame1.pixel(1, 0), qRgb(255, 255, 255));
+    // A palette set on the picture serves blocks without a table of their own.
+    TGIFImage custom;
+    custom.LoadFromBytes(file);
+    QList<QRgb> green(256, qRgb(0, 0, 0));
+    green[1] = qRgb(0, 255, 0);
+    custom.SetPalette(green);
+    EXPECT_EQ(custom.BlockBitmap(custom.Images()[1]).pixel(0, 0), qRgb(0, 255, 0));
+}
+
+TEST(GIFImage, ScreenSizeSettersRefuseWhatSixteenBitsCannotHold)
+{
+    TGIFImage gif;
+    gif.Assign(MakeImage(3, 2, 0));
+    const int cases[] = {65536, 70000, -1};
+    for (int v : cases) {
+        SCOPED_TRACE(v);
+        EXPECT_THROW(gif.SetWidth(v), GIFException);
+        EXPECT_THROW(gif.SetHeight(v), GIFException);
+        EXPECT_EQ(gif.Width(), 3);
+        EXPECT_EQ(gif.Height(), 2);
+    }
+    gif.SetWidth(65535);
+    const auto bytes = gif.SaveToBytes();
+    EXPECT_EQ(bytes[6] | (bytes[7] << 8), 65535);
+}
+
+TEST(GIFImage, AssignKeepsTheTargetsOwnEvents)
+{
+    TGIFImage source;
+    source.Assign(MakeImage(4, 4, 1));
+    int sourceProgress = 0;
+    source.OnProgress = [&](TGIFImage&, TProgressStage, int, const std::string&) { ++sourceProgress; };
+    TGIFImage target;
+    WarningLog log;
+    log.Attach(target);
+    std::vector<std::string> progress;
+    target.OnProgress = [&](TGIFImage&, TProgressStage, int, const std::string& text) { progress.push_back(text); };
+    target.Assign(source);
+    EXPECT_GT(sourceProgress, 0); // the copy reports through the source's event
+    EXPECT_TRUE(progress.empty());
+    // Afterwards the target's own handlers are still in place.
+    target.LoadFromBytes(Cat({Header(2, 1), Descriptor(0, 0), CodeStream(2, {{4, 3}, {1, 3}, {0, 3}, {5, 3}}), {';'}}));
+    EXPECT_TRUE(log.Has("Image exceeds Logical Screen size"));
+    EXPECT_FALSE(progress.empty());
+}
+
+TEST(GIFImage, PainterNeverTouchesAGoneTarget)
+{
+    // An animation drawn once onto a temporary bitmap: the bitmap is gone while the frames go
+    // on; the painter keeps composing its own buffer only (the sanitizers see any stray write).
+    const Bytes frame0 = Cat({{'!', 0xF9, 4, 0, 0, 0, 0, 0}, Descriptor(2, 2), CodeStream(2, {{4, 3}, {0, 3}, {6, 3}, {0, 3}, {5, 4}})});
+    // Frame 1 stays 0.5 s, long enough to be seen by a repaint.
+    const Bytes frame1 = Cat({{'!', 0xF9, 4, 0, 50, 0, 0, 0}, Descriptor(2, 2), CodeStream(2, {{4, 3}, {1, 3}, {6, 3}, {1, 3}, {5, 4}})});
+    TGIFImage gif;
+    gif.LoadFromBytes(Cat({Header(2, 2, 1), frame0, frame1, {';'}}));
+    std::vector<QRgb> shown;
+    int ended = 0;
+    gif.OnPaint = [&](TGIFPainter& p) { shown.push_back(p.Buffer().pixel(1, 1) & 0xFFFFFF); };
+    gif.OnEndPaint = [&](TGIFPainter&) { ++ended; };
+    {
+        auto canvas = std::make_unique<QImage>(2, 2, QImage::Format_RGB32);
+        canvas->fill(Qt::red);
+        QPainter p(canvas.get());
+        gif.Draw(p, QRect(0, 0, 2, 2));
+        p.end();
+        EXPECT_EQ(canvas->pixel(1, 1), qRgb(0, 0, 0)); // the first frame, through Draw
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 5000);
+    EXPECT_EQ(shown, (std::vector<QRgb>{0x000000u, 0xFFFFFFu}));
+
+    // A repaint on the same device and rectangle shows the frame the painter has reached.
+    QImage canvas(2, 2, QImage::Format_RGB32);
+    canvas.fill(Qt::red);
+    QPainter p(&canvas);
+    gif.OnEndPaint = nullptr;
+    gif.Draw(p, QRect(0, 0, 2, 2));
+    EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 0, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(gif.Painter() ? gif.Painter()->ActiveImage() : -1, 1, 5000);
+    gif.Draw(p, QRect(0, 0, 2, 2));
+    p.end();
+    EXPECT_EQ(canvas.pixel(0, 0), qRgb(255, 255, 255));
+    gif.StopPainters();
+}

@@ -84,3 +84,85 @@ TEST(GIFRobustness, CorpusHoldsTheFixture)
     const Bytes full = RichFixture();
     EXPECT_EQ(bytes, std::string(full.begin(), full.end()));
 }
+
+TEST(GIFRobustness, RefusedBlockLeavesNothingToRender)
+{
+    // 65535 x 65535 screen and block claimed by 34 bytes: the load fails and no block keeps the
+    // size, so the bitmap getter allocates nothing.
+    const Bytes b = Cat({Str("GIF89a"), {0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF},
+                         Descriptor(65535, 65535), {0x02, 0x01, 0x2C, 0x00, ';'}});
+    TGIFImage image;
+    try {
+        image.LoadFromBytes(b);
+        FAIL() << "no exception";
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Invalid image dimensions");
+    }
+    EXPECT_EQ(image.Images().Count(), 0);
+    EXPECT_EQ(image.GetBitmap(), nullptr);
+
+    // Refused after its extensions were read: the block keeps them, but no size.
+    TGIFImage withExt;
+    EXPECT_THROW(withExt.LoadFromBytes(Cat({Header(4, 4), {'!', 0xFE, 1, 'x', 0}, Descriptor(9000, 9000),
+                                            {0x02, 0x00, ';'}})),
+                 GIFException);
+    ASSERT_EQ(withExt.Images().Count(), 1);
+    EXPECT_EQ(withExt.Images()[0].Width(), 0);
+    EXPECT_EQ(withExt.Images()[0].Extensions().Count(), 1);
+}
+
+TEST(GIFRobustness, MemoryIsBoundedByTheCodedData)
+{
+    // Blocks whose pixels the data cannot fill share one budget of kGIFMaxPixels; blocks whose
+    // data does fill them are limited only by their own size.
+    const Bytes empty{0x02, 0x00}; // minimum code size, no data
+    struct Case {
+        const char* name;
+        int blocks, w, h;
+        bool coded; // real data for every pixel
+        const char* error;
+        int kept;
+    };
+    const Case cases[] = {
+        // 40 x 64 Mpixel claimed by 12 bytes each: refused at the second block.
+        {"many empty 8000x8000", 40, 8000, 8000, false, "Invalid image dimensions", 1},
+        // Small truncated frames stay well inside the budget.
+        {"50 empty 100x100", 50, 100, 100, false, nullptr, 50},
+        // Four uniform 4000 x 4000 frames: 64 Mpixel in all, every pixel paid for by data.
+        {"4 coded 4000x4000", 4, 4000, 4000, true, nullptr, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = Header(c.w, c.h, 1);
+        TGIFStream coded;
+        if (c.coded) {
+            const std::vector<uint8_t> px(static_cast<size_t>(c.w) * c.h, 1);
+            TLZWEncoder e;
+            e.Compress(coded, 1, 2, px.data(), false, c.h, c.w, {});
+        }
+        for (int i = 0; i < c.blocks; ++i)
+            file = Cat({file, Descriptor(c.w, c.h), c.coded ? coded.Bytes() : empty});
+        file.push_back(';');
+        TGIFImage image;
+        WarningLog log;
+        log.Attach(image);
+        std::string error;
+        try {
+            image.LoadFromBytes(file);
+        } catch (const GIFException& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error ? c.error : "");
+        EXPECT_EQ(image.Images().Count(), c.kept);
+        if (c.coded) {
+            EXPECT_TRUE(log.messages.empty());
+            EXPECT_EQ(image.Images()[c.kept - 1].Data().back(), 1);
+        }
+    }
+    // Each load starts with the whole budget again.
+    TGIFImage image;
+    const Bytes one = Cat({Header(8000, 8000, 1), Descriptor(8000, 8000), empty, {';'}});
+    image.LoadFromBytes(one);
+    image.LoadFromBytes(one);
+    EXPECT_EQ(image.Images().Count(), 1);
+}
