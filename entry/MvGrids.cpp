@@ -284,6 +284,15 @@ void MvCustomGrid::SizeChange(int newColCount, int newRowCount)
 {
     const int oldCols = ColCount_;
     const int oldRows = RowCount_;
+    // An edit pending on a cell that goes away is committed while its cell still exists, so
+    // the data event never names a cell outside the grid.
+    if (InplaceEdit_ && InplaceCol_ >= 0 && InplaceRow_ >= 0
+        && (InplaceCol_ >= newColCount || InplaceRow_ >= newRowCount)) {
+        if (Options_ & xgoAlwaysShowEditor)
+            HideEdit();
+        else
+            HideEditor();
+    }
     try {
         ResizeExtents(ColWidths_, newColCount, DefaultColWidth_);
         ResizeExtents(TabStops_, newColCount, true);

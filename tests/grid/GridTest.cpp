@@ -722,3 +722,34 @@ TEST(Grid, RowSizingAndMovingWithTheMouse)
     EXPECT_EQ(h.grid->RowHeights(3), 35); // the height moved with its row
     EXPECT_EQ(h.grid->GridState(), MvGridState::gsNormal);
 }
+
+// An edit pending on a cell that a shrinking grid drops is committed while the cell still exists.
+TEST(Grid, ShrinkingCommitsAnEditOnAVanishingCellFirst)
+{
+    struct Case {
+        const char* what;
+        MvGridCoord edited;
+        std::function<void(MvStringGrid&)> shrink;
+    };
+    const Case cases[] = {
+        {"rows", {2, 4}, [](MvStringGrid& g) { g.SetRowCount(3); }},
+        {"columns", {4, 2}, [](MvStringGrid& g) { g.SetColCount(2); }},
+    };
+    for (const auto& c : cases) {
+        GridHost h;
+        bool inside = false;
+        h.grid->OnDoSetData = [&](MvDrawGrid& g, int col, int row) {
+            h.events.push_back({col, row, h.grid->GetCells(col, row), {g.Col(), g.Row()}});
+            inside = col < g.ColCount() && row < g.RowCount();
+        };
+        h.Show();
+        h.grid->FocusCell(c.edited.X, c.edited.Y, true);
+        h.Type("7");
+        c.shrink(*h.grid);
+        ASSERT_EQ(h.events.size(), 1u) << c.what;
+        EXPECT_EQ(h.events[0].col, c.edited.X) << c.what;
+        EXPECT_EQ(h.events[0].row, c.edited.Y) << c.what;
+        EXPECT_EQ(h.events[0].text, "7") << c.what;
+        EXPECT_TRUE(inside) << c.what;
+    }
+}
