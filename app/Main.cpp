@@ -580,18 +580,8 @@ void TMainForm::ActionSolveExecute()
 {
     Grid->commitEdit();
     try {
+        if (!TemperaturesInRange()) return;
         engine::TRefrigLib& lib = engine::RefrigLib();
-        const auto inRange = [&lib](double t) { return t >= lib.MinTemperature() && t <= lib.HighTemperature(); };
-        const char* rangeError = nullptr;
-        if (!inRange(engine::EvapTemp))
-            rangeError = "Evaporating temperature is out of range...";
-        else if (!inRange(engine::CondTemp))
-            rangeError = "Condensing temperature is out of range...";
-        if (rangeError) {
-            platform::ShowMessage(rangeError, kAppTitle);
-            ModalReturned();
-            return;
-        }
         int indices[3] = {0, 0, 0};
         lib.ClearErrorForSolve();
         engine::SizeAllLines(indices[0], indices[1], indices[2]);
@@ -610,9 +600,29 @@ void TMainForm::ActionSolveExecute()
     }
 }
 
+bool TMainForm::TemperaturesInRange()
+{
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    const auto inRange = [&lib](double t) { return t >= lib.MinTemperature() && t <= lib.HighTemperature(); };
+    const char* rangeError = nullptr;
+    if (!inRange(engine::EvapTemp))
+        rangeError = "Evaporating temperature is out of range...";
+    else if (!inRange(engine::CondTemp))
+        rangeError = "Condensing temperature is out of range...";
+    if (!rangeError) return true;
+    platform::ShowMessage(rangeError, kAppTitle);
+    ModalReturned();
+    return false;
+}
+
 void TMainForm::UpDownClick(int line, int position)
 {
+    // The arrows take no focus: a value still being typed is committed here, so the step
+    // computes with what the grid shows.
+    Grid->commitEdit();
     try {
+        // A manual size computes the cycle too; it must not do so where the solve refuses.
+        if (!TemperaturesInRange()) return;
         engine::ApplyTubeSize(line, position);
         SetLineState(line, lsManual);
         ShowLineResult(line);

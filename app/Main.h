@@ -127,6 +127,9 @@ private:
     void CreateMenus();
     void CreateLayout();
     void LoadTubes();
+    // Evaporating and condensing temperature within the refrigerant's usable range; otherwise
+    // the message and false.
+    bool TemperaturesInRange();
 
     std::array<int, 3> FLineStates{};
     bool FFirstActivation = true;

@@ -573,3 +573,49 @@ TEST_F(NoRefrigerantDataTest, TheProgramStillStarts)
     EXPECT_NE(Panel(0), "Not Solved...");
     Form()->close();
 }
+
+TEST_F(MainFormTest, AManualStepRefusesWhatTheSolveRefuses)
+{
+    Start();
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    const struct {
+        double evap, cond;
+        const char* message;
+    } cases[] = {
+        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range..."},
+        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range..."},
+    };
+    for (const auto& c : cases) {
+        engine::EvapTemp = 5.0;
+        engine::CondTemp = 47.0;
+        Form()->ActionSolveExecute();
+        Messages.clear();
+        engine::EvapTemp = c.evap;
+        engine::CondTemp = c.cond;
+        Form()->Lines[0].UpDown->StepUp();
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0], c.message);
+        EXPECT_EQ(Panel(0), "Not Solved...");
+        EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (no selection)");
+        EXPECT_EQ(Form()->Lines[0].dt->text(), "***");
+    }
+}
+
+TEST_F(MainFormTest, AManualStepCommitsTheValueBeingTyped)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 2, true);
+    QTest::keyClicks(Form()->Grid, "20");
+    ASSERT_TRUE(Form()->Grid->EditorMode());
+    Form()->Lines[0].UpDown->UpButton()->click();
+    EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
+    EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (manual)");
+    EXPECT_EQ(Form()->Lines[1].Caption->text(), "Liquid (no selection)");
+    EXPECT_EQ(Form()->Lines[1].dt->text(), "***");
+    // The suction values are those of 7/8" at 20 kW.
+    EXPECT_EQ(Form()->Lines[0].Inch->text(), "7/8");
+    EXPECT_EQ(Form()->Lines[0].dt->text(), "1.2");
+}
