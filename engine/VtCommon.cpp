@@ -98,7 +98,9 @@ double TVantrel::CalcLine(std::int32_t Index, double Tsat, double Density, doubl
     const double P = lib.DewPressure(Tsat) * 0.001;
     if (P <= DropKPa)
         return -1;
-    return CheckFinite(Tsat - lib.BubbleTemperature((P - DropKPa) * 1000), "CalcLine");
+    // The drop is read on the same (dew) curve as the saturation pressure; a bubble-point
+    // temperature here would add a blend's whole glide to every line's dT.
+    return CheckFinite(Tsat - lib.DewTemperature((P - DropKPa) * 1000), "CalcLine");
 }
 
 double TVantrel::SetSuctionSize(std::int32_t Index)

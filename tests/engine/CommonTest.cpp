@@ -43,6 +43,23 @@ TEST(SelectionEngine, MatchesTheMainEngineOnTheSameConditions)
     EXPECT_EQ(StdTubeMetricNom[11], 80);
 }
 
+TEST(SelectionEngine, BlendGlideDoesNotEnterTheLineDrop)
+{
+    // A blend's bubble curve lies below its dew curve: the line's dT must come from the dew
+    // curve alone, as in the main engine, or every size fails on the glide.
+    TRefrigData blend = BuiltInRefrigerant();
+    blend.RNumber = "RX2";
+    blend.bp[0] += 0.2; // bubble pressure 22 % above dew pressure: several kelvin of glide
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("RX2", blend));
+    lib.Select("RX2");
+    ASSERT_GT(lib.DewTemperature(500000) - lib.BubbleTemperature(500000), 3.0);
+    TVantrel v(lib);
+    v.SetConditions(12, 5, 47, 7.5, 5, 10, 10, 10);
+    EXPECT_NEAR(v.SetSuctionSize(4), 0.99, 0.01);
+    EXPECT_NEAR(v.SetLiquidSize(1), 0.54, 0.01);
+    EXPECT_NEAR(v.SetDischargeSize(3), 0.43, 0.01);
+}
+
 TEST(SelectionEngine, CheckTexts)
 {
     struct Case {
