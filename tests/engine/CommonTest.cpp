@@ -113,7 +113,7 @@ TEST(SelectionEngine, PerMetreSuctionList)
     EXPECT_EQ(text, "Suction line not suitable: dt out of range");
 }
 
-TEST(SelectionEngine, TemperatureAfterTheDropComesFromTheBubbleFit)
+TEST(SelectionEngine, TemperatureAfterTheDropComesFromTheDewFit)
 {
     TRefrigData mixed = BuiltInRefrigerant();
     mixed.bp = {21.45, -2103.23, 254.0905};
@@ -123,7 +123,7 @@ TEST(SelectionEngine, TemperatureAfterTheDropComesFromTheBubbleFit)
     v.SetConditions(12, 5, 45, 7.5, 5, 1, 1, 1);
     const double dt = v.SetLiquidSize(2);
     const double P = lib.DewPressure(45) * 0.001;
-    EXPECT_DOUBLE_EQ(dt, 45 - lib.BubbleTemperature((P - v.LiquidDrop) * 1000));
+    EXPECT_DOUBLE_EQ(dt, 45 - lib.DewTemperature((P - v.LiquidDrop) * 1000));
 }
 
 namespace {
