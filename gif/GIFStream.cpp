@@ -736,8 +736,8 @@ void TGIFApplicationExtension::SetIdentifier(const std::string& elevenBytes)
 
 void TGIFApplicationExtension::SaveBody(TGIFStream& s)
 {
-    WriteByte(s, 11);
-    s.Write(Ident.data(), Ident.size());
+    WriteByte(s, FIdentSize);
+    s.Write(Ident.data(), FIdentSize);
     SaveData(s);
 }
 
@@ -749,6 +749,13 @@ void TGIFApplicationExtension::LoadBody(TGIFStream& s)
     else if (size < 10) GIFError("Unsupported Application Extension block size");
     ReadCheck(s, Ident.data(), Ident.size());
     s.Skip(static_cast<int64_t>(size) - 11);
+    FIdentSize = 11;
+    if (size == 10) {
+        // The 11th byte read was the first data length: not part of the identifier, and the
+        // block is saved again with its 10 bytes so that its data survives.
+        Ident[10] = 0;
+        FIdentSize = 10;
+    }
     LoadData(s);
 }
 

@@ -412,10 +412,15 @@ public:
     void SetIdentifier(const std::string& elevenBytes);
     virtual void SaveData(TGIFStream& s);
     virtual void LoadData(TGIFStream& s);
+    // 11, or 10 for a block read with a 10-byte identifier, which is written back as read.
+    uint8_t IdentSize() const { return FIdentSize; }
 
 protected:
     void SaveBody(TGIFStream& s) override;
     void LoadBody(TGIFStream& s) override;
+
+private:
+    uint8_t FIdentSize = 11;
 };
 
 struct TGIFBlock {

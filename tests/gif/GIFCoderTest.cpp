@@ -213,3 +213,37 @@ TEST(GIFCoder, SubBlockWriterRejectsReadAndSeek)
     }
     EXPECT_THROW(TGIFWriter::Seek(0), std::runtime_error);
 }
+
+TEST(GIFCoder, DecoderKeepsAFullTableWithoutClear)
+{
+    // Literal pixels fill entries 6..4095 (the width grows as the decoder grows it), then codes
+    // go on at 12 bits without a clear: the full table is kept and no entry is added.
+    std::vector<std::pair<int, int>> codes{{4, 3}};
+    std::vector<uint8_t> want;
+    int width = 3, next = 6;
+    bool first = true;
+    auto put = [&](int code, const std::vector<uint8_t>& pixels) {
+        codes.emplace_back(code, width);
+        want.insert(want.end(), pixels.begin(), pixels.end());
+        if (first) {
+            first = false;
+            return;
+        }
+        if (next < 4096) {
+            ++next;
+            if (next == (1 << width) && width < 12) ++width;
+        }
+    };
+    for (int i = 0; next < 4096; ++i) put(i % 4, {static_cast<uint8_t>(i % 4)});
+    ASSERT_EQ(width, 12);
+    // Entry 6 is (0, 1); entry 4095 was made from the last two literals.
+    const int last = static_cast<int>(want.size());
+    put(6, {0, 1});
+    put(4095, {static_cast<uint8_t>((last - 2) % 4), static_cast<uint8_t>((last - 1) % 4)});
+    put(3, {3});
+    codes.emplace_back(5, 12);
+    std::vector<std::string> warnings;
+    const int w = static_cast<int>(want.size());
+    EXPECT_EQ(Decode(CodeStream(2, codes), w, 1, false, &warnings), want);
+    EXPECT_TRUE(warnings.empty());
+}

@@ -295,3 +295,48 @@ TEST(GIFStream, SaveWithoutBlocksFails)
         EXPECT_STREQ(e.what(), "Unsupported GIF version");
     }
 }
+
+TEST(GIFStream, ApplicationAndTextExtensionsSurviveASave)
+{
+    // Read, saved and read again: identifier, data blocks and the text grid bytes are kept,
+    // also for an application block of 10 identifier bytes.
+    const Bytes img = Cat({Descriptor(2, 1), TinyImageData()});
+    const Bytes text = Cat({{'!', 0x01, 12, 1, 0, 2, 0, 30, 0, 40, 0, 5, 6, 7, 8}, {2}, Str("ab"), {0}});
+    struct Case {
+        const char* name;
+        Bytes ext;
+        std::string ident;
+        std::vector<Bytes> blocks;
+    };
+    const Case cases[] = {
+        {"size 10", Cat({{'!', 0xFF, 10}, Str("NETSCAPE2."), {3, 1, 5, 0, 0}}), std::string("NETSCAPE2.") + '\0',
+         {{1, 5, 0}}},
+        {"other app", Cat({{'!', 0xFF, 11}, Str("XMP DataXMP"), {4, 1, 2, 3, 4, 2, 9, 9, 0}}), "XMP DataXMP",
+         {{1, 2, 3, 4}, {9, 9}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = Cat({Header(2, 1), c.ext, text, img, {';'}});
+        TGIFImage first;
+        first.LoadFromBytes(file);
+        const auto saved = first.SaveToBytes();
+        // The extension bytes appear in the saved file as they were read.
+        EXPECT_NE(std::search(saved.begin(), saved.end(), c.ext.begin(), c.ext.end()), saved.end());
+        EXPECT_NE(std::search(saved.begin(), saved.end(), text.begin(), text.end()), saved.end());
+        TGIFImage back;
+        back.LoadFromBytes(saved);
+        ASSERT_EQ(back.Images().Count(), 1);
+        auto& b = back.Images()[0];
+        ASSERT_EQ(b.Extensions().Count(), 2);
+        auto* app = dynamic_cast<TGIFUnknownAppExtension*>(b.Extensions().ItemPtr(0));
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(app->Identifier(), c.ident);
+        std::vector<Bytes> blocks;
+        for (const auto& blk : app->Blocks) blocks.push_back(blk.Bytes);
+        EXPECT_EQ(blocks, c.blocks);
+        auto* t = dynamic_cast<TGIFTextExtension*>(b.Extensions().ItemPtr(1));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(Bytes(t->Raw.begin(), t->Raw.end()), Bytes(text.begin() + 2, text.begin() + 15));
+        EXPECT_EQ(t->Text, (TStringList{"ab"}));
+    }
+}
