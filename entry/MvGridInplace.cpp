@@ -241,6 +241,24 @@ bool MvInplaceEdit::event(QEvent* e)
     return MvCustomEdit::event(e);
 }
 
+bool MvInplaceEdit::focusNextPrevChild(bool next)
+{
+    // Tab leaves the grid from where the grid stands, not from the editor inside it, so one
+    // key press is enough (leaving commits the edit).
+    QWidget* w = Grid_;
+    for (;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == Grid_)
+            return false;
+        if (Grid_->isAncestorOf(w) || w->window() != Grid_->window() || w->focusProxy())
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
 void MvInplaceEdit::keyPressEvent(QKeyEvent* e)
 {
     MvCustomEdit::keyPressEvent(e);

@@ -131,6 +131,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;
+    // The editor stands for its grid in the window's tab order.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     MvCustomGrid* Grid_;

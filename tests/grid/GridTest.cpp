@@ -753,3 +753,24 @@ TEST(Grid, ShrinkingCommitsAnEditOnAVanishingCellFirst)
         EXPECT_TRUE(inside) << c.what;
     }
 }
+
+// Tab and Shift+Tab from an open editor (cells not tab stops) leave the grid in one step and
+// commit the edit once.
+TEST(Grid, TabFromTheEditorLeavesTheGridInOneStep)
+{
+    struct Case {
+        Qt::KeyboardModifiers mods;
+    };
+    const Case cases[] = {{Qt::NoModifier}, {Qt::ShiftModifier}};
+    for (const auto& c : cases) {
+        GridHost h;
+        h.Show();
+        h.Type("7");
+        ASSERT_EQ(h.Focus(), h.grid->InplaceEditor());
+        h.Key(Qt::Key_Tab, c.mods);
+        gridtest::Settle();
+        EXPECT_EQ(h.Focus(), h.other) << int(c.mods);
+        ASSERT_EQ(h.events.size(), 1u) << int(c.mods);
+        EXPECT_EQ(h.events[0].text, "7") << int(c.mods);
+    }
+}
