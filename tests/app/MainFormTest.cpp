@@ -20,6 +20,7 @@
 #include "engine/VtTubes.h"
 #include "foundation/MvFormat.h"
 #include "foundation/MvRegistryTools.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -618,4 +619,38 @@ TEST_F(MainFormTest, AManualStepCommitsTheValueBeingTyped)
     // The suction values are those of 7/8" at 20 kW.
     EXPECT_EQ(Form()->Lines[0].Inch->text(), "7/8");
     EXPECT_EQ(Form()->Lines[0].dt->text(), "1.2");
+}
+
+TEST_F(MainFormTest, DamagedPlacementsAndSettingsFileDoNotStopTheStart)
+{
+    // Placements with garbage, absurd and negative values.
+    const char* values[] = {"#x", "99999", "-99999", ""};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        for (const char* section : {"MainForm", "SettingsForm", "PropertiesForm"})
+            for (const char* key : {"Left", "Top", "Width", "Height", "Visible", "WinState"})
+                Store(section, key, value);
+        Start();
+        EXPECT_GE(Form()->width(), Form()->minimumWidth());
+        EXPECT_LE(Form()->width(), Form()->maximumWidth());
+        EXPECT_LE(Form()->height(), Form()->maximumHeight());
+        EXPECT_FALSE(Form()->isMinimized());
+        Form()->ActionSolveExecute();
+        EXPECT_EQ(Panel(0), "Auto Solved...");
+        Form()->close();
+        Windows.reset();
+    }
+    // A settings file that is not text at all.
+    const std::string file = platform::RegistryKeyFile(GetAppRegistryKey());
+    std::string junk = "[Settings\nDuty=";
+    for (int i = 0; i < 512; ++i) junk += static_cast<char>((i * 37) % 256);
+    vt::test::WriteFileBytes(file, junk);
+    Start();
+    EXPECT_EQ(Cell(2), "12.000");
+    EXPECT_EQ(Cell(2, 2), "kW");
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(Panel(0), "Auto Solved...");
+    Form()->Imperial1Click();
+    Form()->close();
+    EXPECT_EQ(Stored("Settings", "Units"), "Imperial");
 }
