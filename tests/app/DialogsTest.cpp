@@ -305,3 +305,32 @@ TEST(UpDown, StepsWithinItsRangeAndReportsOnlyChanges)
     EXPECT_FALSE(ud.UpButton()->isEnabled());
     EXPECT_FALSE(ud.DownButton()->isEnabled());
 }
+
+TEST_F(SettingsFormTest, ATypedValueLeftByCancelDoesNotComeBack)
+{
+    Start();
+    TSettingsForm& form = *Windows->SettingsForm;
+    const std::function<void()> leaves[] = {
+        [&form] { form.ToolButton2->trigger(); },
+        [&form] { form.close(); },
+    };
+    for (const auto& leave : leaves) {
+        QTimer::singleShot(0, [&form, &leave] {
+            QApplication::setActiveWindow(&form);
+            form.EntryGrid1->setFocus();
+            form.EntryGrid1->FocusCell(1, 1, true);
+            QTest::keyClicks(form.EntryGrid1, "2.5");
+            ASSERT_TRUE(form.EntryGrid1->EditorMode());
+            leave();
+        });
+        EXPECT_EQ(form.exec(), QDialog::Rejected);
+        EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
+        // Opened again and accepted at once: the stored target stands, not the abandoned text.
+        QTimer::singleShot(0, [&form] {
+            EXPECT_EQ(form.EntryGrid1->GetCells(1, 1), "1.10");
+            form.ToolButton1->trigger();
+        });
+        EXPECT_EQ(form.exec(), QDialog::Accepted);
+        EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
+    }
+}

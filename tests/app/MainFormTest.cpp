@@ -654,3 +654,30 @@ TEST_F(MainFormTest, DamagedPlacementsAndSettingsFileDoNotStopTheStart)
     Form()->close();
     EXPECT_EQ(Stored("Settings", "Units"), "Imperial");
 }
+
+TEST_F(MainFormTest, AMissingTubeSetOrTubeFileStillSizes)
+{
+    const struct {
+        const char* name;
+        bool removeFile;
+        const char* storedSet;
+    } cases[] = {
+        {"unknown set", false, "No Such Tube"},
+        {"no tube file", true, "Standard Copper Tube"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeFile) std::filesystem::remove(ProgramDir / "Tubes.ini");
+        Store("Settings", "TubeSet", c.storedSet);
+        Start();
+        EXPECT_NE(Panel(1), "No Such Tube");
+        EXPECT_FALSE(Panel(1).isEmpty());
+        EXPECT_EQ(Form()->Lines[0].UpDown->Max(), engine::TubeCount() - 1);
+        Form()->ActionSolveExecute();
+        EXPECT_EQ(Panel(0), "Auto Solved...");
+        EXPECT_FALSE(Form()->Lines[0].Inch->text().isEmpty());
+        Form()->close();
+        EXPECT_EQ(Stored("Settings", "TubeSet"), Panel(1).toStdString());
+        Windows.reset();
+    }
+}
