@@ -96,10 +96,12 @@ void InitialiseUnits()
 TApplicationWindows::TApplicationWindows()
 {
     MainForm = std::make_unique<TMainForm>();
-    ::MainForm = MainForm.get();
     SettingsForm = std::make_unique<TSettingsForm>(MainForm.get());
     PropertiesForm = std::make_unique<TPropertiesForm>(MainForm.get());
     MainForm->SetDialogs(SettingsForm.get(), PropertiesForm.get());
+    // Published last: should a later window fail to build, no message box may reach a main
+    // window that is being torn down.
+    ::MainForm = MainForm.get();
 }
 
 TApplicationWindows::~TApplicationWindows()
