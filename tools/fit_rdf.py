@@ -35,10 +35,6 @@ RANGE = {
     "R744": (-50, 20), "R1234yf": (-40, 55), "R1234ze(E)": (-40, 55),
 }
 
-# Largest lift for which the discharge temperature must be solvable (the largest of the
-# compression tables; single-stage compression beyond it is not practical).
-MAX_LIFT = 60.0
-
 # Bounds of the validation (also the units in which the fits weigh their residuals).
 BOUND = {"p": 0.0075, "h": 1000.0, "v": 0.015, "mu": 0.05, "w": 0.02}
 BOUND_H = {"R744": 2500.0}
@@ -248,39 +244,75 @@ def fit_cubic_absolute(t, y, tol):
     return list(x)
 
 
-def discharge_states_needed(rec, sup, max_lift):
-    """Per saturation temperature Tc of the superheat table: the enthalpy of the discharge gas
-    in the harshest cycle the program is expected to solve (evaporating at the lower end of the
-    range but at most max_lift below Tc, 20 K suction superheat, efficiency 0.72) and the
-    superheat at which the reference reaches it, extrapolated from the table's 60 K end with the
-    specific heat there."""
-    tss = np.unique(sup["Tsat"])
-    out = []
-    for tc in tss:
-        te = max(tss[0], tc - max_lift)
-        h_suc = sup["h"][(sup["Tsat"] == te) & (sup["d"] == 20.0)]
-        h60 = sup["h"][(sup["Tsat"] == tc) & (sup["d"] == 60.0)]
-        h50 = sup["h"][(sup["Tsat"] == tc) & (sup["d"] == 50.0)]
-        if tc < te + 5.0 or len(h_suc) == 0 or len(h60) == 0 or len(h50) == 0:
-            continue
-        cp = float(h60[0] - h50[0]) / 10.0
-        target = float(h_suc[0]) + float(rec.compression_work(te, tc, te + 20.0)) / 0.72
-        need = max(60.0, 60.0 + (target - float(h60[0])) / cp)
-        out.append((tc, need, cp, target))
+# Cycles the discharge temperature must be solved for: every evaporating temperature of the usable
+# range below every condensing temperature of it, suction superheat up to this, efficiency 0.72.
+MAX_SUCTION_SUPERHEAT = 30.0
+EFFICIENCY = 0.72
+# Beyond the superheat table the vapour enthalpy has no reference: there its slope (the specific
+# heat) must stay between these fractions of the reference's specific heat at the table's end.
+CP_FLOOR = 0.6
+CP_CEILING = 2.0
+# ... and the enthalpy must reach the harshest discharge state by the superheat where a specific
+# heat of this fraction of the one at 60 K, held from 60 K on, would reach it.
+CP_REACH = 0.8
+
+
+def table_at(sup, d, tsat):
+    """Reference superheated enthalpy at superheat d (a column of the table), interpolated in Tsat
+    (linearly extrapolated past the table's ends)."""
+    m = sup["d"] == d
+    ts, h = sup["Tsat"][m], sup["h"][m]
+    o = np.argsort(ts)
+    ts, h = ts[o], h[o]
+    tsat = np.asarray(tsat, dtype=float)
+    out = np.interp(tsat, ts, h)
+    lo, hi = tsat < ts[0], tsat > ts[-1]
+    out[lo] = h[0] + (tsat[lo] - ts[0]) * (h[1] - h[0]) / (ts[1] - ts[0])
+    out[hi] = h[-1] + (tsat[hi] - ts[-1]) * (h[-1] - h[-2]) / (ts[-1] - ts[-2])
     return out
 
 
-def fit_vapour_enthalpy(sat, sup, comp, tol, target, rec=None):
+def condensing_grid(lo, hi, step=2.5):
+    return np.unique(np.concatenate([np.arange(lo, hi, step), [hi]]))
+
+
+def discharge_reach(rec, sat, sup, lo, hi):
+    """Per condensing temperature Tc of the range: the discharge enthalpy of the harshest cycle
+    (evaporating anywhere from the lower end up to Tc, suction superheat 0 or 30 K, the program's
+    compression work at efficiency 0.72), the reference specific heat at 60 K superheat and the
+    superheat by which the vapour enthalpy must have reached that enthalpy while still rising:
+    where CP_REACH times that specific heat, held from 60 K on, would reach it, plus 10 K."""
+    tcs = condensing_grid(lo, hi)
+    h60 = table_at(sup, 60.0, tcs)
+    cp60 = (h60 - table_at(sup, 50.0, tcs)) / 10.0
+    out = []
+    for i, tc in enumerate(tcs):
+        if tc <= lo:
+            continue
+        te = np.append(np.arange(lo, tc, 1.0), tc - 0.01)
+        h_dis = -np.inf
+        for s in (0.0, MAX_SUCTION_SUPERHEAT):
+            h_suc = table_at(sup, s, te) if s > 0 else np.interp(te, sat["T"], sat["h_vap"])
+            w = rec.compression_work(te, np.full_like(te, tc), te + s)
+            h_dis = max(h_dis, float(np.max(h_suc + w / EFFICIENCY)))
+        d_need = 60.0 + max(0.0, h_dis - h60[i]) / (CP_REACH * cp60[i]) + 10.0
+        out.append((tc, d_need, cp60[i], h_dis))
+    return out
+
+
+def fit_vapour_enthalpy(sat, sup, comp, tol, target, rec=None, lo=None, hi=None):
     """vh (cubic and offset) and sh, jointly over saturated and superheated vapour.
 
-    The discharge temperature is solved from the enthalpy far beyond the superheat table, so
-    1. where the form allows it without leaving the bound (or 3 % above its best there), the
-       model must reach the discharge enthalpy of the harshest cycle up to a lift of 60 K (else
-       50, 40, 30 K) while still rising: the enthalpy at 1.1 times the needed superheat plus
-       10 K is at least the discharge enthalpy, and its slope there is positive;
-    2. the isentropic discharge states of the compression table get as much weight as keeps
-       saturated and superheated vapour within that same limit.
-    Returns vh, sh and the lift reached in 1 (0 when none).
+    The discharge temperature is solved from the enthalpy far beyond the superheat table, and the
+    fixed form is quadratic in the superheat. So at every saturation temperature of the range the
+    enthalpy must keep rising from saturation up to the superheat that the harshest cycle needs
+    (discharge_reach) and reach the discharge enthalpy there: its slope at 0 K is positive, and
+    from 60 K on (no reference data there) it stays between CP_FLOOR and CP_CEILING times the
+    reference specific heat at 60 K. Since the slope is linear in the superheat, the ends of each
+    stretch decide. Then the isentropic
+    discharge states of the compression table get as much weight as keeps saturated and
+    superheated vapour within the limit the constrained fit reaches (or the target, whichever
+    is larger). Returns vh, sh and the largest superheat asked for.
     """
     ts, hs = sat["T"], sat["h_vap"]
     tq, dq, hq = sup["Tsat"], sup["d"], sup["h"]
@@ -299,22 +331,44 @@ def fit_vapour_enthalpy(sat, sup, comp, tol, target, rec=None):
         return cubic(x[:5], tsat) * (sh[0] + 2 * sh[1] * d + tsat * (sh[2] + 2 * sh[3] * d + sh[4] * tsat
                                                                      + 2 * sh[5] * d * tsat))
 
-    def constraints(max_lift):
-        need = discharge_states_needed(rec, sup, max_lift)
-        if not need:
-            return None
-        tn = np.array([n[0] for n in need])
-        dn = np.array([1.1 * n[1] + 10.0 for n in need])
-        cpn = np.array([n[2] for n in need])
-        hn = np.array([n[3] for n in need])
-        # one unit: 0.5 K worth of enthalpy short, or a slope below 5 % of the specific heat
-        return lambda x: np.concatenate([20.0 * (hn - model(x, tn, dn)) / (10.0 * cpn),
-                                         20.0 * (0.05 - slope(x, tn, dn) / cpn)])
+    onesided = None
+    d_max = 0.0
+    if rec is not None:
+        reach = discharge_reach(rec, sat, sup, lo, hi)
+        tn = np.array([r[0] for r in reach])
+        dn = np.array([r[1] for r in reach])
+        cpn = np.array([r[2] for r in reach])
+        hn = np.array([r[3] for r in reach])
+        d_max = float(np.max(dn))
+        # the suction side too: every saturation temperature of the range, down to the lower end
+        tg = condensing_grid(lo, hi, 1.0)
+        dg = np.interp(tg, tn, dn)
+        cpg = (table_at(sup, 60.0, tg) - table_at(sup, 50.0, tg)) / 10.0
+        # rising at saturation and at the far end; no less than CP_FLOOR of the specific heat at
+        # 60 K from there to 10 K short of the far end (the margin past the needed superheat)
+        t3 = np.concatenate([tg, tg, tg, tg])
+        d3 = np.concatenate([np.zeros_like(tg), np.full_like(tg, 60.0), dg - 10.0, dg])
+        cp3 = np.concatenate([cpg, cpg, cpg, cpg])
+        floor3 = np.concatenate([np.full_like(tg, 0.05), np.full_like(tg, CP_FLOOR), np.full_like(tg, CP_FLOOR),
+                                 np.full_like(tg, 0.05)])
+        # Scaled so that a violation counts far more than a residual (the merit is the largest of
+        # both) and shifted by a margin: a merit of m leaves the slope at most m/1000 of the
+        # specific heat inside the margin, so the bounds themselves hold up to a merit of 20.
+        # The reach is counted in 100 K worth of that specific heat.
+        onesided = lambda x: np.concatenate([1000.0 * (floor3 + 0.02 - slope(x, t3, d3) / cp3),
+                                             1000.0 * (slope(x, tg, dg) / cpg - (CP_CEILING - 0.02)),
+                                             1000.0 * ((hn - model(x, tn, dn)) / (100.0 * cpn) + 0.02)])
 
-    def fit_a(onesided, starts):
+    def satisfied(x):
+        return onesided is None or np.max(onesided(x)) <= 1000.0 * 0.02
+
+    def fit_a(starts):
         best = None
         for x0 in starts:
             x, e = minimax(lambda x: (model(x, ta, da) - ha) / tol, x0, onesided=onesided)
+            e = np.max(np.abs(model(x, ta, da) - ha)) / tol
+            if not satisfied(x):
+                e = np.inf
             if best is None or e < best[1]:
                 best = (x, e)
         return best
@@ -326,21 +380,12 @@ def fit_vapour_enthalpy(sat, sup, comp, tol, target, rec=None):
         s_target = (hq - off) / cubic(vh, tq) - 1.0
         A = np.column_stack([dq, dq ** 2, dq * tq, dq ** 2 * tq, dq * tq ** 2, dq ** 2 * tq ** 2])
         starts.append(np.array(vh + list(lstsq(A, s_target))))
-    x_free, e_free = fit_a(None, starts)
-    cap = max(target / tol, 1.03 * e_free)
-    x_a, onesided, lift = x_free, None, 0.0
-    if rec is not None:
-        for max_lift in (60.0, 50.0, 40.0, 30.0):
-            cons = constraints(max_lift)
-            if cons is None:
-                continue
-            x, e = fit_a(cons, [x_free] + starts)
-            err = np.max(np.abs(model(x, ta, da) - ha)) / tol
-            if err <= cap * 1.0001 and np.max(cons(x)) <= 1.0:
-                x_a, onesided, lift = x, cons, max_lift
-                break
+    x_a, e_a = fit_a(starts)
+    if not np.isfinite(e_a):
+        raise RuntimeError("vapour enthalpy: no start meets the rise constraints")
+    cap = max(target / tol, 1.0001 * e_a)
     if len(tb) == 0:
-        return list(x_a[:5]), list(x_a[5:]), lift
+        return list(x_a[:5]), list(x_a[5:]), d_max
     t_all = np.concatenate([ta, tb])
     d_all = np.concatenate([da, db])
     h_all = np.concatenate([ha, hb])
@@ -353,12 +398,11 @@ def fit_vapour_enthalpy(sat, sup, comp, tol, target, rec=None):
         scale = np.concatenate([np.full(n_a, tol * cap), np.full(len(tb), tol * cap * 10 ** w)])
         x, _ = minimax(lambda x: (model(x, t_all, d_all) - h_all) / scale, x_start, onesided=onesided)
         e_now = np.max(np.abs(model(x, ta, da) - ha)) / tol
-        ok = onesided is None or np.max(onesided(x)) <= 1.0
-        if e_now <= cap * 1.0001 and ok:
+        if e_now <= cap * 1.0001 and satisfied(x):
             chosen, hi_w, x_start = x, w, x
         else:
             lo_w = w
-    return list(chosen[:5]), list(chosen[5:]), lift
+    return list(chosen[:5]), list(chosen[5:]), d_max
 
 
 def fit_vapour_volume(sat, sup):
@@ -429,8 +473,21 @@ def fit_refrigerant(ref):
     rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
     c["ic"], c["sc"] = fit_compression(rec, comp)
     rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
-    c["vh"], c["sh"], lift = fit_vapour_enthalpy(sat, sup, comp, tol_h, 0.95 * tol_h, rec)
-    print("  %s: discharge temperature solvable up to a lift of %g K" % (ref.name, lift), file=sys.stderr)
+    c["vh"], c["sh"], d_max = fit_vapour_enthalpy(sat, sup, comp, tol_h, 0.95 * tol_h, rec, lo, hi)
+    print("  %s: vapour enthalpy rising up to %.0f K superheat" % (ref.name, d_max), file=sys.stderr)
+    return c
+
+
+def refit_enthalpy(ref, sec):
+    """vh and sh of a written section refitted, every other list kept as written."""
+    lo, hi = RANGE[ref.name]
+    sat, sup, comp = ref.in_range(lo, hi)
+    tol_h = BOUND_H.get(ref.name, BOUND["h"])
+    c = {k: [float(v) for v in sec[k.lower()].split(",")] for k, _ in LISTS}
+    tcrit = ref.info["Tcrit_C"]
+    rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
+    c["vh"], c["sh"], d_max = fit_vapour_enthalpy(sat, sup, comp, tol_h, 0.95 * tol_h, rec, lo, hi)
+    print("  %s: vapour enthalpy rising up to %.0f K superheat" % (ref.name, d_max), file=sys.stderr)
     return c
 
 
@@ -591,29 +648,33 @@ def validate(rec, ref):
     # superheat up to which the vapour enthalpy keeps rising at every saturation temperature
     # (beyond it the discharge temperature cannot be solved from an enthalpy)
     tg = np.linspace(lo, hi, 41)[:, None]
-    dg = np.arange(0.0, 300.5, 1.0)[None, :]
+    dg = np.arange(0.0, 1000.5, 1.0)[None, :]
     rising = np.diff(rec.superheated_enthalpy(tg, tg + dg), axis=1) > 0
-    first_fall = np.where(rising.all(axis=1), 300.0, np.argmin(rising, axis=1).astype(float))
+    first_fall = np.where(rising.all(axis=1), 1000.0, np.argmin(rising, axis=1).astype(float))
     out["h rises K"] = float(np.min(first_fall))
     return out
 
 
 def solvable_lift(rec):
-    """Largest lift (5 K steps, up to 60 K) for which every cycle of the range with that lift or
-    less (evaporating and condensing in 5 K steps, suction superheat 0 and 20 K, efficiency 0.72)
-    gets its discharge temperature from the root finder."""
+    """Largest lift for which every cycle of the range with that lift or less gets its discharge
+    temperature from the root finder: evaporating and condensing in 2.5 K steps from the lower
+    end and at the upper end, suction superheat 0 and 30 K, efficiency 0.72. The full range
+    (HighTemperature - LowTemperature) when every cycle solves."""
     lo, hi = rec.low_temperature(), rec.high_temperature()
-    worst = 65.0
-    for tc in np.arange(lo + 5.0, hi + 1e-9, 5.0):
-        for te in np.arange(tc - 5.0, lo - 1e-9, -5.0):
-            if tc - te >= worst:
-                break
-            for sup in (0.0, 20.0):
-                h = rec.superheated_enthalpy(te, te + sup) + rec.compression_work(te, tc, te + sup) / 0.72
+    worst = hi - lo
+    ok_all = True
+    for tc in condensing_grid(lo, hi)[1:]:
+        for te in condensing_grid(lo, tc)[:-1]:
+            for sup in (0.0, MAX_SUCTION_SUPERHEAT):
+                h = rec.superheated_enthalpy(te, te + sup) + rec.compression_work(te, tc, te + sup) / EFFICIENCY
                 t, ok = rec.temperature_from_enthalpy(rec.dew_pressure(tc), h, with_status=True)
-                if not ok or not math.isfinite(t):
+                if not ok or not math.isfinite(t) or t < tc - 1e-3:
+                    ok_all = False
                     worst = min(worst, tc - te)
-    return worst - 5.0
+    if ok_all:
+        return worst
+    # the largest lift below the first failing one
+    return max(0.0, worst - 2.5)
 
 
 LIMITS = {"P_dew %": 0.75, "P_bub %": 0.75, "h_liq kJ/kg": 1.0, "h_vap kJ/kg": 1.0, "h_sup kJ/kg": 1.0,
@@ -684,6 +745,8 @@ def main():
     ap.add_argument("--keys-only", action="store_true",
                     help="rewrite the identity keys and TMin/TMax, keep the file's coefficient lists")
     ap.add_argument("--only", nargs="*", help="fit these refrigerants only, keep the others as written")
+    ap.add_argument("--enthalpy-only", action="store_true",
+                    help="refit only vh and sh (of the --only refrigerants, else of all), keep the other lists")
     ap.add_argument("--points", action="store_true", help="also print reference points for the C++ test")
     args = ap.parse_args()
 
@@ -691,13 +754,17 @@ def main():
     if not args.validate_only:
         blocks = []
         number = 1
-        old_order, old = parse_rdf(args.output) if (args.only or args.keys_only) else ([], {})
+        old_order, old = parse_rdf(args.output) if (args.only or args.keys_only or args.enthalpy_only) else ([], {})
         for name in ORDER:
-            if args.keys_only and name != "R22":
+            if args.enthalpy_only and name != "R22" and (not args.only or name in args.only):
+                print("fitting the vapour enthalpy of %s ..." % name, file=sys.stderr)
+                keys = record_keys(refs[name], number, refit_enthalpy(refs[name], old[name]))
+                number += 1
+            elif args.keys_only and name != "R22":
                 c = {k: [float(v) for v in old[name][k.lower()].split(",")] for k, _ in LISTS}
                 keys = record_keys(refs[name], number, c)
                 number += 1
-            elif args.only and name not in args.only and name in old:
+            elif (args.only or args.enthalpy_only) and name not in (args.only or []) and name in old:
                 keys = {k: old[name][k.lower()] for k in SCALAR_KEYS + [k for k, _ in LISTS]}
                 number += name != "R22"
             elif name == "R22":

@@ -134,7 +134,7 @@ class Record:
             fc = g(xc)
             if not math.isfinite(fc):
                 return (float("nan"), False) if with_status else float("nan")
-            if fb * fc <= 0:
+            if fb * fc < 0:
                 xa, fa = xb, fb
             else:
                 fa = fa / 2

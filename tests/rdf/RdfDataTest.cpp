@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -363,14 +364,24 @@ struct Bounds {
 Bounds BoundsFor(const std::string& name)
 {
     Bounds b;
+    // The fixed enthalpy form is quadratic in the superheat. Held to keep rising up to the
+    // discharge state of the widest lift of the range (several hundred kelvin of superheat for
+    // R717), it gives up accuracy near saturation where the real specific heat falls steeply:
+    // these are the largest deviations it reaches over the range, rounded up.
     if (name == "R744") {
-        b.Enthalpy = 2500.0;  // saturated vapour close to the critical point at 20 °C
-        b.SuperheatK = 3.0;   // the same enthalpy bound at a specific heat of about 0.9 kJ/(kg·K)
+        b.Enthalpy = 5200.0;  // saturated vapour close to the critical point at 20 °C
+        b.SuperheatK = 5.0;   // that enthalpy at a specific heat of about 1.2 kJ/(kg·K)
+        b.DischargeK = 7.0;   // the specific heat beyond the superheat table is extrapolated
+    } else if (name == "R717" || name == "R32") {
+        b.Enthalpy = 3500.0;
+        b.SuperheatK = 3.0;
+        b.DischargeK = 7.0;
+    } else if (name == "R410A") {
+        b.Enthalpy = 2900.0;
+        b.SuperheatK = 3.0;
+    } else if (name == "R507A") {
+        b.Enthalpy = 1100.0;
     }
-    // Over -40..55 °C with 0..60 K superheat the fixed enthalpy form reaches at best
-    // 1.40 (R410A) and 1.28 kJ/kg (R32).
-    if (name == "R410A" || name == "R32")
-        b.Enthalpy = 1500.0;
     return b;
 }
 
@@ -386,19 +397,6 @@ WorkingRange WorkingRangeFor(const std::string& name)
     if (name == "R404A" || name == "R507A" || name == "R717")
         return {-50.0, 55.0};
     return {-40.0, 55.0};
-}
-
-// Largest lift up to which every cycle of the range gets its discharge temperature from the
-// root finder. Beyond it the fixed enthalpy form, held to the bounds near saturation, turns over
-// before it reaches the discharge enthalpy (R717 and R32 discharge very hot; R744 condenses close
-// to its critical point).
-double SolvableLiftFor(const std::string& name)
-{
-    if (name == "R744")
-        return 30.0;
-    if (name == "R717" || name == "R32")
-        return 50.0;
-    return 60.0;
 }
 
 std::filesystem::path DataFile()
@@ -544,15 +542,16 @@ TEST_P(RdfFluid, CompressionWorkAndDischargeTemperatureMeetTheBounds)
     EXPECT_EQ(lib.GetError(), engine::reNone);
 }
 
-TEST_P(RdfFluid, DischargeTemperatureIsSolvedForEveryCycleUpToTheLift)
+TEST_P(RdfFluid, DischargeTemperatureIsSolvedForEveryCycleOfTheRange)
 {
     // The steps of the cycle calculation: suction enthalpy, work at efficiency 0.72, then the
-    // temperature of that enthalpy at the condensing pressure.
-    const double lift = SolvableLiftFor(GetParam().Name);
+    // temperature of that enthalpy at the condensing pressure. Every lift the range allows.
     const double low = lib.LowTemperature();
-    for (double tc = low + 5.0; tc <= lib.HighTemperature() + 1e-9; tc += 5.0) {
-        for (double te = tc - 5.0; te >= low - 1e-9 && tc - te <= lift + 1e-9; te -= 5.0) {
-            for (const double superheat : {0.0, 20.0}) {
+    const double high = lib.HighTemperature();
+    for (double tc = low + 5.0; tc <= high + 4.999; tc += 5.0) {
+        tc = std::min(tc, high);
+        for (double te = tc - 5.0; te >= low - 1e-9; te -= 5.0) {
+            for (const double superheat : {0.0, 30.0}) {
                 SCOPED_TRACE("Te = " + std::to_string(te) + ", Tc = " + std::to_string(tc) +
                              ", superheat = " + std::to_string(superheat));
                 const double hs = lib.SuperheatedEnthalpy(te, te + superheat);
@@ -612,6 +611,66 @@ TEST(RdfCycle, MassFlowOfEachRefrigerantFollowsTheReference)
         EXPECT_GT(engine::DischargeTemp, c.Tc);
         EXPECT_GT(engine::Cycle.DischargeDensity, engine::Cycle.SuctionDensity);
         EXPECT_GT(engine::Cycle.LiquidDensity, engine::Cycle.DischargeDensity);
+    }
+}
+
+// The corners of the usable range through the whole line sizing: the widest lift (where the
+// discharge gas is hottest), the narrowest ones at both ends, and the middle. Fractions of the
+// range from LowTemperature to HighTemperature.
+struct Corner {
+    const char* What;
+    double Te, Tc;
+};
+
+const Corner kCorners[] = {
+    {"lowest evaporating, highest condensing", 0.0, 1.0},
+    {"lowest evaporating, small lift", 0.0, 0.03},
+    {"highest condensing, small lift", 0.97, 1.0},
+    {"lowest evaporating, middle condensing", 0.0, 0.5},
+    {"middle evaporating, highest condensing", 0.5, 1.0},
+    {"quarter to three quarters", 0.25, 0.75},
+};
+
+TEST(RdfCycle, EveryCornerOfTheUsableRangeIsSized)
+{
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    lib.Open(DataFile());
+    std::vector<std::string> work;
+    engine::ParseTubeTable(engine::DefaultImperialOD, engine::DefaultMetricNom, engine::DefaultMetricOD,
+                           engine::DefaultWallThickness, engine::DefaultMetricID, work);
+    engine::Duty = 12.0;
+    engine::SuctionLength = engine::LiquidLength = engine::DischargeLength = 10.0;
+    const std::vector<std::string> names = lib.RefrigerantNames;
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        lib.Select(name);
+        ASSERT_TRUE(lib.SelectionFound()) << name;
+        const double low = lib.LowTemperature();
+        const double span = lib.HighTemperature() - low;
+        for (const Corner& c : kCorners) {
+            for (const double superheat : {0.0, 7.5, 30.0}) {
+                for (const double subcooling : {0.0, 10.0}) {
+                    engine::EvapTemp = low + c.Te * span;
+                    engine::CondTemp = low + c.Tc * span;
+                    engine::Superheat = superheat;
+                    engine::Subcooling = subcooling;
+                    SCOPED_TRACE(name + ", " + c.What + ": Te " + std::to_string(engine::EvapTemp) + ", Tc " +
+                                 std::to_string(engine::CondTemp) + ", superheat " + std::to_string(superheat) +
+                                 ", sub-cooling " + std::to_string(subcooling));
+                    std::int32_t s = -1, l = -1, d = -1;
+                    EXPECT_NO_THROW(engine::SizeAllLines(s, l, d));
+                    EXPECT_EQ(lib.GetError(), engine::reNone);
+                    EXPECT_GT(engine::DischargeTemp, engine::CondTemp);
+                    // the temperature found gives back the discharge enthalpy
+                    EXPECT_NEAR(lib.SuperheatedEnthalpy(engine::CondTemp, engine::DischargeTemp),
+                                engine::Cycle.DischargeEnthalpy, 0.01);
+                    EXPECT_GT(engine::Cycle.DischargeDensity, 0.0);
+                    EXPECT_GT(engine::Cycle.DischargeViscosity, 0.0);
+                    for (int line = engine::liSuction; line <= engine::liDischarge; ++line)
+                        EXPECT_TRUE(engine::IsLineResultValid(line)) << "line " << line;
+                }
+            }
+        }
     }
 }
 
