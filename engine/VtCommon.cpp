@@ -103,40 +103,37 @@ double TVantrel::CalcLine(std::int32_t Index, double Tsat, double Density, doubl
     return CheckFinite(Tsat - lib.DewTemperature((P - DropKPa) * 1000), "CalcLine");
 }
 
+namespace {
+// A size outside the table raises (in CalcLine) before anything is stored.
+double StoreLineSize(TVantrel& v, std::int32_t Index, double Tsat, double Density, double Viscosity, double Length,
+                     std::int32_t& StoredIndex, double& Dt, double& Drop, double& Velocity)
+{
+    double drop = 0, velocity = 0;
+    const double dt = v.CalcLine(Index, Tsat, Density, Viscosity, Length, drop, velocity);
+    StoredIndex = Index;
+    Dt = dt;
+    Drop = drop;
+    Velocity = velocity;
+    return dt;
+}
+} // namespace
+
 double TVantrel::SetSuctionSize(std::int32_t Index)
 {
-    // A size outside the table raises before anything is stored.
-    double drop = 0, velocity = 0;
-    const double dt = CalcLine(Index, EvapTemp, SuctionDensity, SuctionViscosity, SuctionLength, drop, velocity);
-    SuctionIndex = Index;
-    SuctionDt = dt;
-    SuctionDrop = drop;
-    SuctionVelocity = velocity;
-    return dt;
+    return StoreLineSize(*this, Index, EvapTemp, SuctionDensity, SuctionViscosity, SuctionLength, SuctionIndex,
+                         SuctionDt, SuctionDrop, SuctionVelocity);
 }
 
 double TVantrel::SetLiquidSize(std::int32_t Index)
 {
-    // A size outside the table raises before anything is stored.
-    double drop = 0, velocity = 0;
-    const double dt = CalcLine(Index, CondTemp, LiquidDensity, LiquidViscosity, LiquidLength, drop, velocity);
-    LiquidIndex = Index;
-    LiquidDt = dt;
-    LiquidDrop = drop;
-    LiquidVelocity = velocity;
-    return dt;
+    return StoreLineSize(*this, Index, CondTemp, LiquidDensity, LiquidViscosity, LiquidLength, LiquidIndex, LiquidDt,
+                         LiquidDrop, LiquidVelocity);
 }
 
 double TVantrel::SetDischargeSize(std::int32_t Index)
 {
-    // A size outside the table raises before anything is stored.
-    double drop = 0, velocity = 0;
-    const double dt = CalcLine(Index, CondTemp, DischargeDensity, DischargeViscosity, DischargeLength, drop, velocity);
-    DischargeIndex = Index;
-    DischargeDt = dt;
-    DischargeDrop = drop;
-    DischargeVelocity = velocity;
-    return dt;
+    return StoreLineSize(*this, Index, CondTemp, DischargeDensity, DischargeViscosity, DischargeLength,
+                         DischargeIndex, DischargeDt, DischargeDrop, DischargeVelocity);
 }
 
 void TVantrel::LineCheckText(const std::string& Name, std::int32_t Index, double Dt, double MaxDt, double DropKPa,

@@ -350,6 +350,12 @@ void TEntryGrid::SetRowUnits(int row, int category, int baseIndex, int unitIndex
         num->Offset = offset;
     }
     num->DisplayMode = displayMode;
+    ApplyRowUnitsOrFirst(row, num, "Error setting units, row ");
+}
+
+// A unit index the tables refuse falls back to the category's first unit.
+void TEntryGrid::ApplyRowUnitsOrFirst(int row, TNumField* num, const char* errorText)
+{
     try {
         ApplyRowUnits(row, num);
     } catch (const std::exception&) {
@@ -357,7 +363,7 @@ void TEntryGrid::SetRowUnits(int row, int category, int baseIndex, int unitIndex
         try {
             ApplyRowUnits(row, num);
         } catch (const std::exception&) {
-            ShowRowError("Error setting units, row ", row);
+            ShowRowError(errorText, row);
         }
     }
 }
@@ -368,16 +374,7 @@ void TEntryGrid::SetRowUnitIndex(int row, int index)
     if (!num)
         return;
     num->UnitIndex = index;
-    try {
-        ApplyRowUnits(row, num);
-    } catch (const std::exception&) {
-        num->UnitIndex = 0;
-        try {
-            ApplyRowUnits(row, num);
-        } catch (const std::exception&) {
-            ShowRowError("Error setting units value, row ", row);
-        }
-    }
+    ApplyRowUnitsOrFirst(row, num, "Error setting units value, row ");
 }
 
 int TEntryGrid::GetRowUnitIndex(int row)

@@ -106,6 +106,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ApplyRowUnitsOrFirst(int row, TNumField* num, const char* errorText);
     void RebuildFromLines();
     void ParseRowDefinition(int row);
     std::vector<std::string> SplitLine(const std::string& line) const;

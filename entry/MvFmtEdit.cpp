@@ -72,15 +72,7 @@ MvFormatClass FormatValueClass(const QString& fmt)
 {
     if (HasLetter(fmt, 's'))
         return MvFormatClass::String;
-    if (fmt.contains(QLatin1Char('/')))
-        return MvFormatClass::Pair;
-    if (HasLetter(fmt, 'd'))
-        return MvFormatClass::Integer;
-    if (HasLetter(fmt, 'g'))
-        return MvFormatClass::General;
-    if (HasLetter(fmt, 'f'))
-        return MvFormatClass::Floating;
-    return MvFormatClass::None;
+    return FormatFilterClass(fmt);
 }
 
 MvFormatClass FormatFilterClass(const QString& fmt)
