@@ -47,6 +47,7 @@ bool TVantrelApplication::notify(QObject* receiver, QEvent* event)
 void InstallGuiSeams()
 {
     platform::SetMessageHandler([](const platform::MessageRequest& r) {
+        EndSplash();
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(QString::fromStdString(r.title));
         box.setText(QString::fromStdString(r.text));

@@ -18,6 +18,15 @@ bool SplashWanted = false;
 
 void LoadSplashWanted() { SplashWanted = app::ReadSettingBool("SplashScreen", false); }
 
+namespace {
+TAboutBoxDlg* g_splashUp = nullptr; // the component whose splash is on screen
+} // namespace
+
+void EndSplash()
+{
+    if (g_splashUp) g_splashUp->EndSplash();
+}
+
 TAboutBoxDlg::TAboutBoxDlg(QObject* parent) : QObject(parent)
 {
     // Impact is rarely installed here; a bold condensed face keeps the look.
@@ -26,7 +35,10 @@ TAboutBoxDlg::TAboutBoxDlg(QObject* parent) : QObject(parent)
     ProductFont.setBold(true);
 }
 
-TAboutBoxDlg::~TAboutBoxDlg() = default;
+TAboutBoxDlg::~TAboutBoxDlg()
+{
+    if (g_splashUp == this) g_splashUp = nullptr;
+}
 
 std::int64_t TAboutBoxDlg::SplashMilliseconds() const
 {
@@ -67,6 +79,7 @@ void TAboutBoxDlg::FillAboutForm()
 
 bool TAboutBoxDlg::Execute()
 {
+    EndSplash(); // a splash still up gives way to the new box
     FAboutBox = std::make_unique<TAboutBox>();
     FillAboutForm();
     TAboutBox& box = *FAboutBox;
@@ -84,6 +97,7 @@ bool TAboutBoxDlg::Execute()
         box.CentreOnScreen();
         box.show();
         FShownAt.start();
+        g_splashUp = this;
         return true;
     }
 
@@ -111,7 +125,7 @@ bool TAboutBoxDlg::Execute()
 
 void TAboutBoxDlg::WaitForSplash()
 {
-    if (!FAboutBox) return;
+    if (!FAboutBox || g_splashUp != this) return;
     const std::int64_t left = FSplashMs - FShownAt.elapsed();
     if (left > 0) {
         // Keep painting the splash, but let no input through while it is up.
@@ -119,5 +133,12 @@ void TAboutBoxDlg::WaitForSplash()
         QTimer::singleShot(static_cast<int>(left), &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    EndSplash();
+}
+
+void TAboutBoxDlg::EndSplash()
+{
+    if (g_splashUp != this) return;
+    g_splashUp = nullptr;
     FAboutBox.reset();
 }

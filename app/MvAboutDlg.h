@@ -15,6 +15,9 @@ class TAboutBox;
 extern bool SplashWanted;
 // Reads SplashWanted from the settings store (missing or unreadable: false).
 void LoadSplashWanted();
+// Takes down the splash screen that is up, if any. A message box shown while it is up would
+// sit hidden under it (the splash stays on top) and stop the start-up with nothing to see.
+void EndSplash();
 
 class TAboutBoxDlg : public QObject {
     Q_OBJECT
@@ -48,6 +51,8 @@ public:
     bool Execute();
     // Waits, painting but ignoring input, until the splash time is over; frees the splash.
     void WaitForSplash();
+    // Frees the splash now, whatever time it has left.
+    void EndSplash();
 
     // The current box (the splash while it is up, the about box while it is open).
     TAboutBox* AboutBox() const { return FAboutBox.get(); }

@@ -225,6 +225,48 @@ TEST_F(AboutBoxTest, SplashPaintsAndStaysItsTime)
     EXPECT_EQ(dlg.AboutBox(), nullptr);
 }
 
+TEST_F(AboutBoxTest, AMessageAtStartUpTakesTheSplashDown)
+{
+    // The splash stays on top: a message box under it would hold the start-up unseen.
+    SplashWanted = true;
+    TAboutBoxDlg dlg;
+    dlg.Interval = 3000;
+    dlg.SetSplashMode(true);
+    ASSERT_TRUE(dlg.Execute());
+    ASSERT_NE(dlg.AboutBox(), nullptr);
+    InstallGuiSeams();
+    bool boxShown = false;
+    bool splashShown = true;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        boxShown = modal != nullptr && modal->inherits("QMessageBox");
+        splashShown = dlg.AboutBox() != nullptr && dlg.AboutBox()->isVisible();
+        if (modal) modal->close();
+    });
+    platform::ShowMessage("Incorrect tube count", "Vantrel");
+    EXPECT_TRUE(boxShown);
+    EXPECT_FALSE(splashShown);
+    EXPECT_EQ(dlg.AboutBox(), nullptr);
+    QElapsedTimer t;
+    t.start();
+    dlg.WaitForSplash(); // nothing left to wait for
+    EXPECT_LT(t.elapsed(), 1000);
+
+    // The about box opened later is not taken down by a message it shows itself.
+    SplashWanted = false;
+    QTimer::singleShot(0, [&] {
+        platform::ShowMessage("Cannot open www.morvane.example", "Vantrel");
+        ASSERT_NE(dlg.AboutBox(), nullptr);
+        EXPECT_TRUE(dlg.AboutBox()->isVisible());
+        dlg.AboutBox()->reject();
+    });
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->inherits("QMessageBox"))
+            modal->close();
+    });
+    dlg.Execute();
+}
+
 TEST_F(AboutBoxTest, AboutBoxShowsItsFactsAndStoresTheSplashChoice)
 {
     SplashWanted = false;
