@@ -352,13 +352,16 @@ const std::vector<Fluid> kFluids = {
 // clang-format on
 
 struct Bounds {
-    double Pressure = 0.0075;  // relative
-    double Enthalpy = 1000.0;  // J/kg
-    double Volume = 0.015;     // relative
-    double Viscosity = 0.05;   // relative
-    double Work = 0.02;        // relative
-    double DischargeK = 5.0;   // isentropic discharge temperature, K
-    double SuperheatK = 2.0;   // temperature back from a superheated enthalpy, K
+    double Pressure = 0.0075;        // relative
+    double Enthalpy = 1000.0;        // J/kg, liquid, saturated vapour and up to 10 K superheat
+    double EnthalpyHigh = 1000.0;    // J/kg, superheated vapour beyond 10 K
+    double Volume = 0.015;           // relative
+    double Viscosity = 0.05;         // relative
+    double Work = 0.02;              // relative
+    double DischargeK = 5.0;         // isentropic discharge temperature, K
+    double SuperheatK = 2.0;         // temperature back from a superheated enthalpy, up to 10 K
+    double SuperheatKHigh = 2.0;     // ... beyond 10 K
+    double MassFlow = 0.01;          // relative, at the cycles of kRangeCycles
 };
 
 Bounds BoundsFor(const std::string& name)
@@ -366,21 +369,36 @@ Bounds BoundsFor(const std::string& name)
     Bounds b;
     // The fixed enthalpy form is quadratic in the superheat. Held to keep rising up to the
     // discharge state of the widest lift of the range (several hundred kelvin of superheat for
-    // R717), it gives up accuracy near saturation where the real specific heat falls steeply:
-    // these are the largest deviations it reaches over the range, rounded up.
+    // R717), it cannot follow the steep fall of the real specific heat near saturation. The
+    // suction states (up to 10 K superheat) weigh more than the high superheats, which take
+    // the rest of the error. These are the largest deviations the fit reaches, rounded up.
     if (name == "R744") {
-        b.Enthalpy = 5200.0;  // saturated vapour close to the critical point at 20 °C
-        b.SuperheatK = 5.0;   // that enthalpy at a specific heat of about 1.2 kJ/(kg·K)
-        b.DischargeK = 7.0;   // the specific heat beyond the superheat table is extrapolated
-    } else if (name == "R717" || name == "R32") {
-        b.Enthalpy = 3500.0;
+        b.Enthalpy = 4000.0;
+        b.EnthalpyHigh = 11900.0;
+        b.SuperheatK = 4.0;       // at a specific heat of about 1 kJ/(kg·K)
+        b.SuperheatKHigh = 11.5;
+        b.DischargeK = 17.0;      // the specific heat beyond the superheat table is extrapolated
+        b.MassFlow = 0.016;
+    } else if (name == "R32") {
+        b.Enthalpy = 2300.0;
+        b.EnthalpyHigh = 9000.0;
         b.SuperheatK = 3.0;
-        b.DischargeK = 7.0;
+        b.SuperheatKHigh = 7.0;
+        b.DischargeK = 12.5;
+        b.MassFlow = 0.011;
     } else if (name == "R410A") {
-        b.Enthalpy = 2900.0;
+        b.Enthalpy = 2100.0;
+        b.EnthalpyHigh = 8100.0;
         b.SuperheatK = 3.0;
+        b.SuperheatKHigh = 8.0;
+        b.DischargeK = 7.0;
+    } else if (name == "R717") {
+        b.Enthalpy = 2400.0;
+        b.EnthalpyHigh = 4700.0;
+        b.DischargeK = 10.0;
     } else if (name == "R507A") {
-        b.Enthalpy = 1100.0;
+        b.EnthalpyHigh = 2000.0;
+        b.SuperheatKHigh = 2.5;
     }
     return b;
 }
@@ -518,10 +536,12 @@ TEST_P(RdfFluid, SuperheatedVapourMeetsTheBounds)
     const Bounds b = BoundsFor(GetParam().Name);
     for (const SuperheatPoint& p : GetParam().Superheat) {
         SCOPED_TRACE("Tsat = " + std::to_string(p.Tsat) + ", d = " + std::to_string(p.d));
-        EXPECT_NEAR(lib.SuperheatedEnthalpy(p.Tsat, p.Tsat + p.d), p.h, b.Enthalpy);
+        const bool suction = p.d <= 10.0;
+        EXPECT_NEAR(lib.SuperheatedEnthalpy(p.Tsat, p.Tsat + p.d), p.h, suction ? b.Enthalpy : b.EnthalpyHigh);
         EXPECT_LE(RelDev(lib.SuperheatedVolume(lib.DewPressure(p.Tsat), p.Tsat + p.d), p.v), b.Volume);
         // and the temperature comes back from the enthalpy, as the discharge temperature does
-        EXPECT_NEAR(lib.TemperatureFromEnthalpy(lib.DewPressure(p.Tsat), p.h), p.Tsat + p.d, b.SuperheatK);
+        EXPECT_NEAR(lib.TemperatureFromEnthalpy(lib.DewPressure(p.Tsat), p.h), p.Tsat + p.d,
+                    suction ? b.SuperheatK : b.SuperheatKHigh);
     }
     EXPECT_EQ(lib.GetError(), engine::reNone);
 }
@@ -611,6 +631,82 @@ TEST(RdfCycle, MassFlowOfEachRefrigerantFollowsTheReference)
         EXPECT_GT(engine::DischargeTemp, c.Tc);
         EXPECT_GT(engine::Cycle.DischargeDensity, engine::Cycle.SuctionDensity);
         EXPECT_GT(engine::Cycle.LiquidDensity, engine::Cycle.DischargeDensity);
+    }
+}
+
+// The mass flow sets every line's pressure drop, and the refrigerating effect that sets it
+// comes from the suction enthalpy near saturation: four cycles per refrigerant from a low
+// evaporating to the highest condensing temperature, 10 K suction superheat, 5 K sub-cooling.
+// Reference: dew pressure at Te, vapour enthalpy at Te + 10 K and that pressure, liquid
+// enthalpy at Tc - 5 K.
+const CyclePoint kRangeCycles[] = {
+    {"R134a", -30, 35, 84377.74278, 388149.8248, 241722.4038},
+    {"R134a", -10, 40, 200603.3075, 401180.7934, 249006.6633},
+    {"R134a", 5, 50, 349658.6079, 410616.8114, 263942.938},
+    {"R134a", 10, 55, 414607.4674, 413669.0083, 271623.1692},
+    {"R404A", -40, 35, 130974.933, 351614.186, 244029.0533},
+    {"R404A", -10, 40, 430764.1735, 369997.2022, 251973.9361},
+    {"R404A", 5, 50, 701858.1543, 378433.0147, 268676.8763},
+    {"R404A", 10, 55, 815747.1359, 381074.3782, 277572.6174},
+    {"R407C", -30, 35, 138689.465, 401645.8863, 244459.7236},
+    {"R407C", -10, 40, 319780.9329, 413390.457, 252339.636},
+    {"R407C", 5, 50, 546905.5521, 421534.7995, 268670.1465},
+    {"R407C", 10, 55, 644881.3016, 424083.1355, 277183.7568},
+    {"R410A", -30, 35, 269349.0165, 418731.243, 248381.5802},
+    {"R410A", -10, 40, 572675.5955, 428120.7383, 257193.7092},
+    {"R410A", 5, 50, 933176.1684, 434005.4368, 275848.0595},
+    {"R410A", 10, 55, 1084818.447, 435687.3555, 285882.1172},
+    {"R507A", -40, 35, 138655.2988, 348004.1528, 243832.3955},
+    {"R507A", -10, 40, 449277.8325, 366253.8993, 251759.9014},
+    {"R507A", 5, 50, 728376.9297, 374611.0456, 268465.8235},
+    {"R507A", 10, 55, 845363.327, 377224.5358, 277396.6805},
+    {"R717", -40, 35, 71633.27336, 1430243.378, 341572.6715},
+    {"R717", -10, 40, 290639.5164, 1475296.195, 365880.3542},
+    {"R717", 5, 50, 515560.1243, 1493954.038, 415296.7245},
+    {"R717", 10, 55, 614790.2086, 1499475.488, 440461.1123},
+    {"R32", -30, 35, 273441.8195, 515938.9208, 255316.8234},
+    {"R32", -10, 40, 582632.4235, 524028.0583, 265303.3677},
+    {"R32", 5, 50, 951448.0197, 528417.0786, 286307.8749},
+    {"R32", 10, 55, 1106905.35, 529490.7529, 297486.4609},
+    {"R290", -30, 35, 167832.1561, 555651.6347, 278833.351},
+    {"R290", -10, 40, 345279.9414, 580294.7298, 292839.1954},
+    {"R290", 5, 50, 551116.6058, 598215.5508, 321789.6845},
+    {"R290", 10, 55, 636601.5642, 604033.0615, 336801.1866},
+    {"R600a", -30, 35, 46622.25037, 529035.9988, 271241.0539},
+    {"R600a", -10, 40, 108450.0057, 556683.7163, 283672.0996},
+    {"R600a", 5, 50, 186720.2855, 577737.7307, 309073.0126},
+    {"R600a", 10, 55, 220614.4182, 584790.9364, 322059.8548},
+    {"R744", -46, -10, 800150.7238, 443499.5295, 165341.7949},
+    {"R744", -31, 5, 1380394.191, 447641.3113, 200000},
+    {"R744", -16, 15, 2223698.812, 449290.9565, 225729.6501},
+    {"R744", -1, 20, 3393782.793, 447631.8434, 239989.1591},
+    {"R1234yf", -28, 35, 108098.2503, 352929.9225, 240513.2973},
+    {"R1234yf", -8, 40, 238597.4107, 367016.3942, 247644.4449},
+    {"R1234yf", 7, 50, 397833.4543, 377380.7511, 262298.4593},
+    {"R1234yf", 12, 55, 465612.6528, 380765.9208, 269851.177},
+    {"R1234ze(E)", -30, 35, 61094.30489, 371174.9242, 240777.5483},
+    {"R1234ze(E)", -10, 40, 147435.3263, 385843.7335, 247842.8105},
+    {"R1234ze(E)", 5, 50, 259344.3306, 396628.9155, 262265.8124},
+    {"R1234ze(E)", 10, 55, 308356.9, 400157.7788, 269641.9247},
+};
+
+TEST(RdfCycle, MassFlowAcrossTheRangeFollowsTheReference)
+{
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    lib.Open(DataFile());
+    for (const CyclePoint& c : kRangeCycles) {
+        SCOPED_TRACE(std::string(c.Name) + ": Te " + std::to_string(c.Te) + ", Tc " + std::to_string(c.Tc));
+        lib.Select(c.Name);
+        ASSERT_TRUE(lib.SelectionFound());
+        engine::Duty = 12.0;
+        engine::EvapTemp = c.Te;
+        engine::CondTemp = c.Tc;
+        engine::Superheat = 10.0;
+        engine::Subcooling = 5.0;
+        engine::CalcCycle();
+        EXPECT_EQ(lib.GetError(), engine::reNone);
+        EXPECT_LE(RelDev(engine::Cycle.EvapPressure * 1000.0, c.PEvap), 0.0075);
+        EXPECT_LE(RelDev(engine::MassFlow, 12.0 / ((c.hSuction - c.hLiquid) * 0.001)), BoundsFor(c.Name).MassFlow);
     }
 }
 
