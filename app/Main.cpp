@@ -567,9 +567,19 @@ void TMainForm::VLabelClick()
 void TMainForm::GridDoSetData(int /*col*/, int row)
 {
     if (row == 1) {
+        engine::TRefrigLib& lib = engine::RefrigLib();
+        try {
+            lib.SelectByIndex(Grid->GetRowValue(1, 1).toInt());
+        } catch (...) {
+            // A damaged section leaves the library on the refrigerant it had: the grid and the
+            // stored index go back to it, or a solve would show its results under the new name.
+            if (lib.SelectedIndex() >= 0) engine::RefrigerantIndex = lib.SelectedIndex();
+            Grid->SetRowValue(1, 1, engine::RefrigerantIndex);
+            SetAllLineStates(lsNotSolved);
+            throw;
+        }
         engine::RefrigerantIndex = Grid->GetRowValue(1, 1).toInt();
-        engine::RefrigLib().SelectByIndex(engine::RefrigerantIndex);
-        SpecLabel->setText(Q(engine::RefrigLib().GetChemicalName()));
+        SpecLabel->setText(Q(lib.GetChemicalName()));
     } else if (row >= 2 && row <= 9) {
         *InputRows()[row - 2].value = Grid->GetRowValue(1, row).toDouble();
     }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <cmath>
 
@@ -573,6 +574,56 @@ TEST_F(NoRefrigerantDataTest, TheProgramStillStarts)
     Form()->ActionSolveExecute(); // the built-in record still solves or says why not
     EXPECT_NE(Panel(0), "Not Solved...");
     Form()->close();
+}
+
+namespace {
+// A data file in which one refrigerant (not the first two) has a damaged coefficient list.
+class DamagedRefrigerantDataTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        const auto share = vt::test::MakeTempDir("damagedshare");
+        std::string text = vt::test::ReadFileBytes(vt::test::SourceDataDir() / "ZavEro8.rdf");
+        std::size_t sections[3] = {};
+        std::size_t from = 0;
+        for (std::size_t& at : sections) {
+            at = text.find("\n[", from);
+            ASSERT_NE(at, std::string::npos);
+            from = at + 1;
+        }
+        Damaged = text.substr(sections[2] + 2, text.find(']', sections[2]) - sections[2] - 2);
+        const std::size_t key = text.find("\nlh=", sections[2]);
+        ASSERT_NE(key, std::string::npos);
+        text.replace(key + 1, text.find('\n', key + 1) - key - 1, "lh=nan,nan,nan,nan");
+        vt::test::WriteFileBytes(share / "ZavEro8.rdf", text);
+        SetSharedDataDir(share.string());
+        engine::RefrigLib();
+        AppFixture::SetUp();
+    }
+    std::string Damaged;
+};
+} // namespace
+
+TEST_F(DamagedRefrigerantDataTest, ARefrigerantThatFailsToLoadIsNotShownAsChosen)
+{
+    Start();
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    const int good = 1;
+    const auto it = std::find(names.begin(), names.end(), Damaged);
+    ASSERT_NE(it, names.end());
+    const int bad = static_cast<int>(it - names.begin());
+    ASSERT_NE(bad, good);
+    Enter(1, good);
+    const std::string goodName = engine::RefrigLib().GetChemicalName();
+    EXPECT_THROW(Enter(1, bad), std::exception);
+    // Grid, stored index, heading and the solve all still speak of the refrigerant loaded.
+    EXPECT_EQ(Cell(1).toStdString(), names.at(good));
+    EXPECT_EQ(engine::RefrigerantIndex, good);
+    EXPECT_EQ(engine::RefrigLib().SelectedIndex(), good);
+    EXPECT_EQ(Form()->SpecLabel->text().toStdString(), goodName);
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    Form()->close();
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), std::to_string(good));
 }
 
 TEST_F(MainFormTest, AManualStepRefusesWhatTheSolveRefuses)
