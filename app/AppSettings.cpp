@@ -11,6 +11,7 @@
 #include "foundation/MvRegistryTools.h"
 #include "foundation/MvRegistryToolsQt.h"
 #include "foundation/MvVerInfo.h"
+#include "platform/Seams.h"
 #include "VtBuildVersion.h"
 
 namespace app {
@@ -68,6 +69,15 @@ bool ReadSettingBool(const char* ident, bool fallback)
 }
 
 void WriteSettingBool(const char* ident, bool value) { SettingsStore().WriteBool("Settings", ident, value); }
+
+void StoreOrReport(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const std::exception& e) {
+        platform::ShowMessage(e.what(), "Vantrel");
+    }
+}
 
 void GetRegisteredUser(QString& owner, QString& organization)
 {

@@ -3,6 +3,7 @@
 // program's settings key with QString values, folders, version texts and the program picture.
 #include <QPixmap>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,11 @@ private:
 // A Boolean of section "Settings"; reading never fails (the fallback stands).
 bool ReadSettingBool(const char* ident, bool fallback);
 void WriteSettingBool(const char* ident, bool value);
+
+// Runs a write of the settings store that a closing window does on its way out. A store that
+// cannot be written must not keep the window open (or end the program): the failure's text is
+// shown and the caller goes on.
+void StoreOrReport(const std::function<void()>& write);
 
 void GetRegisteredUser(QString& owner, QString& organization);
 

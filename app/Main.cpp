@@ -783,7 +783,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         // A value still being typed is kept like one confirmed with Enter.
         Grid->commitEdit();
         StoreCustomUnits();
-        SaveSettings();
+        app::StoreOrReport([this] { SaveSettings(); });
     }
     QMainWindow::closeEvent(event);
 }

@@ -114,10 +114,11 @@ bool TAboutBoxDlg::Execute()
         TAboutBoxDlg* self;
         ~Store()
         {
-            // Also after an exception: keep the user's choice and free the box.
+            // Also after an exception: keep the user's choice and free the box. Nothing may
+            // leave a destructor, so a store that cannot be written is only reported.
             SplashWanted = self->FAboutBox->CBSplash->isChecked();
-            app::WriteSettingBool("SplashScreen", SplashWanted);
             self->FAboutBox.reset();
+            app::StoreOrReport([] { app::WriteSettingBool("SplashScreen", SplashWanted); });
         }
     } store{this};
     return box.exec() == QDialog::Accepted;

@@ -153,7 +153,8 @@ int TPropertiesForm::Execute()
 
 void TPropertiesForm::AcceptBtnClick()
 {
-    if (KeepCheckBox->isChecked()) SaveProjectProperties();
+    // The values stand for this session even when they cannot be kept as defaults.
+    if (KeepCheckBox->isChecked()) app::StoreOrReport([this] { SaveProjectProperties(); });
     accept();
 }
 
@@ -161,8 +162,8 @@ void TPropertiesForm::done(int result)
 {
     // Cancel, Esc and the close box all end here with Rejected.
     if (result != QDialog::Accepted) RestoreCopies();
-    SaveFormPlacement(*this);
     QDialog::done(result);
+    app::StoreOrReport([this] { SaveFormPlacement(*this); });
 }
 
 QString TPropertiesForm::ProjectName() const

@@ -126,11 +126,11 @@ void TSettingsForm::ToolButton3Click()
     engine::DtLiquid = 0.6;
     engine::DtDischarge = 1.1;
     ShowTargets();
-    SaveSelectionLimits();
+    app::StoreOrReport([this] { SaveSelectionLimits(); });
 }
 
 void TSettingsForm::done(int result)
 {
-    SaveSelectionLimits();
     QDialog::done(result);
+    app::StoreOrReport([this] { SaveSelectionLimits(); });
 }

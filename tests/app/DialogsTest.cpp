@@ -19,6 +19,7 @@
 #include "app/UpDown.h"
 #include "engine/VtCalc.h"
 #include "foundation/MvRegistryTools.h"
+#include "platform/Registry.h"
 
 namespace {
 std::string Stored(const char* section, const char* ident)
@@ -375,4 +376,74 @@ TEST_F(SettingsFormTest, ATypedValueLeftByCancelDoesNotComeBack)
         EXPECT_EQ(form.exec(), QDialog::Accepted);
         EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
     }
+}
+
+using UnwritableSettingsTest = AppFixture;
+
+TEST_F(UnwritableSettingsTest, EveryDialogStillClosesAndSaysWhy)
+{
+    Start();
+    // The settings file cannot be written (a folder stands in its place).
+    const std::filesystem::path file = platform::RegistryKeyFile(GetAppRegistryKey());
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open; // the dialog once it is up
+        std::function<void()> run;      // opens it modally and returns when it is closed
+        std::function<void(QWidget*)> close;
+    } cases[] = {
+        {"properties, cancel", [&] { return static_cast<QWidget*>(Windows->PropertiesForm.get()); },
+         [&] { Windows->PropertiesForm->Execute(); }, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }},
+        {"properties, keep as default and accept",
+         [&] { return static_cast<QWidget*>(Windows->PropertiesForm.get()); },
+         [&] { Windows->PropertiesForm->Execute(); },
+         [&](QWidget*) {
+             Windows->PropertiesForm->edProjectName->setText("Cold store 4");
+             Windows->PropertiesForm->KeepCheckBox->setChecked(true);
+             Windows->PropertiesForm->AcceptBtn->click();
+         }},
+        {"design limits, accept", [&] { return static_cast<QWidget*>(Windows->SettingsForm.get()); },
+         [&] { Windows->SettingsForm->exec(); }, [&](QWidget*) { Windows->SettingsForm->ToolButton1->trigger(); }},
+        {"design limits, reset and cancel", [&] { return static_cast<QWidget*>(Windows->SettingsForm.get()); },
+         [&] { Windows->SettingsForm->exec(); },
+         [&](QWidget*) {
+             Windows->SettingsForm->ToolButton3->trigger();
+             Windows->SettingsForm->ToolButton2->trigger();
+         }},
+        {"about box, OK", [&] { return static_cast<QWidget*>(Form()->AboutBoxDlg1->AboutBox()); },
+         [&] { Form()->AboutBoxDlg1->Execute(); }, [](QWidget* w) { static_cast<TAboutBox*>(w)->OKBtn->click(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages.clear();
+        QWidget* shown = nullptr;
+        QTimer::singleShot(0, [&] {
+            shown = c.open();
+            if (shown) c.close(shown);
+        });
+        QTimer watchdog; // a dialog that will not close fails here instead of hanging
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->hide();
+        });
+        watchdog.start(3000);
+        EXPECT_NO_THROW(c.run());
+        const bool timedOut = !watchdog.isActive();
+        watchdog.stop();
+        EXPECT_FALSE(timedOut) << "the dialog stayed open";
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_FALSE(Messages.empty());
+        EXPECT_NE(Messages.back().find("Unable to write to"), std::string::npos) << Messages.back();
+    }
+    EXPECT_EQ(Form()->AboutBoxDlg1->AboutBox(), nullptr);
+    // What was accepted stands for this session, kept as default or not.
+    EXPECT_EQ(Windows->PropertiesForm->ProjectName(), "Cold store 4");
+    // The main window closes too, after saying why nothing was saved.
+    Messages.clear();
+    EXPECT_NO_THROW(EXPECT_TRUE(Form()->close()));
+    EXPECT_FALSE(Form()->isVisible());
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_NE(Messages.back().find("Unable to write to"), std::string::npos) << Messages.back();
 }
