@@ -485,21 +485,22 @@ void MvCustomEdit::PasteFiltered()
 
 void MvCustomEdit::InsertFiltered(const QString& text)
 {
-    QString accepted;
-    bool refused = false;
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-            break; // one line only
-        if (FormatAcceptsChar(FormatStr_, ch))
-            accepted += ch;
-        else
-            refused = true;
-    }
+    // One line, without the blanks around it, taken whole or not at all: dropping the refused
+    // characters out of the middle would make another number of it ("2,5" would become 25,
+    // "1.5e3" 1.53). A refused paste leaves the text as it is, like a refused key.
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+        ++end;
+    const QString line = text.left(end).trimmed();
     Modified_ = true;
-    if (!accepted.isEmpty())
-        insert(accepted);
-    if (refused)
-        platform::Beep();
+    for (QChar ch : line) {
+        if (!FormatAcceptsChar(FormatStr_, ch)) {
+            platform::Beep();
+            return;
+        }
+    }
+    if (!line.isEmpty())
+        insert(line);
 }
 
 void MvCustomEdit::keyPressEvent(QKeyEvent* e)

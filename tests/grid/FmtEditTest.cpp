@@ -328,18 +328,29 @@ TEST(FmtEdit, BackspaceDeletesSelectionOrOneCharacter)
 
 TEST(FmtEdit, PasteGoesThroughTheFilter)
 {
-    EditHost h;
-    h.Show();
-    h.edit->clear();
-    QGuiApplication::clipboard()->setText("12abc.5");
-    BeepWatch beeps;
-    QTest::keyClick(h.edit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(h.edit->text(), "12.5");
-    EXPECT_EQ(beeps.Count(), 1);
-    h.edit->selectAll();
-    QGuiApplication::clipboard()->setText("abc");
-    QTest::keyClick(h.edit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(h.edit->text(), "12.5"); // nothing of it passed: the selection stays
+    // A paste is one line taken whole, or refused whole with a beep: a refused character
+    // dropped out of the middle would leave another number ("2,5" as 25).
+    const struct {
+        const char* clipboard;
+        const char* text; // after the paste over "7.0"
+        int beeps;
+    } cases[] = {
+        {"12.5", "12.5", 0},      {" -3.25 \r\n4", "-3.25", 0}, {"12abc.5", "7.0", 1},
+        {"2,5", "7.0", 1},        {"1.5e3", "7.0", 1},          {"abc", "7.0", 1},
+        {"12 kW", "7.0", 1},      {"\n12", "7.0", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        EditHost h;
+        h.edit->setText("7.0");
+        h.Show();
+        h.edit->selectAll();
+        QGuiApplication::clipboard()->setText(c.clipboard);
+        BeepWatch beeps;
+        QTest::keyClick(h.edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(h.edit->text(), c.text);
+        EXPECT_EQ(beeps.Count(), c.beeps);
+    }
 }
 
 TEST(FmtEdit, EscapeRestoresEntryText)
