@@ -1,6 +1,11 @@
 #include "app/MvPropertiesDlg.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,6 +32,42 @@ RegisteredUser& Registered()
     static RegisteredUser r;
     return r;
 }
+
+bool HasData(const QMimeData* source) { return source && !source->formats().isEmpty(); }
+
+// The comments memo. The platform's text control reads the first format of pasted data without
+// looking whether there is one, so a paste from an empty clipboard (nothing copied yet, or
+// copied from a program that has since quit) would crash the program; such a paste does nothing.
+class TCommentsMemo : public QPlainTextEdit {
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override
+    {
+        return HasData(source) && QPlainTextEdit::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (HasData(source)) QPlainTextEdit::insertFromMimeData(source);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Paste) && !HasData(QGuiApplication::clipboard()->mimeData())) {
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        // The middle button pastes the selection clipboard, which may be just as empty.
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (e->button() == Qt::MiddleButton && clipboard->supportsSelection() &&
+            !HasData(clipboard->mimeData(QClipboard::Selection))) {
+            e->accept();
+            return;
+        }
+        QPlainTextEdit::mouseReleaseEvent(e);
+    }
+};
 } // namespace
 
 void GetRegisteredDefaults(QString& owner, QString& organization)
@@ -53,7 +94,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent, Qt::Tool)
 
     edProjectName = new QLineEdit;
     edProjectNumber = new QLineEdit;
-    edDescription = new QPlainTextEdit;
+    edDescription = new TCommentsMemo;
     edDescription->setTabChangesFocus(true);
     edDescription->setFixedHeight(72);
     edDate = new QDateEdit;

@@ -2,6 +2,10 @@
 #include "tests/app/AppFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextCursor>
+#include <functional>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -446,4 +450,36 @@ TEST_F(UnwritableSettingsTest, EveryDialogStillClosesAndSaysWhy)
     EXPECT_FALSE(Form()->isVisible());
     ASSERT_FALSE(Messages.empty());
     EXPECT_NE(Messages.back().find("Unable to write to"), std::string::npos) << Messages.back();
+}
+
+TEST_F(PropertiesFormTest, PastingAnEmptyClipboardIntoTheCommentsDoesNothing)
+{
+    // Nothing on the clipboard: nothing copied yet, or copied from a program that has quit.
+    Start();
+    TPropertiesForm& form = *Windows->PropertiesForm;
+    const struct {
+        const char* name;
+        std::function<void()> fill;
+        const char* comments; // after pasting twice (Ctrl+V, Shift+Insert) into "Cold store"
+    } cases[] = {
+        {"no formats at all", [] { QGuiApplication::clipboard()->setMimeData(new QMimeData); }, "Cold store"},
+        {"cleared", [] { QGuiApplication::clipboard()->clear(); }, "Cold store"},
+        {"text", [] { QGuiApplication::clipboard()->setText(", hall 2"); }, "Cold store, hall 2, hall 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fill();
+        QString comments;
+        QTimer::singleShot(0, [&] {
+            form.edDescription->setPlainText("Cold store");
+            form.edDescription->setFocus();
+            form.edDescription->moveCursor(QTextCursor::End);
+            QTest::keyClick(form.edDescription, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(form.edDescription, Qt::Key_Insert, Qt::ShiftModifier);
+            comments = form.edDescription->toPlainText();
+            form.AcceptBtn->click();
+        });
+        form.Execute();
+        EXPECT_EQ(comments, c.comments);
+    }
 }
