@@ -462,8 +462,13 @@ void TMainForm::SaveSettings()
 void TMainForm::LoadTubes()
 {
     std::string name = TubeSet.toStdString();
+    // Damaged set data falls back to the built-in sizes, and the engine says so only through a
+    // message box; the panel must not then name a set of the file whose sizes are not in use.
+    const int messagesBefore = platform::MessageCount();
+    bool builtIn = false;
     try {
         engine::LoadTubeType(app::ExeDir() + "Tubes.ini", name);
+        builtIn = platform::MessageCount() != messagesBefore && name == engine::StandardTubeSection;
     } catch (const std::exception& e) {
         // A tube file that cannot be written must not stop the program; the set stays as it was.
         platform::ShowMessage(e.what(), kAppTitle);
@@ -474,7 +479,7 @@ void TMainForm::LoadTubes()
         c.UpDown->SetMin(0);
         c.UpDown->SetMax(std::max(0, count - 1));
     }
-    StatusPanels[1]->setText(TubeSet);
+    StatusPanels[1]->setText(builtIn ? TubeSet + " (built-in)" : TubeSet);
 }
 
 void TMainForm::ApplyUnitSystem()

@@ -732,3 +732,42 @@ TEST_F(MainFormTest, AMissingTubeSetOrTubeFileStillSizes)
         Windows.reset();
     }
 }
+
+TEST_F(MainFormTest, DamagedTubeSetShowsTheBuiltInSizesAsInUse)
+{
+    // The file's own "Standard Copper Tube" has three sizes: the panel may name it only while
+    // those are the sizes in use.
+    const std::string smallStandard = "[Standard Copper Tube]\nImperialOD=1/4,3/8,1/2\nMetricNom=6,10,12\n"
+                                      "MetricOD=6.35,9.525,12.7\nWallThickness=0.71,0.71,0.76\n"
+                                      "MetricID=4.93,8.105,11.18\n";
+    const std::string damagedCopper = "[Copper]\nImperialOD=1/4,3/8\nMetricNom=6\nMetricOD=6.35,9.525\n"
+                                      "WallThickness=0.71,0.71\nMetricID=4.93,8.105\n";
+    const std::string damagedStandard = "[Standard Copper Tube]\nImperialOD=1/4,3/8\nMetricNom=6,x\n"
+                                        "MetricOD=6.35,9.525\nWallThickness=0.71,0.71\nMetricID=4.93,8.105\n";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* storedSet;
+        bool builtIn;
+        int sizes;
+    } cases[] = {
+        {"sound set", smallStandard, "Standard Copper Tube", false, 3},
+        {"damaged other set", smallStandard + damagedCopper, "Copper", true, 14},
+        {"damaged standard set", damagedStandard, "Standard Copper Tube", true, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::WriteFileBytes(ProgramDir / "Tubes.ini", c.file);
+        Store("Settings", "TubeSet", c.storedSet);
+        Messages.clear();
+        Start();
+        EXPECT_EQ(engine::TubeCount(), c.sizes);
+        EXPECT_EQ(Messages.size(), c.builtIn ? 1u : 0u);
+        EXPECT_EQ(Panel(1), c.builtIn ? "Standard Copper Tube (built-in)" : "Standard Copper Tube");
+        EXPECT_EQ(Form()->TubeSet, "Standard Copper Tube");
+        Form()->close();
+        // The stored name stays a section name the next start can look up.
+        EXPECT_EQ(Stored("Settings", "TubeSet"), "Standard Copper Tube");
+        Windows.reset();
+    }
+}
