@@ -351,6 +351,9 @@ void TMainForm::CreateLayout()
         statusBar()->addPermanentWidget(l, i == 1 ? 1 : 0);
     }
     statusBar()->setSizeGripEnabled(false);
+    // Without the size grip the last panel would end on the window edge and lose its right
+    // border; keep the same gap as on the left.
+    statusBar()->setContentsMargins(0, 0, 2, 0);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
