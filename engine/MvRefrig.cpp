@@ -11,6 +11,9 @@
 
 namespace engine {
 
+const std::array<double, 4> FallbackLiquidViscosity = {215.9089, -2.368515, 0.01461229, -9.02754e-05};
+const std::array<double, 4> FallbackVapourViscosity = {11.36384, 0.04225998, 8.919252e-05, 1.776812e-06};
+
 namespace {
 
 constexpr const char* kDataFileName = "ZavEro8.rdf";
@@ -52,8 +55,8 @@ TRefrigData MakeR22()
     d.lv = {0.0007803834, 2.02297e-06, 1.027511e-08, 1.380161e-10};
     d.cl = {1169.949, 2.800445, 0.01805555, 9.210114e-05, 8.627718e-06};
     d.cv = {739.9727, 4.333812, 0.0249997, 0.0001732778, 1.181484e-05};
-    d.ul = {215.9089, -2.368515, 0.01461229, -9.02754e-05};
-    d.uv = {11.36384, 0.04225998, 8.919252e-05, 1.776812e-06};
+    d.ul = FallbackLiquidViscosity; // the fall-back fits are R22's own
+    d.uv = FallbackVapourViscosity;
     d.kl = {94.74255, -0.4489948, 5.499795e-05, -4.30647e-06};
     d.kv = {9.414686, 0.0641507, 0.0002790965, 7.05162e-06};
     return d;
@@ -85,9 +88,6 @@ const TRefrigData& BuiltInRefrigerant()
     static const TRefrigData r22 = MakeR22();
     return r22;
 }
-
-const std::array<double, 4> FallbackLiquidViscosity = {215.9089, -2.368515, 0.01461229, -9.02754e-05};
-const std::array<double, 4> FallbackVapourViscosity = {11.36384, 0.04225998, 8.919252e-05, 1.776812e-06};
 
 double IsentropicWork(double k, double Pa, double v, double Pb)
 {
@@ -299,24 +299,25 @@ double TRefrigLib::SuperheatedVolume(double P, double T)
     return CheckFinite(VapourVolume(Tsat) * (1.0 + SuperheatCorrection(FData.sv, Tsat, d)), "SuperheatedVolume");
 }
 
-double TRefrigLib::LiquidViscosity(double T)
+double TRefrigLib::Viscosity(const std::array<double, 4>& Fit, const std::array<double, 4>& Fallback, double T,
+                             const char* Name)
 {
-    double mu = Cubic(FData.ul, T) * 1e-6;
+    double mu = Cubic(Fit, T) * 1e-6;
     if (mu == 0.0) {
         SetError(reViscosityFit);
-        mu = Cubic(FallbackLiquidViscosity, T) * 1e-6;
+        mu = Cubic(Fallback, T) * 1e-6;
     }
-    return CheckFinite(mu, "LiquidViscosity");
+    return CheckFinite(mu, Name);
+}
+
+double TRefrigLib::LiquidViscosity(double T)
+{
+    return Viscosity(FData.ul, FallbackLiquidViscosity, T, "LiquidViscosity");
 }
 
 double TRefrigLib::VapourViscosity(double T)
 {
-    double mu = Cubic(FData.uv, T) * 1e-6;
-    if (mu == 0.0) {
-        SetError(reViscosityFit);
-        mu = Cubic(FallbackVapourViscosity, T) * 1e-6;
-    }
-    return CheckFinite(mu, "VapourViscosity");
+    return Viscosity(FData.uv, FallbackVapourViscosity, T, "VapourViscosity");
 }
 
 double TRefrigLib::IsentropicExponentFit(double Te, double L)

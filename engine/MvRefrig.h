@@ -131,6 +131,9 @@ public:
 
 private:
     void SetError(std::uint16_t code) { FError = code; }
+    // Fit in µPa·s; an all-zero fit falls back to Fallback and sets reViscosityFit.
+    double Viscosity(const std::array<double, 4>& Fit, const std::array<double, 4>& Fallback, double T,
+                     const char* Name);
     void ReadNames();
     std::int32_t PositionOf(const std::string& Name) const;
 
