@@ -97,30 +97,37 @@ void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, in
     msec = static_cast<int>(ms % 1000);
 }
 
-std::string DateToStr(TDateTime dt)
-{
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, d);
-    return buf;
-}
+namespace {
 
-std::string TimeToStr(TDateTime dt)
-{
+struct DecodedDateTime {
     int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
-    return buf;
-}
+    explicit DecodedDateTime(TDateTime dt) { DecodeDateTime(dt, y, mo, d, h, mi, s, ms); }
+
+    std::string Date() const
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, d);
+        return buf;
+    }
+    std::string Time() const
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
+        return buf;
+    }
+};
+
+} // namespace
+
+std::string DateToStr(TDateTime dt) { return DecodedDateTime(dt).Date(); }
+
+std::string TimeToStr(TDateTime dt) { return DecodedDateTime(dt).Time(); }
 
 std::string DateTimeToStr(TDateTime dt)
 {
-    int y, mo, d, h, mi, s, ms;
-    DecodeDateTime(dt, y, mo, d, h, mi, s, ms);
-    if (h == 0 && mi == 0 && s == 0) return DateToStr(dt);
-    return DateToStr(dt) + " " + TimeToStr(dt);
+    const DecodedDateTime v(dt);
+    if (v.h == 0 && v.mi == 0 && v.s == 0) return v.Date();
+    return v.Date() + " " + v.Time();
 }
 
 TDateTime StrToDate(std::string_view s)
