@@ -299,24 +299,29 @@ int ClampUnitIndex(int Category, int Index)
     return std::clamp(Index, 0, high);
 }
 
-void UnitFormat(int Category, int UnitIndex, std::string& Format)
+namespace {
+
+// One column of a unit list; "None" gives an empty text, an unknown category leaves Text as it was.
+void UnitText(int Category, int UnitIndex, std::vector<std::string> TUnitList::*Column, std::string& Text)
 {
     if (Category == ucNone) {
-        Format.clear();
+        Text.clear();
         return;
     }
     if (const TUnitList* list = UnitCategoryTable(Category))
-        Format = list->Formats[static_cast<std::size_t>(ClampUnitIndex(Category, UnitIndex))];
+        Text = (list->*Column)[static_cast<std::size_t>(ClampUnitIndex(Category, UnitIndex))];
+}
+
+} // namespace
+
+void UnitFormat(int Category, int UnitIndex, std::string& Format)
+{
+    UnitText(Category, UnitIndex, &TUnitList::Formats, Format);
 }
 
 void UnitName(int Category, int UnitIndex, std::string& Name)
 {
-    if (Category == ucNone) {
-        Name.clear();
-        return;
-    }
-    if (const TUnitList* list = UnitCategoryTable(Category))
-        Name = list->Names[static_cast<std::size_t>(ClampUnitIndex(Category, UnitIndex))];
+    UnitText(Category, UnitIndex, &TUnitList::Names, Name);
 }
 
 void GetUnitInfo(int Category, int UnitIndex, int BaseIndex, std::string& Name, double& Factor,
