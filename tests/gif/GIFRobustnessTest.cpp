@@ -69,11 +69,16 @@ TEST(GIFRobustness, CorruptedBytesFailCleanly)
             TGIFImage image;
             try {
                 image.LoadFromBytes(b);
-                image.GetBitmap();
+                // What loaded renders at the size the picture states.
+                if (const QImage* bitmap = image.GetBitmap()) {
+                    EXPECT_EQ(bitmap->size(), QSize(image.Width(), image.Height())) << "byte " << i;
+                }
             } catch (const GIFException&) {
             }
+            // Whatever happened, the object stays usable: the intact file loads into it again.
+            image.LoadFromBytes(full);
+            EXPECT_EQ(image.Images().Count(), 2) << "byte " << i;
         }
-    SUCCEED();
 }
 
 TEST(GIFRobustness, CorpusHoldsTheFixture)
