@@ -521,25 +521,19 @@ void TMainForm::UpdateColumnHeaders()
     VLabel->setText(VCol ? "V,fpm" : "V,m/s");
 }
 
-void TMainForm::Metric1Click()
+void TMainForm::SelectFixedUnits(const char* units, bool imperialColumns)
 {
-    Units = "Metric";
+    Units = units;
     ApplyUnitSystem();
-    VCol = PCol = TCol = false;
+    VCol = PCol = TCol = imperialColumns;
     UpdateColumnHeaders();
     ShowResults();
     ShowCycleStatus();
 }
 
-void TMainForm::Imperial1Click()
-{
-    Units = "Imperial";
-    ApplyUnitSystem();
-    VCol = PCol = TCol = true;
-    UpdateColumnHeaders();
-    ShowResults();
-    ShowCycleStatus();
-}
+void TMainForm::Metric1Click() { SelectFixedUnits("Metric", false); }
+
+void TMainForm::Imperial1Click() { SelectFixedUnits("Imperial", true); }
 
 void TMainForm::Custom1Click()
 {
@@ -551,26 +545,18 @@ void TMainForm::Custom1Click()
     ShowCycleStatus();
 }
 
-void TMainForm::dTLabelClick()
+void TMainForm::ToggleColumnUnits(bool& imperial)
 {
-    TCol = !TCol;
+    imperial = !imperial;
     UpdateColumnHeaders();
     ShowResults();
 }
 
-void TMainForm::dPLabelClick()
-{
-    PCol = !PCol;
-    UpdateColumnHeaders();
-    ShowResults();
-}
+void TMainForm::dTLabelClick() { ToggleColumnUnits(TCol); }
 
-void TMainForm::VLabelClick()
-{
-    VCol = !VCol;
-    UpdateColumnHeaders();
-    ShowResults();
-}
+void TMainForm::dPLabelClick() { ToggleColumnUnits(PCol); }
+
+void TMainForm::VLabelClick() { ToggleColumnUnits(VCol); }
 
 void TMainForm::GridDoSetData(int /*col*/, int row)
 {

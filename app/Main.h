@@ -127,6 +127,10 @@ private:
     void CreateMenus();
     void CreateLayout();
     void LoadTubes();
+    // Metric or Imperial: the grid's units and the result columns' units together.
+    void SelectFixedUnits(const char* units, bool imperialColumns);
+    // One result column between metric and imperial units.
+    void ToggleColumnUnits(bool& imperial);
     // Evaporating and condensing temperature within the refrigerant's usable range; otherwise
     // the message and false.
     bool TemperaturesInRange();
