@@ -65,14 +65,10 @@ void TAboutBoxDlg::FillAboutForm()
     box.setWindowTitle("About " + ProductName);
     if (Picture.isNull()) {
         box.Splash->clear();
-    } else if (StretchPic) {
-        box.Splash->setScaledContents(true);
-        box.Splash->setPixmap(Picture);
     } else {
-        box.Splash->setScaledContents(false);
+        box.Splash->setScaledContents(StretchPic);
         box.Splash->setPixmap(Picture);
     }
-    box.DetailMemo->clear();
     box.DetailMemo->setPlainText(DetailLines.join('\n'));
     box.DetailMemo->setVisible(ShowMemo);
 }
