@@ -25,6 +25,10 @@ const std::vector<std::string> kLines = {
     "Liquid; %0.2f; \u00b0C; NPE; 0.1; 3.0",
     "Discharge; %0.2f; \u00b0C; NPE; 0.1; 3.0",
 };
+// Design targets (K) for suction, liquid and discharge when none is stored, and after Reset.
+constexpr double kDefaultDtSuction = 1.1;
+constexpr double kDefaultDtLiquid = 0.6;
+constexpr double kDefaultDtDischarge = 1.1;
 } // namespace
 
 TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
@@ -83,9 +87,9 @@ void TSettingsForm::LoadSelectionLimits()
         const double v = store.ReadFloat(kSettings, key, fallback);
         return std::isfinite(v) ? std::clamp(v, 0.1, 3.0) : fallback;
     };
-    engine::DtSuction = read("dts", 1.1);
-    engine::DtLiquid = read("dtl", 0.6);
-    engine::DtDischarge = read("dtd", 1.1);
+    engine::DtSuction = read("dts", kDefaultDtSuction);
+    engine::DtLiquid = read("dtl", kDefaultDtLiquid);
+    engine::DtDischarge = read("dtd", kDefaultDtDischarge);
 }
 
 void TSettingsForm::SaveSelectionLimits()
@@ -122,9 +126,9 @@ void TSettingsForm::ToolButton1Click()
 
 void TSettingsForm::ToolButton3Click()
 {
-    engine::DtSuction = 1.1;
-    engine::DtLiquid = 0.6;
-    engine::DtDischarge = 1.1;
+    engine::DtSuction = kDefaultDtSuction;
+    engine::DtLiquid = kDefaultDtLiquid;
+    engine::DtDischarge = kDefaultDtDischarge;
     ShowTargets();
     app::StoreOrReport([this] { SaveSelectionLimits(); });
 }
