@@ -4,6 +4,7 @@
 #include "engine/MvFlow.h"
 #include "engine/MvMath.h"
 #include "engine/MvRefrig.h"
+#include "engine/VtCommon.h"
 #include "foundation/MvFormat.h"
 
 #include <numbers>
@@ -32,9 +33,6 @@ TLineScratch LineScratch;
 std::array<TDataRec, 3> LineResults;
 
 namespace {
-
-constexpr double kStartFriction = 0.013;
-constexpr double kRoughness = 1.5e-6; // m
 
 struct LineParams {
     double Length, Density, Viscosity, Tsat, Target;
@@ -71,34 +69,63 @@ void InitialiseEngine()
     (void)done;
 }
 
+TCycleSolution SolveCycle(TRefrigLib& Lib, double Duty, double EvapTemp, double CondTemp, double Superheat,
+                          double Subcooling, double Efficiency, const std::string& Where)
+{
+    const auto at = [&Where](const char* step) { return Where + ": " + step; };
+    Lib.ClearErrorForSolve();
+    TCycleSolution r;
+    TCycleState& c = r.State;
+    c.EvapPressure = Lib.DewPressure(EvapTemp) * 0.001;
+    c.CondPressure = Lib.DewPressure(CondTemp) * 0.001;
+    const double Ts = EvapTemp + Superheat;
+    c.SuctionEnthalpy = Lib.SuperheatedEnthalpy(EvapTemp, Ts) * 0.001;
+    c.DischargeEnthalpy = Lib.CompressionWork(EvapTemp, CondTemp, Ts) / Efficiency + c.SuctionEnthalpy * 1000;
+    const double Tl = CondTemp - Subcooling;
+    c.LiquidEnthalpy = Lib.LiquidEnthalpy(Tl) * 0.001;
+    c.RefrigEffect = c.SuctionEnthalpy - c.LiquidEnthalpy;
+    r.MassFlow = CheckedDiv(Duty, c.RefrigEffect, at("refrigerating effect").c_str());
+    r.DischargeTemp = Lib.TemperatureFromEnthalpy(c.CondPressure * 1000, c.DischargeEnthalpy, CondTemp + 50);
+    c.SuctionDensity = CheckedDiv(1.0, Lib.SuperheatedVolume(c.EvapPressure * 1000, Ts), at("suction volume").c_str());
+    c.LiquidDensity = CheckedDiv(1.0, Lib.LiquidVolume(Tl), at("liquid volume").c_str());
+    c.DischargeDensity =
+        CheckedDiv(1.0, Lib.SuperheatedVolume(c.CondPressure * 1000, r.DischargeTemp), at("discharge volume").c_str());
+    c.SuctionViscosity = Lib.VapourViscosity(Ts);
+    c.LiquidViscosity = Lib.LiquidViscosity(Tl);
+    c.DischargeViscosity = Lib.VapourViscosity(r.DischargeTemp);
+    for (double v : {c.EvapPressure, c.CondPressure, c.SuctionEnthalpy, c.DischargeEnthalpy, c.LiquidEnthalpy,
+                     c.RefrigEffect, r.MassFlow, r.DischargeTemp})
+        CheckFinite(v, Where.c_str());
+    return r;
+}
+
 void CalcCycle()
 {
-    TRefrigLib& lib = RefrigLib();
-    lib.ClearErrorForSolve();
-    TCycleState c;
-    c.EvapPressure = lib.DewPressure(EvapTemp) * 0.001;
-    c.CondPressure = lib.DewPressure(CondTemp) * 0.001;
-    const double Ts = EvapTemp + Superheat;
-    c.SuctionEnthalpy = lib.SuperheatedEnthalpy(EvapTemp, Ts) * 0.001;
-    c.DischargeEnthalpy = lib.CompressionWork(EvapTemp, CondTemp, Ts) / CompressorEfficiency + c.SuctionEnthalpy * 1000;
-    const double Tl = CondTemp - Subcooling;
-    c.LiquidEnthalpy = lib.LiquidEnthalpy(Tl) * 0.001;
-    c.RefrigEffect = c.SuctionEnthalpy - c.LiquidEnthalpy;
-    const double massFlow = CheckedDiv(Duty, c.RefrigEffect, "CalcCycle: refrigerating effect");
-    const double dischargeTemp = lib.TemperatureFromEnthalpy(c.CondPressure * 1000, c.DischargeEnthalpy, CondTemp + 50);
-    c.SuctionDensity = CheckedDiv(1.0, lib.SuperheatedVolume(c.EvapPressure * 1000, Ts), "CalcCycle: suction volume");
-    c.LiquidDensity = CheckedDiv(1.0, lib.LiquidVolume(Tl), "CalcCycle: liquid volume");
-    c.DischargeDensity =
-        CheckedDiv(1.0, lib.SuperheatedVolume(c.CondPressure * 1000, dischargeTemp), "CalcCycle: discharge volume");
-    c.SuctionViscosity = lib.VapourViscosity(Ts);
-    c.LiquidViscosity = lib.LiquidViscosity(Tl);
-    c.DischargeViscosity = lib.VapourViscosity(dischargeTemp);
-    for (double v : {c.EvapPressure, c.CondPressure, c.SuctionEnthalpy, c.DischargeEnthalpy, c.LiquidEnthalpy,
-                     c.RefrigEffect, massFlow, dischargeTemp})
-        CheckFinite(v, "CalcCycle");
-    Cycle = c;
-    MassFlow = massFlow;
-    DischargeTemp = dischargeTemp;
+    const TCycleSolution r =
+        SolveCycle(RefrigLib(), Duty, EvapTemp, CondTemp, Superheat, Subcooling, CompressorEfficiency, "CalcCycle");
+    Cycle = r.State;
+    MassFlow = r.MassFlow;
+    DischargeTemp = r.DischargeTemp;
+}
+
+double LineTempDrop(TRefrigLib& Lib, double MassFlow, double Diameter, double Length, double Density,
+                    double Viscosity, double Tsat, const TLineLabels& Labels, TLineScratch& Scratch)
+{
+    TLineScratch& s = Scratch;
+    s.Diameter = Diameter;
+    s.VolumeFlow = CheckedDiv(MassFlow, Density, Labels.Density);
+    s.Area = std::numbers::pi * s.Diameter * s.Diameter / 4;
+    s.Velocity = CheckedDiv(s.VolumeFlow, s.Area, Labels.FlowArea);
+    s.Reynolds = ReynoldsNumber(Density, s.Velocity, s.Diameter, Viscosity);
+    s.Friction = FrictionFactor(StdStartFriction, StdRoughness, s.Diameter, s.Reynolds, s.Regime);
+    s.PressureDrop =
+        CheckFinite(PressureDrop(Density, s.Friction, s.Velocity, s.Diameter) * 0.001 * Length, Labels.PressureDrop);
+    const double P = Lib.DewPressure(Tsat) * 0.001;
+    // The drop is read on the same (dew) curve as the saturation pressure; a bubble-point
+    // temperature here would add a blend's whole glide to every line's dT.
+    if (P > s.PressureDrop)
+        return CheckFinite(Tsat - Lib.DewTemperature((P - s.PressureDrop) * 1000), Labels.Result);
+    return -1;
 }
 
 double CalcLineDt(std::int32_t Index, double Length, double Density, double Viscosity, double Tsat,
@@ -106,20 +133,10 @@ double CalcLineDt(std::int32_t Index, double Length, double Density, double Visc
 {
     if (Index < 0 || static_cast<std::size_t>(Index) >= TubeMetricID.size())
         throw std::out_of_range("Tube size index out of range (" + std::to_string(Index) + ")");
-    TRefrigLib& lib = RefrigLib();
-    TLineScratch& s = LineScratch;
-    s.Diameter = TubeMetricID[static_cast<std::size_t>(Index)] * 0.001;
-    s.VolumeFlow = CheckedDiv(MassFlow, Density, "CalcLineDt: density");
-    s.Area = std::numbers::pi * s.Diameter * s.Diameter / 4;
-    s.Velocity = CheckedDiv(s.VolumeFlow, s.Area, "CalcLineDt: flow area");
-    s.Reynolds = ReynoldsNumber(Density, s.Velocity, s.Diameter, Viscosity);
-    s.Friction = FrictionFactor(kStartFriction, kRoughness, s.Diameter, s.Reynolds, s.Regime);
-    s.PressureDrop = CheckFinite(PressureDrop(Density, s.Friction, s.Velocity, s.Diameter) * 0.001 * Length,
-                                 "CalcLineDt: pressure drop");
-    const double P = lib.DewPressure(Tsat) * 0.001;
-    if (P > s.PressureDrop)
-        return CheckFinite(Tsat - lib.DewTemperature((P - s.PressureDrop) * 1000), "CalcLineDt");
-    return -1;
+    static constexpr TLineLabels kLabels{"CalcLineDt: density", "CalcLineDt: flow area", "CalcLineDt: pressure drop",
+                                         "CalcLineDt"};
+    return LineTempDrop(RefrigLib(), MassFlow, TubeMetricID[static_cast<std::size_t>(Index)] * 0.001, Length,
+                        Density, Viscosity, Tsat, kLabels, LineScratch);
 }
 
 std::int32_t SelectTubeSize(double Length, double Density, double Viscosity, double Tsat, double Target)

@@ -69,8 +69,32 @@ struct TDataRec {
 };
 extern std::array<TDataRec, 3> LineResults;
 
-// Starts from a cleared library error code (see TRefrigLib::ClearErrorForSolve). Raises
-// EMathError when a cycle value would not be a finite number.
+class TRefrigLib;
+
+// The cycle at the given conditions with Lib's current refrigerant, starting from a cleared
+// library error code (see TRefrigLib::ClearErrorForSolve). Raises EMathError, its text naming
+// Where, when a cycle value would not be a finite number.
+struct TCycleSolution {
+    TCycleState State;
+    double MassFlow = 0;      // kg/s
+    double DischargeTemp = 0; // °C
+};
+TCycleSolution SolveCycle(TRefrigLib& Lib, double Duty, double EvapTemp, double CondTemp, double Superheat,
+                          double Subcooling, double Efficiency, const std::string& Where);
+
+// Texts naming the step of a line calculation that failed.
+struct TLineLabels {
+    const char* Density;
+    const char* FlowArea;
+    const char* PressureDrop;
+    const char* Result;
+};
+// One line at one inside diameter (m): fills Scratch (all but TempDrop) and returns the
+// saturation temperature drop (K), −1 when the pressure drop uses up the saturation pressure.
+double LineTempDrop(TRefrigLib& Lib, double MassFlow, double Diameter, double Length, double Density,
+                    double Viscosity, double Tsat, const TLineLabels& Labels, TLineScratch& Scratch);
+
+// SolveCycle on the engine inputs into Cycle, MassFlow and DischargeTemp.
 void CalcCycle();
 double CalcLineDt(std::int32_t Index, double Length, double Density, double Viscosity, double Tsat, double Target);
 std::int32_t SelectTubeSize(double Length, double Density, double Viscosity, double Tsat, double Target);

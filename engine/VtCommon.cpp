@@ -1,10 +1,9 @@
 #include "engine/VtCommon.h"
 
-#include "engine/MvFlow.h"
 #include "engine/MvMath.h"
 #include "engine/MvRefrig.h"
+#include "engine/VtCalc.h"
 
-#include <numbers>
 #include <stdexcept>
 
 namespace engine {
@@ -37,35 +36,30 @@ TRefrigCycle::TRefrigCycle() : TRefrigCycle(RefrigLib()) {}
 void TRefrigCycle::SetConditions(double aDuty, double aEvapTemp, double aCondTemp, double aSuperheat,
                                  double aSubcooling)
 {
-    TRefrigLib& lib = *FLib;
-    lib.ClearErrorForSolve();
-    // Computed on a copy: a failed solve leaves the previous cycle standing as a whole.
-    TRefrigCycle c = *this;
-    c.Duty = aDuty;
-    c.EvapTemp = aEvapTemp;
-    c.CondTemp = aCondTemp;
-    c.Superheat = aSuperheat;
-    c.Subcooling = aSubcooling;
-    c.EvapPressure = CheckFinite(lib.DewPressure(c.EvapTemp) * 0.001, "SetConditions");
-    c.CondPressure = CheckFinite(lib.DewPressure(c.CondTemp) * 0.001, "SetConditions");
-    const double Ts = c.EvapTemp + c.Superheat;
-    c.SuctionEnthalpy = lib.SuperheatedEnthalpy(c.EvapTemp, Ts) * 0.001;
-    c.DischargeEnthalpy = CheckFinite(
-        lib.CompressionWork(c.EvapTemp, c.CondTemp, Ts) / c.Efficiency + c.SuctionEnthalpy * 1000, "SetConditions");
-    const double Tl = c.CondTemp - c.Subcooling;
-    c.LiquidEnthalpy = lib.LiquidEnthalpy(Tl) * 0.001;
-    c.RefrigEffect = c.SuctionEnthalpy - c.LiquidEnthalpy;
-    c.MassFlow = CheckedDiv(c.Duty, c.RefrigEffect, "SetConditions: refrigerating effect");
-    c.DischargeTemp = lib.TemperatureFromEnthalpy(c.CondPressure * 1000, c.DischargeEnthalpy, c.CondTemp + 50);
-    c.SuctionDensity =
-        CheckedDiv(1.0, lib.SuperheatedVolume(c.EvapPressure * 1000, Ts), "SetConditions: suction volume");
-    c.LiquidDensity = CheckedDiv(1.0, lib.LiquidVolume(Tl), "SetConditions: liquid volume");
-    c.DischargeDensity = CheckedDiv(1.0, lib.SuperheatedVolume(c.CondPressure * 1000, c.DischargeTemp),
-                                    "SetConditions: discharge volume");
-    c.SuctionViscosity = lib.VapourViscosity(Ts);
-    c.LiquidViscosity = lib.LiquidViscosity(Tl);
-    c.DischargeViscosity = lib.VapourViscosity(c.DischargeTemp);
-    *this = c;
+    // Computed in full before anything is stored: a failed solve leaves the previous cycle
+    // standing as a whole.
+    const TCycleSolution r =
+        SolveCycle(*FLib, aDuty, aEvapTemp, aCondTemp, aSuperheat, aSubcooling, Efficiency, "SetConditions");
+    const TCycleState& c = r.State;
+    Duty = aDuty;
+    EvapTemp = aEvapTemp;
+    CondTemp = aCondTemp;
+    Superheat = aSuperheat;
+    Subcooling = aSubcooling;
+    EvapPressure = c.EvapPressure;
+    CondPressure = c.CondPressure;
+    SuctionEnthalpy = c.SuctionEnthalpy;
+    DischargeEnthalpy = c.DischargeEnthalpy;
+    LiquidEnthalpy = c.LiquidEnthalpy;
+    RefrigEffect = c.RefrigEffect;
+    MassFlow = r.MassFlow;
+    DischargeTemp = r.DischargeTemp;
+    SuctionDensity = c.SuctionDensity;
+    LiquidDensity = c.LiquidDensity;
+    DischargeDensity = c.DischargeDensity;
+    SuctionViscosity = c.SuctionViscosity;
+    LiquidViscosity = c.LiquidViscosity;
+    DischargeViscosity = c.DischargeViscosity;
 }
 
 TVantrel::TVantrel(TRefrigLib& Lib) : TRefrigCycle(Lib) {}
@@ -86,21 +80,14 @@ double TVantrel::CalcLine(std::int32_t Index, double Tsat, double Density, doubl
 {
     if (Index < 0 || Index >= StdTubeCount)
         throw std::out_of_range("Tube size index out of range (" + std::to_string(Index) + ")");
-    TRefrigLib& lib = Lib();
-    const double D = StdTubeMetricID[static_cast<std::size_t>(Index)] * 0.001;
-    const double volumeFlow = CheckedDiv(MassFlow, Density, "CalcLine: density");
-    const double area = std::numbers::pi * D * D / 4;
-    Velocity = CheckedDiv(volumeFlow, area, "CalcLine: flow area");
-    const double Re = ReynoldsNumber(Density, Velocity, D, Viscosity);
-    FlowRegime regime = frNoFlow;
-    const double f = FrictionFactor(StdStartFriction, StdRoughness, D, Re, regime);
-    DropKPa = CheckFinite(PressureDrop(Density, f, Velocity, D) * 0.001 * Length, "CalcLine: pressure drop");
-    const double P = lib.DewPressure(Tsat) * 0.001;
-    if (P <= DropKPa)
-        return -1;
-    // The drop is read on the same (dew) curve as the saturation pressure; a bubble-point
-    // temperature here would add a blend's whole glide to every line's dT.
-    return CheckFinite(Tsat - lib.DewTemperature((P - DropKPa) * 1000), "CalcLine");
+    static constexpr TLineLabels kLabels{"CalcLine: density", "CalcLine: flow area", "CalcLine: pressure drop",
+                                         "CalcLine"};
+    TLineScratch s;
+    const double dt = LineTempDrop(Lib(), MassFlow, StdTubeMetricID[static_cast<std::size_t>(Index)] * 0.001, Length,
+                                   Density, Viscosity, Tsat, kLabels, s);
+    DropKPa = s.PressureDrop;
+    Velocity = s.Velocity;
+    return dt;
 }
 
 namespace {
