@@ -116,17 +116,27 @@ TEST_F(MainFormTest, ValuesOutsideTheLimitsShowRed)
     EXPECT_EQ(TextColour(Form()->Lines[0].v), kGreen);
 }
 
-TEST_F(MainFormTest, TemperaturesOutsideTheRefrigerantsRangeStopTheSolve)
+namespace {
+struct OutOfRangeCase {
+    double evap, cond;
+    const char* message;
+};
+
+// Just outside the selected refrigerant's usable range, one temperature at a time.
+std::vector<OutOfRangeCase> OutOfRangeCases()
 {
-    Start();
     engine::TRefrigLib& lib = engine::RefrigLib();
-    const struct {
-        double evap, cond;
-        const char* message;
-    } cases[] = {
+    return {
         {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range..."},
         {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range..."},
     };
+}
+} // namespace
+
+TEST_F(MainFormTest, TemperaturesOutsideTheRefrigerantsRangeStopTheSolve)
+{
+    Start();
+    const auto cases = OutOfRangeCases();
     for (const auto& c : cases) {
         engine::EvapTemp = 5.0;
         engine::CondTemp = 47.0;
@@ -146,7 +156,7 @@ TEST_F(MainFormTest, TemperaturesOutsideTheRefrigerantsRangeStopTheSolve)
     }
     // The lowest usable temperature itself is accepted.
     Messages.clear();
-    engine::EvapTemp = lib.MinTemperature();
+    engine::EvapTemp = engine::RefrigLib().MinTemperature();
     engine::CondTemp = 47.0;
     Form()->ActionSolveExecute();
     EXPECT_TRUE(Messages.empty());
@@ -629,14 +639,7 @@ TEST_F(DamagedRefrigerantDataTest, ARefrigerantThatFailsToLoadIsNotShownAsChosen
 TEST_F(MainFormTest, AManualStepRefusesWhatTheSolveRefuses)
 {
     Start();
-    engine::TRefrigLib& lib = engine::RefrigLib();
-    const struct {
-        double evap, cond;
-        const char* message;
-    } cases[] = {
-        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range..."},
-        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range..."},
-    };
+    const auto cases = OutOfRangeCases();
     for (const auto& c : cases) {
         engine::EvapTemp = 5.0;
         engine::CondTemp = 47.0;
