@@ -1,6 +1,10 @@
 #include "app/AppMain.h"
 
+#include <QColorDialog>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QPrintDialog>
 #include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -14,6 +18,8 @@
 #include "engine/MvRefrig.h"
 #include "engine/VtTubes.h"
 #include "foundation/MvLocaleInit.h"
+#include "platform/Dialogs.h"
+#include "platform/Printing.h"
 #include "platform/Seams.h"
 
 TMainForm* MainForm = nullptr;
@@ -81,6 +87,42 @@ void InstallGuiSeams()
     platform::SetOpenUrlHandler([](const std::string& url) {
         const QUrl u = QUrl::fromUserInput(QString::fromStdString(url));
         return u.isValid() && QDesktopServices::openUrl(u);
+    });
+    platform::SetFileDialogHandler([](const platform::FileDialogRequest& r) {
+        QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
+        dialog.setAcceptMode(r.kind == platform::FileDialogKind::Save ? QFileDialog::AcceptSave
+                                                                       : QFileDialog::AcceptOpen);
+        dialog.setFileMode(r.kind == platform::FileDialogKind::Save ? QFileDialog::AnyFile
+                                                                     : QFileDialog::ExistingFile);
+        if (!r.filter.empty()) dialog.setNameFilter(QString::fromStdString(r.filter));
+        if (!r.defaultSuffix.empty()) dialog.setDefaultSuffix(QString::fromStdString(r.defaultSuffix));
+        if (!r.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!r.directory.empty()) dialog.setDirectory(QString::fromStdString(r.directory));
+        if (!r.fileName.empty()) dialog.selectFile(QString::fromStdString(r.fileName));
+        const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        if (::MainForm) ::MainForm->ModalReturned();
+        return accepted ? dialog.selectedFiles().first().toStdString() : std::string();
+    });
+    platform::SetFontDialogHandler([](QFont& font, QColor*, const std::string& title) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, QApplication::activeWindow(),
+                                                  QString::fromStdString(title));
+        if (::MainForm) ::MainForm->ModalReturned();
+        if (ok) font = chosen;
+        return ok;
+    });
+    platform::SetColorDialogHandler([](QColor& color, const std::string& title) {
+        const QColor chosen =
+            QColorDialog::getColor(color, QApplication::activeWindow(), QString::fromStdString(title));
+        if (::MainForm) ::MainForm->ModalReturned();
+        if (chosen.isValid()) color = chosen;
+        return chosen.isValid();
+    });
+    platform::SetPrintDialogHandler([](QPrinter& printer) {
+        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        if (::MainForm) ::MainForm->ModalReturned();
+        return accepted;
     });
 }
 

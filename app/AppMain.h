@@ -20,7 +20,8 @@ public:
 // Shows an exception's text the way the event loop does and resets the main window's lines.
 void ShowException(const char* text);
 
-// The real message box, beep and URL opener behind the platform seams.
+// The real message box, beep, URL opener, common dialogs and printer set-up behind the
+// platform seams.
 void InstallGuiSeams();
 
 // Units that work at start-up before any window: number format, folders, installed data

@@ -1,0 +1,27 @@
+#pragma once
+// The printer stand-in: which print queues exist, the printer set-up dialog as a seam, and the
+// PDF fall-back that keeps printing possible on a machine without print queues.
+#include <QPrinter>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// True when the system has at least one print queue. Tests may pin the answer.
+bool PrinterInstalled();
+void SetPrinterInstalledOverride(std::optional<bool> installed);
+
+// The printer set-up dialog (printer, paper, copies); false when cancelled. Without a handler
+// it counts as cancelled.
+using PrintDialogHandler = std::function<bool(QPrinter& printer)>;
+bool ShowPrintDialog(QPrinter& printer);
+void SetPrintDialogHandler(PrintDialogHandler handler);
+int PrintDialogCount();
+
+// Readies `printer` for a job titled `documentName`. A printer already directed to a PDF file
+// stays so; with a print queue the printer is used as set up; without one the user picks a PDF
+// file (through ChooseFile) and the job is written there. False when the user cancelled.
+bool PrepareOutput(QPrinter& printer, const std::string& documentName);
+
+} // namespace platform
