@@ -1,0 +1,1 @@
+// Placeholder until the first editor unit lands; remove it then.
