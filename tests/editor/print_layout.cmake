@@ -1,0 +1,4 @@
+# Page geometry, margins, header and footer, Roman numerals and wrap positions of editor printing.
+vantrel_add_test(editor_print_layout_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PrintLayoutTest.cpp
+  LIBS vt_editor)
