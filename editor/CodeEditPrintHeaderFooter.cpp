@@ -85,7 +85,7 @@ THeaderFooter::~THeaderFooter() = default;
 
 void THeaderFooter::Changed()
 {
-    if (OnChange) OnChange(*this);
+    if (OnChange) OnChange(this);
 }
 
 int THeaderFooter::Add(const std::string& Text, const TCodePrintFont* Font, TAlignment Alignment, int LineNumber)
@@ -124,14 +124,14 @@ void THeaderFooter::SetFrameTypes(TFrameTypes v)
     Changed();
 }
 
-void THeaderFooter::SetShadedColor(QColor v)
+void THeaderFooter::SetShadedColor(TColor v)
 {
     if (v == FShadedColor) return;
     FShadedColor = v;
     Changed();
 }
 
-void THeaderFooter::SetLineColor(QColor v)
+void THeaderFooter::SetLineColor(TColor v)
 {
     if (v == FLineColor) return;
     FLineColor = v;

@@ -1,7 +1,6 @@
 #pragma once
 // Header and footer of printed editor pages: lines of left, right or centred text items with
 // page, date, time and title macros, and an optional frame, line or shading.
-#include <QColor>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "editor/CodeEditPrintTarget.h"
 #include "editor/CodeEditPrintTypes.h"
+#include "editor/CodeEditTypes.h"
 
 class TCodeEditPrintMargins;
 
@@ -29,12 +29,10 @@ public:
 
 enum THeaderFooterType { hftHeader = 0, hftFooter = 1 };
 
-class THeaderFooter {
+class THeaderFooter : public TPersistent {
 public:
-    using TNotifyEvent = std::function<void(THeaderFooter&)>;
-
     explicit THeaderFooter(THeaderFooterType kind);
-    virtual ~THeaderFooter();
+    ~THeaderFooter() override;
     THeaderFooter(const THeaderFooter&) = delete;
     THeaderFooter& operator=(const THeaderFooter&) = delete;
 
@@ -59,10 +57,10 @@ public:
     THeaderFooterType Kind() const { return FType; }
     TFrameTypes FrameTypes() const { return FFrameTypes; }
     void SetFrameTypes(TFrameTypes v);
-    QColor ShadedColor() const { return FShadedColor; }
-    void SetShadedColor(QColor v);
-    QColor LineColor() const { return FLineColor; }
-    void SetLineColor(QColor v);
+    TColor ShadedColor() const { return FShadedColor; }
+    void SetShadedColor(TColor v);
+    TColor LineColor() const { return FLineColor; }
+    void SetLineColor(TColor v);
     const TCodePrintFont& DefaultFont() const { return FDefaultFont; }
     void SetDefaultFont(const TCodePrintFont& v);
     bool RomanNumbers() const { return FRomanNumbers; }
@@ -90,8 +88,8 @@ private:
 
     THeaderFooterType FType;
     TFrameTypes FFrameTypes = ftLine;
-    QColor FShadedColor = QColor(0xC0, 0xC0, 0xC0);
-    QColor FLineColor = QColor(0, 0, 0);
+    TColor FShadedColor = clSilver;
+    TColor FLineColor = clBlack;
     std::vector<std::unique_ptr<THeaderFooterItem>> FItems;
     TCodePrintFont FDefaultFont = TCodePrintFont("Arial", 10);
     int FNumPages = 0;

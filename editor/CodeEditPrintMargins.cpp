@@ -31,7 +31,7 @@ double TCodeEditPrintMargins::ConvertTo(TUnitSystem unit, double value)
 
 void TCodeEditPrintMargins::Changed()
 {
-    if (OnChange) OnChange(*this);
+    if (OnChange) OnChange(this);
 }
 
 void TCodeEditPrintMargins::SetMM(double& field, double value)

@@ -4,13 +4,12 @@
 
 #include "editor/CodeEditPrintTypes.h"
 #include "editor/CodeEditPrinterInfo.h"
+#include "editor/CodeEditTypes.h"
 
 class TCodePrintTarget;
 
-class TCodeEditPrintMargins {
+class TCodeEditPrintMargins : public TPersistent {
 public:
-    using TNotifyEvent = std::function<void(TCodeEditPrintMargins&)>;
-
     TCodeEditPrintMargins() = default;
 
     // Margins in UnitSystem. Writes take values from 0 to 10 m (a value outside is clamped, one

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-TCodePrintFont::TCodePrintFont(const QString& family, double pointSize, QColor color) : Color(color)
+TCodePrintFont::TCodePrintFont(const QString& family, double pointSize, TColor color) : Color(color)
 {
     Font.setFamily(family);
     Font.setPointSizeF(pointSize);
@@ -46,13 +46,13 @@ void TCodeRecordingPrintTarget::Abort()
     InJob = false;
 }
 
-void TCodeRecordingPrintTarget::SetPen(QColor color, bool solid)
+void TCodeRecordingPrintTarget::SetPen(TColor color, bool solid)
 {
     FPenColor = color;
     FPenSolid = solid;
 }
 
-void TCodeRecordingPrintTarget::SetBrush(QColor color, bool solid)
+void TCodeRecordingPrintTarget::SetBrush(TColor color, bool solid)
 {
     FBrushColor = color;
     FBrushSolid = solid;

@@ -2,7 +2,6 @@
 // Where editor printing draws: the print job and its page canvas as a small interface, so that
 // the layout runs headless. A printer target lives in the widget part; the recording target here
 // keeps every drawing call of every page, with fixed font metrics, for tests and measurements.
-#include <QColor>
 #include <QFont>
 #include <QRect>
 #include <optional>
@@ -11,14 +10,15 @@
 #include <vector>
 
 #include "editor/CodeEditPrinterInfo.h"
+#include "editor/CodeEditTypes.h"
 
 // A font with its colour (the colour belongs to the font, as the system's fonts have it).
 struct TCodePrintFont {
     QFont Font;
-    QColor Color = QColor(0, 0, 0);
+    TColor Color = clBlack;
 
     TCodePrintFont() = default;
-    TCodePrintFont(const QString& family, double pointSize, QColor color = QColor(0, 0, 0));
+    TCodePrintFont(const QString& family, double pointSize, TColor color = clBlack);
     bool operator==(const TCodePrintFont& o) const { return Font == o.Font && Color == o.Color; }
 };
 
@@ -57,11 +57,13 @@ public:
     // Canvas state. Coordinates are device pixels from the top left of the printable area.
     virtual void SetFont(const TCodePrintFont& font) = 0;
     virtual TCodePrintFont Font() const = 0;
-    virtual void SetPen(QColor color, bool solid) = 0;
-    virtual QColor PenColor() const = 0;
+    // Colours are real colours or system colours; "none" counts as black for a pen and as
+    // white for a brush.
+    virtual void SetPen(TColor color, bool solid) = 0;
+    virtual TColor PenColor() const = 0;
     virtual bool PenSolid() const = 0;
-    virtual void SetBrush(QColor color, bool solid) = 0;
-    virtual QColor BrushColor() const = 0;
+    virtual void SetBrush(TColor color, bool solid) = 0;
+    virtual TColor BrushColor() const = 0;
     virtual bool BrushSolid() const = 0;
 
     virtual TCodeTextMetrics TextMetrics() = 0;
@@ -94,9 +96,9 @@ public:
 private:
     TCodePrintTarget& FTarget;
     TCodePrintFont FFont;
-    QColor FPen;
+    TColor FPen;
     bool FPenSolid;
-    QColor FBrush;
+    TColor FBrush;
     bool FBrushSolid;
 };
 
@@ -113,7 +115,7 @@ public:
         std::string Text;
         TCodeTextOut How;
         TCodePrintFont Font;
-        QColor PenColor, BrushColor;
+        TColor PenColor = clBlack, BrushColor = clWhite;
         bool PenSolid = true, BrushSolid = true;
     };
     struct TPage {
@@ -141,11 +143,11 @@ public:
 
     void SetFont(const TCodePrintFont& font) override { FFont = font; }
     TCodePrintFont Font() const override { return FFont; }
-    void SetPen(QColor color, bool solid) override;
-    QColor PenColor() const override { return FPenColor; }
+    void SetPen(TColor color, bool solid) override;
+    TColor PenColor() const override { return FPenColor; }
     bool PenSolid() const override { return FPenSolid; }
-    void SetBrush(QColor color, bool solid) override;
-    QColor BrushColor() const override { return FBrushColor; }
+    void SetBrush(TColor color, bool solid) override;
+    TColor BrushColor() const override { return FBrushColor; }
     bool BrushSolid() const override { return FBrushSolid; }
 
     TCodeTextMetrics TextMetrics() override;
@@ -163,8 +165,8 @@ private:
     TOp& Add(TOpKind kind);
 
     TCodePrintFont FFont;
-    QColor FPenColor = QColor(0, 0, 0);
+    TColor FPenColor = clBlack;
     bool FPenSolid = true;
-    QColor FBrushColor = QColor(255, 255, 255);
+    TColor FBrushColor = clWhite;
     bool FBrushSolid = true;
 };

@@ -171,7 +171,10 @@ TEST(PrintMargins, DefaultsAndChangeNotification)
     EXPECT_EQ(margins.UnitSystem(), usMM);
 
     int changes = 0;
-    margins.OnChange = [&](TCodeEditPrintMargins&) { ++changes; };
+    margins.OnChange = [&](TObject* sender) {
+        EXPECT_EQ(sender, &margins);
+        ++changes;
+    };
     margins.SetTop(25); // same value
     EXPECT_EQ(changes, 0);
     margins.SetTop(20);
@@ -185,7 +188,7 @@ TEST(PrintMargins, DefaultsAndChangeNotification)
 
     TCodeEditPrintMargins copy;
     int copyChanges = 0;
-    copy.OnChange = [&](TCodeEditPrintMargins&) { ++copyChanges; };
+    copy.OnChange = [&](TObject*) { ++copyChanges; };
     margins.SetMirrorMargins(true);
     margins.SetUnitSystem(usCM);
     copy.Assign(margins);
@@ -352,7 +355,7 @@ TEST_F(HeaderFixture, FrameKindsAndMirroredPositions)
     EXPECT_EQ(ops[0].Rect.top(), margins.PFooter);
     EXPECT_EQ(ops[0].Rect.bottom(), margins.PFooter + footer.FrameHeight());
     EXPECT_TRUE(ops[0].BrushSolid);
-    EXPECT_EQ(ops[0].BrushColor, QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(ops[0].BrushColor, clSilver);
     EXPECT_TRUE(ops[0].PenSolid);
     // Page 2 is even: the left item goes to the right.
     EXPECT_EQ(ops[1].X, margins.PRightHFTextIndent - target.TextWidth("L"));
@@ -372,7 +375,7 @@ TEST(HeaderFooter, AssignReplacesTheItems)
     a.SetRomanNumbers(true);
     b.Add("old", nullptr, taLeftJustify, 1);
     int changes = 0;
-    b.OnChange = [&](THeaderFooter&) { ++changes; };
+    b.OnChange = [&](TObject*) { ++changes; };
     b.Assign(a);
     b.Assign(a);
     ASSERT_EQ(b.Count(), 2);
