@@ -1,0 +1,59 @@
+// Editor layout speed: INI highlighting of 200 000 lines (target under 100 ms).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/CodeHighlighterIni.h"
+
+namespace {
+
+// Tube-database-like text: a section, a comment and six lists of sizes, repeated.
+std::vector<std::string> IniLines(int count)
+{
+    const char* block[] = {
+        "[Standard Copper Tube]",
+        "; sizes in inches and millimetres",
+        "ImperialOD=1/4,3/8,1/2,5/8,3/4,7/8,1-1/8,1-3/8,1-5/8,2-1/8,2-5/8,3-1/8,3-5/8,4-1/8",
+        "MetricNom=6,10,12,15,18,22,28,35,42,54,67,79,92,105",
+        "MetricOD=6.350,9.525,12.700,15.875,19.050,22.225,28.575,34.925,41.275,53.975,66.675,79.375,92.075,104.775",
+        "WallThickness=0.71,0.71,0.76,0.81,0.89,1.02,1.02,1.22,1.40,1.65,1.78,2.03,2.54,2.79",
+        "MetricID=4.930,8.105,11.180,14.255,17.270,20.185,26.535,32.485,38.475,50.675,63.115,75.315,86.995,99.195",
+        "Description = \"Copper; hard drawn\"",
+        "",
+    };
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) lines.emplace_back(block[i % std::size(block)]);
+    return lines;
+}
+
+// Every token of every line, as the editor's painter and the print engine walk them.
+void BM_HighlightIni200k(benchmark::State& state)
+{
+    const std::vector<std::string> lines = IniLines(200000);
+    TCodeIniHighlighter h;
+    std::size_t bytes = 0;
+    for (const auto& l : lines) bytes += l.size();
+    for (auto _ : state) {
+        std::size_t tokens = 0;
+        h.ResetRangeState();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            h.StartLine(lines[i], static_cast<int>(i));
+            while (!h.EndOfLine()) {
+                benchmark::DoNotOptimize(h.TokenAttribute());
+                benchmark::DoNotOptimize(h.TokenText().size());
+                ++tokens;
+                h.NextToken();
+            }
+            benchmark::DoNotOptimize(h.RangeState());
+        }
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_HighlightIni200k)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
