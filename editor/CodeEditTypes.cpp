@@ -65,3 +65,21 @@ TColor QColorToColor(const QColor& Color)
     if (!Color.isValid()) return clNone;
     return RGBToColor(Color.red(), Color.green(), Color.blue());
 }
+
+TFontStyles TFont::Style() const
+{
+    TFontStyles s;
+    if (bold()) s.Include(fsBold);
+    if (italic()) s.Include(fsItalic);
+    if (underline()) s.Include(fsUnderline);
+    if (strikeOut()) s.Include(fsStrikeOut);
+    return s;
+}
+
+void TFont::SetStyle(TFontStyles Value)
+{
+    setBold(Value.Contains(fsBold));
+    setItalic(Value.Contains(fsItalic));
+    setUnderline(Value.Contains(fsUnderline));
+    setStrikeOut(Value.Contains(fsStrikeOut));
+}

@@ -2,6 +2,8 @@
 // Value types shared by every editor unit: text and screen positions, the selection mode, small
 // bit sets (shift state, font style), colours with "none" and the system colours, the range state,
 // the object roots used as event senders, and the editor's exception types.
+#include <QFont>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -163,6 +165,23 @@ constexpr int GetBValue(TColor c) { return (c >> 16) & 0xFF; }
 TColor ColorToRGB(TColor Color);
 QColor ColorToQColor(TColor Color);
 TColor QColorToColor(const QColor& Color);
+
+// A font with its colour, as the editor, the gutter and the print setup keep it. The style set
+// maps onto QFont's bold, italic, underline and strike-out.
+class TFont : public QFont {
+public:
+    TFont() = default;
+    TFont(const QFont& Font, TColor AColor = clWindowText) : QFont(Font), Color(AColor) {}
+    TColor Color = clWindowText;
+
+    TFontStyles Style() const;
+    void SetStyle(TFontStyles Value);
+    friend bool operator==(const TFont& a, const TFont& b)
+    {
+        return static_cast<const QFont&>(a) == static_cast<const QFont&>(b) && a.Color == b.Color;
+    }
+    friend bool operator!=(const TFont& a, const TFont& b) { return !(a == b); }
+};
 
 // Roots of the editor's classes: senders of notify events and persistent option objects.
 class TObject {
