@@ -303,9 +303,9 @@ TCodeHighlighterAttributes* TCodeCustomHighlighter::Attribute(int Index) const
     return FAttributes[static_cast<std::size_t>(Index)].get();
 }
 
-TCharSet TCodeCustomHighlighter::IdentifierChars() const
+TCodeCharSet TCodeCustomHighlighter::IdentifierChars() const
 {
-    TCharSet set;
+    TCodeCharSet set;
     for (int c = 33; c <= 255; ++c) set.set(static_cast<std::size_t>(c));
     return set;
 }

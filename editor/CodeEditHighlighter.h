@@ -114,12 +114,12 @@ public:
     virtual TCodeHighlighterAttributes* RoleAttribute(int Index) const = 0;
     virtual std::string DefaultFilter() const { return FDefaultFilter; }
     // Characters that may form identifiers; the base takes codes 33 to 255.
-    virtual TCharSet IdentifierChars() const;
+    virtual TCodeCharSet IdentifierChars() const;
     virtual std::string SampleText() const { return std::string(); }
     virtual bool FilterStored() const { return true; }
     virtual void SetDefaultFilter(const std::string& Value) { FDefaultFilter = Value; }
     virtual void SetSampleText(const std::string&) {}
-    virtual void SetBreakCharacters(const TCharSet& Value) { FWordBreakChars = Value; }
+    virtual void SetBreakCharacters(const TCodeCharSet& Value) { FWordBreakChars = Value; }
     virtual THighlighterCapabilities Capabilities() const { return {hcRegistry}; }
     virtual std::string LanguageLabel() const { return "<Unknown>"; }
     virtual bool EndOfLine() const = 0;
@@ -131,7 +131,7 @@ public:
     virtual int TokenStart() const = 0;
     virtual bool IsKeywordText(std::string_view) const { return false; }
     virtual void NextToken() = 0;
-    // LineNumber is 0-based.
+    // LineNumber is the caller's number of the line (the print engine counts from 1).
     virtual void StartLine(std::string_view Text, int LineNumber) = 0;
     virtual void SetRangeState(TCodeRangeState) {}
     virtual void ResetRangeState() {}
@@ -166,7 +166,7 @@ public:
 
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value);
-    const TCharSet& WordBreakChars() const { return FWordBreakChars; }
+    const TCodeCharSet& WordBreakChars() const { return FWordBreakChars; }
 
     // Loading of stored settings: no notification until Loaded, which then reports one change.
     void BeginLoading() { FLoading = true; }
@@ -186,7 +186,7 @@ private:
     TMethodList<void(TObject*)> FFreeNotifies;
     int FUpdateCount = 0;
     bool FEnabled = true;
-    TCharSet FWordBreakChars;
+    TCodeCharSet FWordBreakChars;
     std::string FDefaultFilter;
     bool FUpdateChange = false;
     bool FLoading = false;

@@ -88,7 +88,7 @@ void THeaderFooter::Changed()
     if (OnChange) OnChange(this);
 }
 
-int THeaderFooter::Add(const std::string& Text, const TCodePrintFont* Font, TAlignment Alignment, int LineNumber)
+int THeaderFooter::Add(const std::string& Text, const TFont* Font, TAlignment Alignment, int LineNumber)
 {
     auto item = std::make_unique<THeaderFooterItem>();
     item->Text = Text;
@@ -138,7 +138,7 @@ void THeaderFooter::SetLineColor(TColor v)
     Changed();
 }
 
-void THeaderFooter::SetDefaultFont(const TCodePrintFont& v)
+void THeaderFooter::SetDefaultFont(const TFont& v)
 {
     if (v == FDefaultFont) return;
     FDefaultFont = v;

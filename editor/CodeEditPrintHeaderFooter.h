@@ -15,7 +15,7 @@ class TCodeEditPrintMargins;
 class THeaderFooterItem {
 public:
     std::string Text;
-    TCodePrintFont Font;
+    TFont Font;
     int LineNumber = 1; // 1-based line of the header or footer
     TAlignment Alignment = taLeftJustify;
     int Index = 0;
@@ -37,7 +37,7 @@ public:
     THeaderFooter& operator=(const THeaderFooter&) = delete;
 
     // A new item with a copy of Font (of DefaultFont when Font is null); returns its index.
-    int Add(const std::string& Text, const TCodePrintFont* Font, TAlignment Alignment, int LineNumber);
+    int Add(const std::string& Text, const TFont* Font, TAlignment Alignment, int LineNumber);
     void Delete(int Index);
     void Clear();
     int Count() const { return static_cast<int>(FItems.size()); }
@@ -61,8 +61,8 @@ public:
     void SetShadedColor(TColor v);
     TColor LineColor() const { return FLineColor; }
     void SetLineColor(TColor v);
-    const TCodePrintFont& DefaultFont() const { return FDefaultFont; }
-    void SetDefaultFont(const TCodePrintFont& v);
+    const TFont& DefaultFont() const { return FDefaultFont; }
+    void SetDefaultFont(const TFont& v);
     bool RomanNumbers() const { return FRomanNumbers; }
     void SetRomanNumbers(bool v);
     bool MirrorPosition() const { return FMirrorPosition; }
@@ -91,7 +91,7 @@ private:
     TColor FShadedColor = clSilver;
     TColor FLineColor = clBlack;
     std::vector<std::unique_ptr<THeaderFooterItem>> FItems;
-    TCodePrintFont FDefaultFont = TCodePrintFont("Arial", 10);
+    TFont FDefaultFont = PrintFont("Arial", 10);
     int FNumPages = 0;
     std::string FTitle;
     TCodeEditPrintMargins* FMargins = nullptr;

@@ -3,10 +3,11 @@
 
 #include <cmath>
 
-TCodePrintFont::TCodePrintFont(const QString& family, double pointSize, TColor color) : Color(color)
+TFont PrintFont(const QString& family, double points, TColor color)
 {
-    Font.setFamily(family);
-    Font.setPointSizeF(pointSize);
+    QFont font(family);
+    font.setPointSizeF(points);
+    return TFont(font, color);
 }
 
 std::vector<std::string> TCodeRecordingPrintTarget::TPage::Texts() const
@@ -72,11 +73,11 @@ TCodeTextMetrics TCodeRecordingPrintTarget::MetricsOf(const QFont& font) const
     return m;
 }
 
-TCodeTextMetrics TCodeRecordingPrintTarget::TextMetrics() { return MetricsOf(FFont.Font); }
+TCodeTextMetrics TCodeRecordingPrintTarget::TextMetrics() { return MetricsOf(FFont); }
 
 int TCodeRecordingPrintTarget::TextWidth(std::string_view text)
 {
-    return static_cast<int>(text.size()) * MetricsOf(FFont.Font).AveCharWidth;
+    return static_cast<int>(text.size()) * MetricsOf(FFont).AveCharWidth;
 }
 
 TCodeRecordingPrintTarget::TOp& TCodeRecordingPrintTarget::Add(TOpKind kind)

@@ -12,15 +12,8 @@
 #include "editor/CodeEditPrinterInfo.h"
 #include "editor/CodeEditTypes.h"
 
-// A font with its colour (the colour belongs to the font, as the system's fonts have it).
-struct TCodePrintFont {
-    QFont Font;
-    TColor Color = clBlack;
-
-    TCodePrintFont() = default;
-    TCodePrintFont(const QString& family, double pointSize, TColor color = clBlack);
-    bool operator==(const TCodePrintFont& o) const { return Font == o.Font && Color == o.Color; }
-};
+// A print font: family and size in points, black unless told otherwise.
+TFont PrintFont(const QString& family, double points, TColor color = clBlack);
 
 // Metrics of the current font in device pixels.
 struct TCodeTextMetrics {
@@ -55,8 +48,8 @@ public:
     virtual void Abort() = 0;
 
     // Canvas state. Coordinates are device pixels from the top left of the printable area.
-    virtual void SetFont(const TCodePrintFont& font) = 0;
-    virtual TCodePrintFont Font() const = 0;
+    virtual void SetFont(const TFont& font) = 0;
+    virtual TFont Font() const = 0;
     // Colours are real colours or system colours; "none" counts as black for a pen and as
     // white for a brush.
     virtual void SetPen(TColor color, bool solid) = 0;
@@ -95,7 +88,7 @@ public:
 
 private:
     TCodePrintTarget& FTarget;
-    TCodePrintFont FFont;
+    TFont FFont;
     TColor FPen;
     bool FPenSolid;
     TColor FBrush;
@@ -114,7 +107,7 @@ public:
         int X = 0, Y = 0;  // text position
         std::string Text;
         TCodeTextOut How;
-        TCodePrintFont Font;
+        TFont Font;
         TColor PenColor = clBlack, BrushColor = clWhite;
         bool PenSolid = true, BrushSolid = true;
     };
@@ -141,8 +134,8 @@ public:
     void EndDoc() override;
     void Abort() override;
 
-    void SetFont(const TCodePrintFont& font) override { FFont = font; }
-    TCodePrintFont Font() const override { return FFont; }
+    void SetFont(const TFont& font) override { FFont = font; }
+    TFont Font() const override { return FFont; }
     void SetPen(TColor color, bool solid) override;
     TColor PenColor() const override { return FPenColor; }
     bool PenSolid() const override { return FPenSolid; }
@@ -164,7 +157,7 @@ public:
 private:
     TOp& Add(TOpKind kind);
 
-    TCodePrintFont FFont;
+    TFont FFont;
     TColor FPenColor = clBlack;
     bool FPenSolid = true;
     TColor FBrushColor = clWhite;

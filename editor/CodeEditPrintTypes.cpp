@@ -1,13 +1,6 @@
 // Roman numerals and wrap positions for editor printing.
 #include "editor/CodeEditPrintTypes.h"
 
-TCharSet MakeCharSet(std::string_view chars)
-{
-    TCharSet set;
-    for (char c : chars) set.set(static_cast<unsigned char>(c));
-    return set;
-}
-
 std::string RomanNumeral(int value)
 {
     static constexpr struct {
@@ -25,7 +18,7 @@ std::string RomanNumeral(int value)
     return result;
 }
 
-bool FindWrapPositions(std::string_view Line, const TCharSet& BreakChars, int MaxCol, TWrapPosList& List)
+bool FindWrapPositions(std::string_view Line, const TCodeCharSet& BreakChars, int MaxCol, TWrapPosList& List)
 {
     if (MaxCol < 1) MaxCol = 1;
     const int len = static_cast<int>(Line.size());
@@ -47,7 +40,7 @@ bool FindWrapPositions(std::string_view Line, const TCharSet& BreakChars, int Ma
             rowStart = cut;
             if (len - rowStart <= MaxCol) break;
         }
-        if (InCharSet(BreakChars, Line[i - 1])) pending = i;
+        if (BreakChars.test(static_cast<unsigned char>(Line[i - 1]))) pending = i;
     }
     if (!usedBreakChar) List.resize(firstNew);
     return usedBreakChar;

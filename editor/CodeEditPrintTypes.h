@@ -1,10 +1,11 @@
 #pragma once
 // Shared types of editor printing (units, frame kinds, job status) and the two text routines
 // of the page layout: Roman numerals and wrap positions at break characters.
-#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "editor/CodeEditMiscProcs.h"
 
 enum TUnitSystem { usMM = 0, usCM = 1, usInch = 2, muThousandthsOfInches = 3 };
 
@@ -15,11 +16,6 @@ using TFrameTypes = unsigned;
 enum TCodePrintStatus { psBegin, psNewPage, psEnd };
 
 enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
-
-// A set of 8-bit characters.
-using TCharSet = std::bitset<256>;
-TCharSet MakeCharSet(std::string_view chars);
-inline bool InCharSet(const TCharSet& set, char c) { return set.test(static_cast<unsigned char>(c)); }
 
 // Break positions of one line: each entry is the 1-based index of the last character of a row.
 using TWrapPos = int;
@@ -34,4 +30,4 @@ std::string RomanNumeral(int value);
 // no row is ever wider than MaxCol. False, with List unchanged, when no break character could
 // be used at all (the caller then tries other break characters or cuts every MaxCol characters).
 // A MaxCol below 1 counts as 1.
-bool FindWrapPositions(std::string_view Line, const TCharSet& BreakChars, int MaxCol, TWrapPosList& List);
+bool FindWrapPositions(std::string_view Line, const TCodeCharSet& BreakChars, int MaxCol, TWrapPosList& List);

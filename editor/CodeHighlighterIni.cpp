@@ -78,9 +78,9 @@ TCodeHighlighterAttributes* TCodeIniHighlighter::RoleAttribute(int Index) const
     }
 }
 
-TCharSet TCodeIniHighlighter::IdentifierChars() const
+TCodeCharSet TCodeIniHighlighter::IdentifierChars() const
 {
-    TCharSet set = MakeCharSet("_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    TCodeCharSet set = MakeCharSet("_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     for (int c = 192; c <= 255; ++c)
         if (c != 215 && c != 247) set.set(static_cast<std::size_t>(c));
     return set;

@@ -28,7 +28,7 @@ public:
     std::string ClassName() const override { return "TCodeIniHighlighter"; }
 
     TCodeHighlighterAttributes* RoleAttribute(int Index) const override;
-    TCharSet IdentifierChars() const override;
+    TCodeCharSet IdentifierChars() const override;
     std::string SampleText() const override;
     bool FilterStored() const override { return DefaultFilter() != DefaultFilterText; }
     std::string LanguageLabel() const override { return "INI"; }

@@ -64,11 +64,11 @@ TEST(HighlighterBase, Defaults)
     h.ListUserSettings(list);
     EXPECT_TRUE(list.empty());
 
-    const TCharSet breaks = h.WordBreakChars();
+    const TCodeCharSet breaks = h.WordBreakChars();
     EXPECT_EQ(breaks.count(), 22u);
-    for (char c : std::string("\"!'()*+,-./:;=?[\\]^{|}")) EXPECT_TRUE(InCharSet(breaks, c)) << c;
-    EXPECT_FALSE(InCharSet(breaks, ' '));
-    const TCharSet id = h.IdentifierChars();
+    for (char c : std::string("\"!'()*+,-./:;=?[\\]^{|}")) EXPECT_TRUE(breaks.test(static_cast<unsigned char>(c))) << c;
+    EXPECT_FALSE(breaks.test(static_cast<unsigned char>(' ')));
+    const TCodeCharSet id = h.IdentifierChars();
     EXPECT_EQ(id.count(), 223u);
     EXPECT_FALSE(id.test(32));
     EXPECT_TRUE(id.test(33));

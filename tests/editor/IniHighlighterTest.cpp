@@ -161,7 +161,7 @@ TEST(IniHighlighter, RolesLanguageAndFilter)
     EXPECT_EQ(h.SampleText(), "; Syntax highlighting\r\n[Section]\r\nKey=value\r\nString=\"Arial\"\r\nNumber=123456");
     EXPECT_EQ(h.RangeState(), 0u);
 
-    const TCharSet id = h.IdentifierChars();
+    const TCodeCharSet id = h.IdentifierChars();
     EXPECT_EQ(id.count(), 1u + 10 + 52 + 62);
     EXPECT_TRUE(id.test('_'));
     EXPECT_TRUE(id.test(192));

@@ -39,7 +39,7 @@ std::vector<std::string> Rows(const std::string& line, const TWrapPosList& list)
 
 TEST(FindWrapPositions, BreaksAfterTheLastBreakCharacterThatFits)
 {
-    const TCharSet blanks = MakeCharSet(" ,-");
+    const TCodeCharSet blanks = MakeCharSet(" ,-");
     struct Case {
         const char* line;
         int maxCol;
@@ -217,7 +217,7 @@ TEST(PrintMargins, PagePixelsOnTheFallbackPage)
     EXPECT_EQ(margins.PRightHFTextIndent, 2239 - 24);
 
     // Line numbers beside the text move it right by "123: " in the current font.
-    target.SetFont(TCodePrintFont("Courier New", 10));
+    target.SetFont(PrintFont("Courier New", 10));
     const int numberWidth = target.TextWidth("123: ");
     margins.ComputePagePixels(target, 1, info, true, false, 123);
     EXPECT_EQ(margins.PLeft, 230 + numberWidth);
@@ -279,7 +279,7 @@ struct HeaderFixture : ::testing::Test {
 
     void SetUp() override
     {
-        target.SetFont(TCodePrintFont("Courier New", 10));
+        target.SetFont(PrintFont("Courier New", 10));
         margins.ComputePagePixels(target, 1, info, false, false, 0);
     }
     static void FixedClock(std::string& date, std::string& time)
@@ -304,7 +304,7 @@ TEST_F(HeaderFixture, LinesAreRenumberedAndTheFrameMeasured)
 {
     THeader header;
     header.Clock = FixedClock;
-    const TCodePrintFont big("Arial", 20);
+    const TFont big = PrintFont("Arial", 20);
     header.Add("$TITLE$", &big, taCenter, 5);
     header.Add("left", nullptr, taLeftJustify, 2);
     header.Add("Page $PAGENUM$/$PAGECOUNT$", nullptr, taRightJustify, 2);
@@ -315,11 +315,11 @@ TEST_F(HeaderFixture, LinesAreRenumberedAndTheFrameMeasured)
     EXPECT_EQ(header.Item(2).LineNumber, 2);
     EXPECT_EQ(header.DateText, "2024-03-05");
 
-    const TCodeTextMetrics small = target.MetricsOf(TCodePrintFont("Arial", 10).Font);
-    const TCodeTextMetrics large = target.MetricsOf(big.Font);
+    const TCodeTextMetrics small = target.MetricsOf(PrintFont("Arial", 10));
+    const TCodeTextMetrics large = target.MetricsOf(big);
     EXPECT_EQ(header.FrameHeight(), small.Height + large.Height + 2 * margins.PHFInternalMargin);
     // Preparing leaves the target's font as it was.
-    EXPECT_EQ(target.Font().Font.family(), "Courier New");
+    EXPECT_EQ(target.Font().family(), "Courier New");
 
     header.Print(target, 2);
     ASSERT_EQ(target.Pages.size(), 1u);
@@ -338,7 +338,7 @@ TEST_F(HeaderFixture, LinesAreRenumberedAndTheFrameMeasured)
     EXPECT_EQ(ops[3].Text, "Tubes.ini");
     EXPECT_EQ(ops[3].X, (margins.PLeftHFTextIndent + margins.PRightHFTextIndent - 9 * large.AveCharWidth) / 2);
     EXPECT_EQ(ops[3].Y, top + small.Height + large.Ascent);
-    EXPECT_EQ(target.Font().Font.family(), "Courier New");
+    EXPECT_EQ(target.Font().family(), "Courier New");
 }
 
 TEST_F(HeaderFixture, FrameKindsAndMirroredPositions)
