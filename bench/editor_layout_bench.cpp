@@ -1,9 +1,13 @@
-// Editor layout speed: INI highlighting of 200 000 lines (target under 100 ms).
+// Editor layout speed: INI highlighting of 200 000 lines (target under 100 ms), the page count
+// of a 10 MB file (target under 300 ms) and the word-wrap map of a 10 MB file.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "editor/CodeEditPrint.h"
+#include "editor/CodeEditTextBuffer.h"
+#include "editor/CodeEditWordWrap.h"
 #include "editor/CodeHighlighterIni.h"
 
 namespace {
@@ -53,6 +57,90 @@ void BM_HighlightIni200k(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_HighlightIni200k)->Unit(benchmark::kMillisecond);
+
+// Lines of the tube text up to Bytes bytes; every fifth line also holds tabs, every 50th is a
+// 400-character list that the printer wraps.
+std::vector<std::string> TenMegabytes(std::size_t Bytes = 10u << 20)
+{
+    std::vector<std::string> block = IniLines(9);
+    block.push_back("\tIndented\t= 1,\t2,\t3");
+    std::string wide = "Long=";
+    while (wide.size() < 400) wide += "12.345, ";
+    std::vector<std::string> lines;
+    std::size_t total = 0;
+    for (std::size_t i = 0; total < Bytes; ++i) {
+        const std::string& l = i % 50 == 49 ? wide : block[i % block.size()];
+        lines.push_back(l);
+        total += l.size() + 2;
+    }
+    return lines;
+}
+
+// Copying the lines into the print engine (tabs expanded) and counting the pages of the fixed
+// A4 page, as the print command does before printing.
+void BM_PrintPageCount10MB(benchmark::State& state)
+{
+    const std::vector<std::string> lines = TenMegabytes();
+    TCodeEditPrint print;
+    print.SetFont(PrintFont("Courier New", 10));
+    print.LineNumbers = true;
+    TCodeRecordingPrintTarget target;
+    int pages = 0;
+    for (auto _ : state) {
+        print.SetLines(lines);
+        pages = print.GetPageCount(target);
+        benchmark::DoNotOptimize(pages);
+    }
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_PrintPageCount10MB)->Unit(benchmark::kMillisecond);
+
+// Counting alone, with the lines already copied.
+void BM_PrintPageCountOnly10MB(benchmark::State& state)
+{
+    TCodeEditPrint print;
+    print.SetFont(PrintFont("Courier New", 10));
+    print.SetLines(TenMegabytes());
+    TCodeRecordingPrintTarget target;
+    for (auto _ : state) benchmark::DoNotOptimize(print.GetPageCount(target));
+}
+BENCHMARK(BM_PrintPageCountOnly10MB)->Unit(benchmark::kMillisecond);
+
+struct WrapHost : ICodeWordWrapHost {
+    TCodeEditStringList lines;
+    TCodeIniHighlighter ini;
+    TCodeEditStringList& Lines() override { return lines; }
+    int CharsInWindow() const override { return 80; }
+    TCodeCustomHighlighter* Highlighter() const override { return const_cast<TCodeIniHighlighter*>(&ini); }
+};
+
+// Switching word wrap on for a 10 MB text at 80 columns.
+void BM_WordWrapAll10MB(benchmark::State& state)
+{
+    WrapHost host;
+    host.lines.Assign(TenMegabytes());
+    for (auto _ : state) {
+        TCodeWordWrapPlugin wrap(&host);
+        benchmark::DoNotOptimize(wrap.RowCount());
+    }
+}
+BENCHMARK(BM_WordWrapAll10MB)->Unit(benchmark::kMillisecond);
+
+// Enter at the top of a wrapped 200 000-line text: one line in, every later line end shifts.
+void BM_WordWrapInsertAtTop200k(benchmark::State& state)
+{
+    WrapHost host;
+    host.lines.Assign(IniLines(200000));
+    TCodeWordWrapPlugin wrap(&host);
+    for (auto _ : state) {
+        host.lines.Insert(0, "");
+        wrap.LinesInserted(0, 1);
+        host.lines.Delete(0);
+        wrap.LinesDeleted(0, 1);
+    }
+}
+BENCHMARK(BM_WordWrapInsertAtTop200k)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
