@@ -3,6 +3,7 @@
 #include "editor/CodeEditKeyCmds.h"
 
 #include <charconv>
+#include <stdexcept>
 #include <unordered_set>
 
 #define EC(name) {name, #name}
@@ -122,7 +123,7 @@ constexpr std::uint8_t kKeyShiftBits = kShiftBit | kAltBit | kCtrlBit;
 constexpr TShortCut kShortCutKeyBits = 0x00FF;
 constexpr TShortCut kShortCutModifierBits = scShift | scCtrl | scAlt;
 
-std::uint8_t ShiftBits(TShiftState s) { return s.Bits(); }
+std::uint8_t ShiftBits(TShiftState s) { return s.ToBits(); }
 TShiftState ShiftFromBits(std::uint8_t b) { return TShiftState::FromBits(b); }
 
 bool SameTextAscii(std::string_view a, std::string_view b)
@@ -455,7 +456,7 @@ std::string TCodeEditKeyStroke::DisplayName() const
 // ---------------------------------------------------------------------------------------------
 // TCodeEditKeyStrokes
 
-TCodeEditKeyStrokes::TCodeEditKeyStrokes(TCustomCodeEdit* AOwner) : Owner_(AOwner) {}
+TCodeEditKeyStrokes::TCodeEditKeyStrokes(TObject* AOwner) : Owner_(AOwner) {}
 
 TCodeEditKeyStrokes::~TCodeEditKeyStrokes() = default;
 
@@ -661,4 +662,64 @@ void TCodeEditKeyStrokes::ReadBindings(std::string_view Data)
     // Take the parsed items over; they must point at this table.
     Items_.swap(parsed.Items_);
     for (auto& item : Items_) item->Collection_ = this;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCodeEditKbdHandler
+
+namespace {
+
+// Runs List from the most recently added handler to the first while go() holds. The re-entry
+// flag is cleared however the run ends, so a handler that raises does not silence the chain for
+// good. Handlers are called from a copy of the list, and only while they are still in it.
+template <typename Sig, typename Call, typename Go>
+void FireChain(const TMethodList<Sig>& List, bool& InChain, Call call, Go go)
+{
+    if (InChain) return;
+    InChain = true;
+    struct Reset {
+        bool& Flag;
+        ~Reset() { Flag = false; }
+    } reset{InChain};
+
+    std::vector<TMethod<Sig>> handlers;
+    handlers.reserve(static_cast<std::size_t>(List.Count()));
+    for (int i = 0; i < List.Count(); ++i) handlers.push_back(List[i]);
+    for (auto h = handlers.rbegin(); h != handlers.rend() && go(); ++h) {
+        bool present = false;
+        for (int i = 0; i < List.Count() && !present; ++i) present = List[i] == *h;
+        if (present) call(*h);
+    }
+}
+
+} // namespace
+
+void TCodeEditKbdHandler::FireKeyPress(TObject* Sender, char& Key)
+{
+    FireChain(FKeyPress, FInKeyPress, [&](const auto& h) { h(Sender, Key); }, [&] { return Key != '\0'; });
+}
+
+void TCodeEditKbdHandler::FireKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift)
+{
+    FireChain(FKeyDown, FInKeyDown, [&](const auto& h) { h(Sender, Key, Shift); }, [&] { return Key != 0; });
+}
+
+void TCodeEditKbdHandler::FireKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift)
+{
+    FireChain(FKeyUp, FInKeyUp, [&](const auto& h) { h(Sender, Key, Shift); }, [&] { return Key != 0; });
+}
+
+void TCodeEditKbdHandler::FireMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    FireChain(FMouseDown, FInMouseDown, [&](const auto& h) { h(Sender, Button, Shift, X, Y); }, [] { return true; });
+}
+
+void TCodeEditKbdHandler::FireMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    FireChain(FMouseUp, FInMouseUp, [&](const auto& h) { h(Sender, Button, Shift, X, Y); }, [] { return true; });
+}
+
+void TCodeEditKbdHandler::FireMouseMove(TObject* Sender, TShiftState Shift, int X, int Y)
+{
+    FireChain(FMouseMove, FInMouseMove, [&](const auto& h) { h(Sender, Shift, X, Y); }, [] { return true; });
 }

@@ -4,36 +4,13 @@
 // hook into the editor's input.
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Provisional until the shared editor types exist: the shift state of a key or mouse event.
-enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-class TShiftState {
-public:
-    constexpr TShiftState() = default;
-    constexpr TShiftState(std::initializer_list<TShiftStateItem> items)
-    {
-        for (TShiftStateItem i : items) Bits_ |= static_cast<std::uint8_t>(1u << i);
-    }
-    constexpr bool Contains(TShiftStateItem i) const { return (Bits_ >> i) & 1u; }
-    constexpr std::uint8_t Bits() const { return Bits_; }
-    static constexpr TShiftState FromBits(std::uint8_t b)
-    {
-        TShiftState s;
-        s.Bits_ = b;
-        return s;
-    }
-    constexpr bool operator==(const TShiftState&) const = default;
-    constexpr TShiftState operator|(TShiftState o) const { return FromBits(Bits_ | o.Bits_); }
-
-private:
-    std::uint8_t Bits_ = 0;
-};
+#include "editor/CodeEditMiscClasses.h"
+#include "editor/CodeEditTypes.h"
 
 // ---------------------------------------------------------------------------------------------
 // Command codes
@@ -265,12 +242,6 @@ constexpr TShortCut scShift = 0x2000;
 constexpr TShortCut scCtrl = 0x4000;
 constexpr TShortCut scAlt = 0x8000;
 
-// Misuse of the key-binding table.
-class ECodeKeyError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The shortcut of Key with the Shift, Ctrl and Alt members of Shift; 0 for a key code above 255
 // (a shortcut has one byte for the key).
 TShortCut ShortCut(std::uint16_t Key, TShiftState Shift);
@@ -284,7 +255,6 @@ std::string ShortCutToText(TShortCut Value);
 // Key bindings
 
 class TCodeEditKeyStrokes;
-class TCustomCodeEdit;
 
 // One binding: a key (or a chord of two keys) and the command it runs.
 class TCodeEditKeyStroke {
@@ -297,7 +267,8 @@ public:
 
     // The key fields. Virtual key codes are bytes: a code above 255 raises ECodeKeyError
     // "Invalid key code %d"; a shift state with members other than Shift, Alt and Ctrl raises
-    // "Invalid shift state". KeyCode2 0 means a single-key binding.
+    // "Invalid shift state %d". KeyCode2 0 means a single-key binding. These setters do not look
+    // for clashes; the shortcut setters do.
     std::uint16_t KeyCode() const { return Key_; }
     void SetKeyCode(std::uint16_t Value);
     TShiftState ShiftState() const { return Shift_; }
@@ -313,7 +284,8 @@ public:
     TShortCut ShortCut2() const;
     // Raise ECodeKeyError "Shortcut already exists" when another binding of the collection has
     // the resulting pair of shortcuts (a pair whose first shortcut is 0 binds nothing and is not
-    // checked); the binding is then unchanged.
+    // checked); the binding is then unchanged. To give a chord a first key that is also bound
+    // alone, set ShortCut2 before ShortCut. A value naming no key raises as ShortCutToKey does.
     void SetShortCut(TShortCut Value);
     void SetShortCut2(TShortCut Value);
 
@@ -339,13 +311,13 @@ private:
 // The editor's key-binding table. Lookups return the index of the first match, -1 when none.
 class TCodeEditKeyStrokes {
 public:
-    explicit TCodeEditKeyStrokes(TCustomCodeEdit* AOwner = nullptr);
+    explicit TCodeEditKeyStrokes(TObject* AOwner = nullptr);
     ~TCodeEditKeyStrokes();
     TCodeEditKeyStrokes(const TCodeEditKeyStrokes&) = delete;
     TCodeEditKeyStrokes& operator=(const TCodeEditKeyStrokes&) = delete;
 
     // The editor that owns the table (null for a free-standing one).
-    TCustomCodeEdit* Owner() const { return Owner_; }
+    TObject* Owner() const { return Owner_; }
 
     int Count() const { return static_cast<int>(Items_.size()); }
     // Raises std::out_of_range "List index out of bounds (%d)" outside 0..Count-1.
@@ -381,6 +353,63 @@ public:
     void ReadBindings(std::string_view Data);
 
 private:
-    TCustomCodeEdit* Owner_;
+    TObject* Owner_;
     std::vector<std::unique_ptr<TCodeEditKeyStroke>> Items_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard handler chains
+
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+
+// Extra key and mouse handlers that plug-ins hook into an editor's input. Each chain calls its
+// handlers from the most recently added to the first. A key chain stops when a handler sets the
+// key to 0 (the key is consumed); the mouse chains call every handler. A chain fired again from
+// inside one of its handlers returns at once. Handlers added or removed while a chain runs take
+// effect from its next run, except that a removed handler is never called again.
+class TCodeEditKbdHandler {
+public:
+    using TKeyPressEvent = TMethod<void(TObject* Sender, char& Key)>;
+    using TKeyEvent = TMethod<void(TObject* Sender, std::uint16_t& Key, TShiftState Shift)>;
+    using TMouseEvent = TMethod<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+    using TMouseMoveEvent = TMethod<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+    void AddKeyPressHandler(const TKeyPressEvent& AHandler) { FKeyPress.Add(AHandler); }
+    void RemoveKeyPressHandler(const TKeyPressEvent& AHandler) { FKeyPress.Remove(AHandler); }
+    void AddKeyDownHandler(const TKeyEvent& AHandler) { FKeyDown.Add(AHandler); }
+    void RemoveKeyDownHandler(const TKeyEvent& AHandler) { FKeyDown.Remove(AHandler); }
+    void AddKeyUpHandler(const TKeyEvent& AHandler) { FKeyUp.Add(AHandler); }
+    void RemoveKeyUpHandler(const TKeyEvent& AHandler) { FKeyUp.Remove(AHandler); }
+    void AddMouseDownHandler(const TMouseEvent& AHandler) { FMouseDown.Add(AHandler); }
+    void RemoveMouseDownHandler(const TMouseEvent& AHandler) { FMouseDown.Remove(AHandler); }
+    void AddMouseUpHandler(const TMouseEvent& AHandler) { FMouseUp.Add(AHandler); }
+    void RemoveMouseUpHandler(const TMouseEvent& AHandler) { FMouseUp.Remove(AHandler); }
+    void AddMouseMoveHandler(const TMouseMoveEvent& AHandler) { FMouseMove.Add(AHandler); }
+    void RemoveMouseMoveHandler(const TMouseMoveEvent& AHandler) { FMouseMove.Remove(AHandler); }
+
+    void FireKeyPress(TObject* Sender, char& Key);
+    void FireKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+    void FireKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+    void FireMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FireMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FireMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+
+    int KeyPressCount() const { return FKeyPress.Count(); }
+    int KeyDownCount() const { return FKeyDown.Count(); }
+    int KeyUpCount() const { return FKeyUp.Count(); }
+    int MouseDownCount() const { return FMouseDown.Count(); }
+    int MouseUpCount() const { return FMouseUp.Count(); }
+    int MouseMoveCount() const { return FMouseMove.Count(); }
+
+private:
+    TMethodList<void(TObject*, char&)> FKeyPress;
+    TMethodList<void(TObject*, std::uint16_t&, TShiftState)> FKeyDown, FKeyUp;
+    TMethodList<void(TObject*, TMouseButton, TShiftState, int, int)> FMouseDown, FMouseUp;
+    TMethodList<void(TObject*, TShiftState, int, int)> FMouseMove;
+    bool FInKeyPress = false;
+    bool FInKeyDown = false;
+    bool FInKeyUp = false;
+    bool FInMouseDown = false;
+    bool FInMouseUp = false;
+    bool FInMouseMove = false;
 };

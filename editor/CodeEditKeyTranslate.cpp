@@ -201,9 +201,9 @@ std::uint16_t NamedKey(int qtKey)
 TShiftState QtModifiersToShiftState(Qt::KeyboardModifiers Modifiers)
 {
     TShiftState s;
-    if (Modifiers & Qt::ShiftModifier) s = s | TShiftState{ssShift};
-    if (Modifiers & Qt::AltModifier) s = s | TShiftState{ssAlt};
-    if (Modifiers & Qt::ControlModifier) s = s | TShiftState{ssCtrl};
+    if (Modifiers & Qt::ShiftModifier) s.Include(ssShift);
+    if (Modifiers & Qt::AltModifier) s.Include(ssAlt);
+    if (Modifiers & Qt::ControlModifier) s.Include(ssCtrl);
     return s;
 }
 
@@ -230,7 +230,7 @@ TCodeEditVirtualKey TranslateQtKey(int QtKey, Qt::KeyboardModifiers Modifiers, s
     TCodeEditVirtualKey k;
     k.Key = QtKeyToVirtualKey(QtKey, Modifiers.testFlag(Qt::KeypadModifier), NativeScanCode);
     k.Shift = QtModifiersToShiftState(Modifiers);
-    if (QtKey == Qt::Key_Backtab) k.Shift = k.Shift | TShiftState{ssShift};
+    if (QtKey == Qt::Key_Backtab) k.Shift.Include(ssShift);
     return k;
 }
 

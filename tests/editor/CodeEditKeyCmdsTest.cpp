@@ -538,3 +538,204 @@ TEST(KeyStrokesStream, BadStreamsRaiseAndChangeNothing)
         EXPECT_LT(std::string(e.what()).size(), 120u);
     }
 }
+
+// --- keyboard handler chains ---
+
+namespace {
+
+// A plug-in with one handler of each kind; it writes what it saw into a shared log.
+struct Hook {
+    std::string Name;
+    std::vector<std::string>* Log;
+    std::uint16_t SetKeyTo = 0xFFFF; // 0xFFFF: leave the key alone
+    char SetCharTo = '\x7f';         // '\x7f': leave the character alone
+
+    void KeyDown(TObject*, std::uint16_t& Key, TShiftState Shift)
+    {
+        Log->push_back(Name + " down " + std::to_string(Key) + (Shift.Contains(ssCtrl) ? " ctrl" : ""));
+        if (SetKeyTo != 0xFFFF) Key = SetKeyTo;
+    }
+    void KeyUp(TObject*, std::uint16_t& Key, TShiftState)
+    {
+        Log->push_back(Name + " up " + std::to_string(Key));
+        if (SetKeyTo != 0xFFFF) Key = SetKeyTo;
+    }
+    void KeyPress(TObject*, char& Key)
+    {
+        Log->push_back(Name + " press " + std::string(1, Key));
+        if (SetCharTo != '\x7f') Key = SetCharTo;
+    }
+    void MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y)
+    {
+        Log->push_back(Name + " mdown " + std::to_string(Button) + " " + std::to_string(X) + "," + std::to_string(Y));
+    }
+    void MouseUp(TObject*, TMouseButton Button, TShiftState, int, int)
+    {
+        Log->push_back(Name + " mup " + std::to_string(Button));
+    }
+    void MouseMove(TObject* Sender, TShiftState Shift, int X, int Y)
+    {
+        Log->push_back(Name + " move " + std::to_string(X) + "," + std::to_string(Y) +
+                       (Shift.Contains(ssShift) ? " shift" : "") + (Sender ? " sender" : ""));
+    }
+
+    void HookAll(TCodeEditKbdHandler& h)
+    {
+        h.AddKeyDownHandler({this, &Hook::KeyDown});
+        h.AddKeyUpHandler({this, &Hook::KeyUp});
+        h.AddKeyPressHandler({this, &Hook::KeyPress});
+        h.AddMouseDownHandler({this, &Hook::MouseDown});
+        h.AddMouseUpHandler({this, &Hook::MouseUp});
+        h.AddMouseMoveHandler({this, &Hook::MouseMove});
+    }
+};
+
+using Log = std::vector<std::string>;
+
+} // namespace
+
+TEST(KbdHandler, NewestFirstAndKeyChainsStopWhenTheKeyIsConsumed)
+{
+    Log log;
+    Hook a{"a", &log}, b{"b", &log}, c{"c", &log};
+    TCodeEditKbdHandler h;
+    a.HookAll(h);
+    b.HookAll(h);
+    c.HookAll(h);
+    TObject editor;
+
+    std::uint16_t key = 'K';
+    h.FireKeyDown(&editor, key, TShiftState{ssCtrl});
+    EXPECT_EQ(log, (Log{"c down 75 ctrl", "b down 75 ctrl", "a down 75 ctrl"}));
+
+    // b consumes the key: a, added before it, never sees it.
+    log.clear();
+    b.SetKeyTo = 0;
+    key = 'K';
+    h.FireKeyDown(&editor, key, {});
+    h.FireKeyUp(&editor, key = 'K', {});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(log, (Log{"c down 75", "b down 75", "c up 75", "b up 75"}));
+
+    // c changes the key; b sees the new one.
+    log.clear();
+    b.SetKeyTo = 0xFFFF;
+    c.SetKeyTo = 'Q';
+    key = 'K';
+    h.FireKeyDown(&editor, key, {});
+    EXPECT_EQ(key, 'Q');
+    EXPECT_EQ(log, (Log{"c down 75", "b down 81", "a down 81"}));
+
+    // A key that arrives consumed reaches nobody.
+    log.clear();
+    key = 0;
+    h.FireKeyDown(&editor, key, {});
+    EXPECT_TRUE(log.empty());
+
+    log.clear();
+    c.SetCharTo = '\0';
+    char ch = 'x';
+    h.FireKeyPress(&editor, ch);
+    EXPECT_EQ(ch, '\0');
+    EXPECT_EQ(log, (Log{"c press x"}));
+}
+
+TEST(KbdHandler, MouseChainsCallEveryHandler)
+{
+    Log log;
+    Hook a{"a", &log}, b{"b", &log};
+    a.SetKeyTo = 0;
+    b.SetKeyTo = 0;
+    TCodeEditKbdHandler h;
+    a.HookAll(h);
+    b.HookAll(h);
+    TObject editor;
+    h.FireMouseDown(&editor, mbRight, {}, 10, 20);
+    h.FireMouseUp(&editor, mbMiddle, {}, 1, 2);
+    h.FireMouseMove(&editor, TShiftState{ssShift}, 3, 4);
+    EXPECT_EQ(log, (Log{"b mdown 1 10,20", "a mdown 1 10,20", "b mup 2", "a mup 2", "b move 3,4 shift sender",
+                        "a move 3,4 shift sender"}));
+}
+
+TEST(KbdHandler, AddAndRemoveByTheSameReference)
+{
+    Log log;
+    Hook a{"a", &log}, b{"b", &log};
+    TCodeEditKbdHandler h;
+    a.HookAll(h);
+    b.HookAll(h);
+    EXPECT_EQ(h.KeyDownCount(), 2);
+    h.RemoveKeyDownHandler({&a, &Hook::KeyDown});
+    h.RemoveMouseMoveHandler({&b, &Hook::MouseMove});
+    h.RemoveKeyUpHandler({&a, &Hook::KeyDown}); // another chain's handler: nothing happens
+    EXPECT_EQ(h.KeyDownCount(), 1);
+    EXPECT_EQ(h.KeyUpCount(), 2);
+    EXPECT_EQ(h.MouseMoveCount(), 1);
+    EXPECT_EQ(h.KeyPressCount(), 2);
+    EXPECT_EQ(h.MouseDownCount(), 2);
+    EXPECT_EQ(h.MouseUpCount(), 2);
+    h.AddKeyDownHandler({}); // an empty reference is not added
+    EXPECT_EQ(h.KeyDownCount(), 1);
+
+    std::uint16_t key = 1;
+    h.FireKeyDown(nullptr, key, {});
+    h.FireMouseMove(nullptr, {}, 0, 0);
+    EXPECT_EQ(log, (Log{"b down 1", "a move 0,0"}));
+}
+
+TEST(KbdHandler, AChainFiredFromItsOwnHandlerReturnsAtOnce)
+{
+    TCodeEditKbdHandler h;
+    int outer = 0, inner = 0, moves = 0;
+    h.AddMouseMoveHandler({&h, &moves, [&](TObject*, TShiftState, int, int) { ++moves; }});
+    h.AddKeyDownHandler({&h, &inner, [&](TObject*, std::uint16_t&, TShiftState) { ++inner; }});
+    h.AddKeyDownHandler({&h, &outer, [&](TObject* s, std::uint16_t&, TShiftState sh) {
+                             ++outer;
+                             std::uint16_t again = 5;
+                             h.FireKeyDown(s, again, sh);  // the same chain: ignored
+                             h.FireMouseMove(s, sh, 0, 0); // another chain runs
+                         }});
+    std::uint16_t key = 9;
+    h.FireKeyDown(nullptr, key, {});
+    EXPECT_EQ(outer, 1);
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(moves, 1);
+}
+
+TEST(KbdHandler, AHandlerThatRaisesDoesNotSilenceTheChain)
+{
+    TCodeEditKbdHandler h;
+    int calls = 0;
+    bool raise = true;
+    h.AddKeyPressHandler({&h, &calls, [&](TObject*, char&) {
+                              ++calls;
+                              if (raise) throw ECodeEditError("handler failed");
+                          }});
+    char ch = 'a';
+    EXPECT_THROW(h.FireKeyPress(nullptr, ch), ECodeEditError);
+    raise = false;
+    h.FireKeyPress(nullptr, ch);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(KbdHandler, HandlersRemovedOrAddedWhileTheChainRuns)
+{
+    Log log;
+    TCodeEditKbdHandler h;
+    Hook a{"a", &log}, late{"late", &log};
+    h.AddKeyDownHandler({&a, &Hook::KeyDown});
+    int self = 0;
+    // Called first (newest): removes a, which was added before it, and adds another one.
+    h.AddKeyDownHandler({&h, &self, [&](TObject*, std::uint16_t&, TShiftState) {
+                             log.push_back("remover");
+                             h.RemoveKeyDownHandler({&a, &Hook::KeyDown});
+                             h.AddKeyDownHandler({&late, &Hook::KeyDown});
+                         }});
+    std::uint16_t key = 7;
+    h.FireKeyDown(nullptr, key, {});
+    EXPECT_EQ(log, (Log{"remover"}));
+
+    log.clear();
+    h.FireKeyDown(nullptr, key, {});
+    EXPECT_EQ(log, (Log{"late down 7", "remover"}));
+}
