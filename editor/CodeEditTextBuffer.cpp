@@ -311,12 +311,18 @@ std::string TCodeEditStringList::GetTextStr() const
     return text;
 }
 
-void TCodeEditStringList::ParseInto(std::string_view Data, bool TrailingBreakAddsLine, bool& SawCR, bool& SawLF)
+namespace {
+
+// Splits Data into records: a line runs to the next CR or LF; then one CR and one LF are taken.
+// Longest gets the first longest line (-1 for none).
+void ParseLines(std::string_view Data, bool TrailingBreakAddsLine, int TabWidth,
+                std::vector<TCodeEditStringRec>& Lines, int& Longest, bool& SawCR, bool& SawLF)
 {
     SawCR = SawLF = false;
+    Longest = -1;
+    if (Data.empty()) return;
     const char* p = Data.data();
     const char* const end = p + Data.size();
-    if (Data.empty()) return;
 
     // Reserve for the lines: the count of the commoner break is near the line count.
     std::size_t breaks = 0;
@@ -327,26 +333,27 @@ void TCodeEditStringList::ParseInto(std::string_view Data, bool TrailingBreakAdd
         for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q))));
              ++q)
             ++breaks;
-    FList.reserve(FList.size() + breaks + 1);
+    Lines.reserve(breaks + 1);
 
-    // Next CR and next LF are looked up only once passed, so a file of lone CRs stays linear.
+    // The next CR and the next LF are looked up again only once passed, so a file of lone CRs
+    // (or lone LFs) is still read in one pass.
     auto find = [end](const char* from, char ch) {
         const void* hit = std::memchr(from, ch, static_cast<std::size_t>(end - from));
         return hit ? static_cast<const char*>(hit) : end;
     };
     const char* nextCR = find(p, '\r');
     const char* nextLF = find(p, '\n');
-    int longest = -1, longestWidth = -1;
+    int32_t longestWidth = -1;
     while (p < end) {
         if (nextCR < p) nextCR = find(p, '\r');
         if (nextLF < p) nextLF = find(p, '\n');
         const char* e = std::min(nextCR, nextLF);
-        TCodeEditStringRec& rec = FList.emplace_back();
+        TCodeEditStringRec& rec = Lines.emplace_back();
         rec.LineText.assign(p, static_cast<std::size_t>(e - p));
-        MeasureLine(rec, FTabWidth);
+        MeasureLine(rec, TabWidth);
         if (rec.ExpandedWidth > longestWidth) {
             longestWidth = rec.ExpandedWidth;
-            longest = static_cast<int>(FList.size()) - 1;
+            Longest = static_cast<int>(Lines.size()) - 1;
         }
         p = e;
         if (p < end && *p == '\r') {
@@ -359,22 +366,33 @@ void TCodeEditStringList::ParseInto(std::string_view Data, bool TrailingBreakAdd
         }
     }
     if (TrailingBreakAddsLine && (end[-1] == '\r' || end[-1] == '\n')) {
-        TCodeEditStringRec& rec = FList.emplace_back();
-        MeasureLine(rec, FTabWidth);
-        if (longest < 0) longest = static_cast<int>(FList.size()) - 1;
+        TCodeEditStringRec& rec = Lines.emplace_back();
+        MeasureLine(rec, TabWidth);
+        if (Longest < 0) Longest = static_cast<int>(Lines.size()) - 1;
     }
-    // Every width is known now: the longest line is known too.
-    FLongestLineIndex = longest;
+}
+
+} // namespace
+
+void TCodeEditStringList::LoadLines(std::string_view Data, bool TrailingBreakAddsLine, bool& SawCR, bool& SawLF)
+{
+    // Built aside first: Data may be a view of our own lines, and a failure leaves them as they were.
+    std::vector<TCodeEditStringRec> lines;
+    int longest = -1;
+    ParseLines(Data, TrailingBreakAddsLine, FTabWidth, lines, longest, SawCR, SawLF);
+    TUpdate::Run(*this, [&] {
+        Clear();
+        FList.swap(lines);
+        // Every width is known now: so is the longest line.
+        FLongestLineIndex = longest;
+        if (!FList.empty() && OnLinesInserted) OnLinesInserted(this, 0, Count());
+    });
 }
 
 void TCodeEditStringList::LoadFromBytes(std::string_view Data)
 {
     bool sawCR = false, sawLF = false;
-    TUpdate::Run(*this, [&] {
-        Clear();
-        ParseInto(Data, !FAppendLineBreakAtEnd, sawCR, sawLF);
-        if (!FList.empty() && OnLinesInserted) OnLinesInserted(this, 0, Count());
-    });
+    LoadLines(Data, !FAppendLineBreakAtEnd, sawCR, sawLF);
     if (sawCR && !sawLF)
         FLineBreakFormat = kLineBreakCR;
     else if (sawLF && !sawCR)
@@ -403,13 +421,8 @@ void TCodeEditStringList::LoadFromFile(const std::string& FileName)
 
 void TCodeEditStringList::SetTextStr(std::string_view Value)
 {
-    std::string data(Value); // Value may be a view of one of our lines
-    TUpdate::Run(*this, [&] {
-        Clear();
-        bool sawCR, sawLF;
-        ParseInto(data, false, sawCR, sawLF);
-        if (!FList.empty() && OnLinesInserted) OnLinesInserted(this, 0, Count());
-    });
+    bool sawCR, sawLF;
+    LoadLines(Value, false, sawCR, sawLF);
 }
 
 std::string TCodeEditStringList::SaveToBytes() const

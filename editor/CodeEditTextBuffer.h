@@ -134,7 +134,8 @@ private:
     void Grow();
     void InsertItem(int Index, std::string_view S);
     void ExpandLine(int Index);
-    void ParseInto(std::string_view Data, bool TrailingBreakAddsLine, bool& SawCR, bool& SawLF);
+    // Replaces the lines by those of Data, inside one update.
+    void LoadLines(std::string_view Data, bool TrailingBreakAddsLine, bool& SawCR, bool& SawLF);
 
     std::vector<TCodeEditStringRec> FList;
     int FUpdateCount = 0;
