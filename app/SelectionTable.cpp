@@ -42,7 +42,8 @@ QTableWidget* MakeListView(const QString& name, QWidget* parent)
     view->horizontalHeader()->setStretchLastSection(true);
     for (int col = 0; col < 4; ++col) {
         auto* header = new QTableWidgetItem(QString::fromUtf8(kDesignCaptions[col]));
-        header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The numbers are right-aligned under right-aligned captions.
+        header->setTextAlignment((col == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
         view->setHorizontalHeaderItem(col, header);
         view->setColumnWidth(col, kColumnWidths[col]);
     }
