@@ -17,6 +17,7 @@ class TUpDown;
 class TAboutBoxDlg;
 class TSettingsForm;
 class TPropertiesForm;
+class TSelectionForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
@@ -40,6 +41,7 @@ public:
 
     // Commands.
     void ActionSolveExecute();
+    void ActionTableExecute();
     void ActionSettingsExecute();
     void ActionPropertiesExecute();
     void ActionHelpExecute();
@@ -113,6 +115,9 @@ public:
     QAction* Imperial2;
     QAction* Custom2;
     std::unique_ptr<TAboutBoxDlg> AboutBoxDlg1;
+    // The selection table, made on first use.
+    TSelectionForm& SelectionForm();
+    bool HasSelectionForm() const { return FSelectionForm != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -141,4 +146,5 @@ private:
     bool FSettingsSaved = false;
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
+    std::unique_ptr<TSelectionForm> FSelectionForm;
 };
