@@ -473,3 +473,32 @@ TEST_F(PrintFixture, TheFixedPageOrThePrinterPage)
     print.GetPageCount(target);
     EXPECT_FALSE(print.PrinterInfo().FromPrinter());
 }
+
+TEST_F(PrintFixture, SelectedOnlyKeepsTheColoursOfTheWholeLine)
+{
+    // The tokens come from the whole line, so a block that starts inside a key still prints it
+    // as a key (scanning the cut text alone would make "ey=1" a key and "1" text).
+    TCodeIniHighlighter ini;
+    ApplyIniEditorColors(ini);
+    const std::vector<std::string> lines = {"Key=1", "Kez=\"s\""};
+    TCodePrintSource s;
+    s.LineCount = lines.size();
+    s.Line = [&](std::size_t i) { return std::string_view(lines[i]); };
+    s.Font = PrintFont("MS Sans Serif", 8.25);
+    s.Highlighter = &ini;
+    s.SelAvail = true;
+    s.BlockBegin = {2, 1};
+    s.BlockEnd = {6, 2};
+    s.SelectionMode = smColumn;
+    print.SelectedOnly = true;
+    print.Colors = true;
+    print.CopyFromEditor(s);
+    print.Print(target);
+    std::vector<std::pair<std::string, TColor>> got;
+    for (const auto& op : target.Pages[0].Ops)
+        if (op.Kind == TRec::opText && op.How.CellWidth > 0) got.emplace_back(op.Text, op.Font.Color);
+    const std::vector<std::pair<std::string, TColor>> expected = {
+        {"ey", clMaroon}, {"=", clBlack}, {"1", clBlack}, {"ez", clMaroon}, {"=", clBlack}, {"\"", 11170560}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(RowTexts(target.Pages[0]), (std::vector<std::string>{"ey=1", "ez=\""}));
+}
