@@ -502,3 +502,23 @@ TEST_F(PrintFixture, SelectedOnlyKeepsTheColoursOfTheWholeLine)
     EXPECT_EQ(got, expected);
     EXPECT_EQ(RowTexts(target.Pages[0]), (std::vector<std::string>{"ey=1", "ez=\""}));
 }
+
+TEST_F(PrintFixture, MarginsWiderThanThePageStillPrintEveryCharacter)
+{
+    // Left and right margins overlap and top and bottom leave no room: one column and one row per
+    // page, and the job ends.
+    print.Margins().SetLeft(150);
+    print.Margins().SetRight(150);
+    print.Margins().SetTop(200);
+    print.Margins().SetBottom(200);
+    print.SetLines({"abc", "de"});
+    EXPECT_EQ(print.GetPageCount(target), 5);
+    EXPECT_EQ(print.MaxCol(), 1);
+    print.Print(target);
+    ASSERT_EQ(target.Pages.size(), 5u);
+    std::string printed;
+    for (const auto& page : target.Pages)
+        for (const auto& row : RowTexts(page)) printed += row;
+    EXPECT_EQ(printed, "abcde");
+    EXPECT_EQ(target.EndCount, 1);
+}
