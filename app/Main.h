@@ -53,6 +53,19 @@ public:
     void VLabelClick();
     void UpDownClick(int line, int position);
 
+    // Clipboard and graphic report (MainReports.cpp).
+    void ActionCopyExecute();
+    void ActionPrintExecute();
+    // The graphic report's body and one line's section in it.
+    void ReportBody();
+    void ReportLineSection(int line, const QString& title);
+    // Rebuilds a line's copy row from the texts on screen; empty while the line shows no values.
+    void BuildCopyRow(int line);
+    // Separator of the copy rows: "," for the clipboard, a tab for the text report. Each command
+    // sets it and calls ShowResults before reading CopyRows.
+    QChar FieldSeparator = QChar(',');
+    std::array<QString, 3> CopyRows;
+
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();
 
