@@ -181,8 +181,8 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Their commands come with the text report, the selection table and the tube editor.
-    for (QAction* a : {ActionPrint, ActionTextReport, ActionTable, ActionEditTubes})
+    // Their commands come with the graphic report, the selection table and the tube editor.
+    for (QAction* a : {ActionPrint, ActionTable, ActionEditTubes})
         a->setEnabled(false);
 
     Metric2 = new QAction("Metric", this);
@@ -195,6 +195,7 @@ void TMainForm::CreateActions()
 
     connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
     connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
+    connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
     connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
     connect(ActionHelp, &QAction::triggered, this, [this] { ActionHelpExecute(); });

@@ -17,6 +17,7 @@ class TUpDown;
 class TAboutBoxDlg;
 class TSettingsForm;
 class TPropertiesForm;
+class TReportForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
@@ -65,6 +66,11 @@ public:
     // sets it and calls ShowResults before reading CopyRows.
     QChar FieldSeparator = QChar(',');
     std::array<QString, 3> CopyRows;
+
+    // Text report (MainTextReport.cpp): the lines go to the text report window, shown modally.
+    void ActionTextReportExecute();
+    // The text report window, made on first use; it lives as long as this window.
+    TReportForm* ReportForm();
 
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();
@@ -154,4 +160,5 @@ private:
     bool FSettingsSaved = false;
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
+    TReportForm* FReportForm = nullptr; // a child of this window
 };
