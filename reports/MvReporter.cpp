@@ -261,11 +261,11 @@ bool TReportForm::PrintOn(QPrinter& printer)
 {
     const QRect area = PageRect(printer);
     if (area.width() <= 0 || area.height() <= 0) return false;
-    // A copy laid out for the printer: its own pixels for the font and the tab stops.
+    // A copy laid out in the printer's pixels. The tab stops stay in screen pixels: the layout
+    // scales them to the device it lays out for, as it does the font.
     std::unique_ptr<QTextDocument> doc(RichEdit1->document()->clone());
     doc->documentLayout()->setPaintDevice(&printer);
     doc->setDefaultFont(RichEdit1->font());
-    SetParagraphTabs(*doc, FTabStops, printer.logicalDpiX());
     doc->setDocumentMargin(0);
     doc->setPageSize(QSizeF(area.width(), area.height()));
 

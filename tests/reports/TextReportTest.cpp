@@ -374,6 +374,28 @@ TEST_F(TextReport, PrintedTextStartsAtTheMarginOfItsFont)
     EXPECT_NEAR(lefts[1], 2 * lefts[0], 2.0); // twice the font, twice the margin
 }
 
+TEST_F(TextReport, PrintedColumnsStandAtTheirTabStops)
+{
+    Form->RichEdit1->setFont(QFont("Liberation Sans", 10));
+    Form->SetTabStops({105, 150, 190, 230, 270, 310, 350, 390, 430, 470});
+    Form->AddLine("Suction\t3/4\"\t18mm\tdT\t1.0\tdP\t17.9\tV\t13.4");
+    const QString pdf = QString::fromStdString((vt::test::MakeTempDir("tabs") / "tabs.pdf").string());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(Form->PrintOn(printer));
+    const auto words = FirstPageWords(pdf);
+    if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_EQ(words.size(), 9u);
+    const double left = printer.pageLayout().paintRect(QPageLayout::Point).left() +
+                        Form->PageRect(printer).left() * 72.0 / printer.resolution();
+    const double stops[] = {0, 105, 150, 190, 230, 270, 310, 350, 390};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_NEAR(words[i].yMin, words[0].yMin, 0.5) << words[i].text.toStdString(); // one line
+        EXPECT_NEAR(words[i].xMin, left + stops[i], 1.5) << words[i].text.toStdString();
+    }
+}
+
 TEST_F(TextReport, LongReportRunsOverPagesWithoutLosingALine)
 {
     for (int i = 1; i <= 240; ++i) Form->AddLine(QString("Line%1\tvalue").arg(i, 3, 10, QChar('0')));
