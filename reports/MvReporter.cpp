@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
