@@ -116,6 +116,7 @@ TReportForm::TReportForm(QWidget* parent) : QDialog(parent, Qt::Tool)
     layout->addWidget(StatusBar1);
 
     MapiControl1 = new TMapiControl(this);
+    MapiControl1->setObjectName("MapiControl1");
     MapiControl1->ShowDialog = true;
     // A failed send would otherwise pass unnoticed: the sender reports only through its events.
     MapiControl1->OnMapiError = [this](TMapiControl*, int code) {
