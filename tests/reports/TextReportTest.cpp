@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Mail.h"
 #include "platform/Printing.h"
+#include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "reports/MapiControl.h"
 #include "reports/MvReporter.h"
@@ -256,6 +257,24 @@ TEST_F(TextReport, DamagedStoredFontValuesLeaveTheDefaults)
         EXPECT_EQ(Form->FontColor(), QApplication::palette().color(QPalette::Text)) << c.ident << "=" << c.value;
         TRegistryIniFile(GetAppRegistryKey()).EraseSection("ReportForm");
     }
+}
+
+TEST_F(TextReport, UnwritableSettingsAreReportedOnCloseNotOnEveryDeactivation)
+{
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    // The settings file cannot be written (a folder stands in its place).
+    const fs::path file = RegistryKeyFile(GetAppRegistryKey());
+    std::error_code ec;
+    fs::remove(file, ec);
+    fs::create_directories(file);
+    // A message box here would take the activation and deactivate the window again.
+    for (int i = 0; i < 3; ++i) Deactivate();
+    EXPECT_TRUE(Messages.empty());
+    Form->ButtonClose->click();
+    EXPECT_FALSE(Form->isVisible());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("Unable to write"), std::string::npos) << Messages[0];
 }
 
 TEST_F(TextReport, PlacementComesBackAfterRestart)
