@@ -18,6 +18,7 @@ class TAboutBoxDlg;
 class TSettingsForm;
 class TPropertiesForm;
 class TReportForm;
+class TSelectionForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
@@ -41,6 +42,7 @@ public:
 
     // Commands.
     void ActionSolveExecute();
+    void ActionTableExecute();
     void ActionSettingsExecute();
     void ActionPropertiesExecute();
     void ActionHelpExecute();
@@ -132,6 +134,9 @@ public:
     QAction* Imperial2;
     QAction* Custom2;
     std::unique_ptr<TAboutBoxDlg> AboutBoxDlg1;
+    // The selection table, made on first use.
+    TSelectionForm& SelectionForm();
+    bool HasSelectionForm() const { return FSelectionForm != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -161,4 +166,5 @@ private:
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
     TReportForm* FReportForm = nullptr; // a child of this window
+    std::unique_ptr<TSelectionForm> FSelectionForm;
 };
