@@ -182,8 +182,8 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Their commands come with the reports and the tube editor.
-    for (QAction* a : {ActionPrint, ActionTextReport, ActionCopy, ActionEditTubes})
+    // Their commands come with the graphic report and the tube editor.
+    for (QAction* a : {ActionPrint, ActionEditTubes})
         a->setEnabled(false);
     ActionTable->setEnabled(false); // until all three lines are solved
 
@@ -196,6 +196,8 @@ void TMainForm::CreateActions()
     for (QAction* a : {Metric2, Imperial2, Custom2}) a->setCheckable(true);
 
     connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
+    connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
+    connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
     connect(ActionTable, &QAction::triggered, this, [this] { ActionTableExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
     connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
@@ -651,6 +653,7 @@ void TMainForm::SetLineState(int line, int state)
         switch (FLineStates[i]) {
         case lsNotSolved:
             for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+            CopyRows[i].clear();
             c.Caption->setText(name + " (no selection)");
             break;
         case lsAuto: c.Caption->setText(name + " (auto)"); break;
@@ -695,6 +698,7 @@ void TMainForm::ShowLineResult(int line)
         // The record belongs to inputs that have changed since (or to no solve at all): a unit
         // switch or a header click must not bring it back.
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+        CopyRows[line].clear();
         return;
     }
     const engine::TDataRec& r = engine::LineResults[line];
@@ -710,8 +714,10 @@ void TMainForm::ShowLineResult(int line)
         c.dp->setText(Q(Format("%0.1f", PCol ? engine::KPaToPsi(r.PressureDrop) : r.PressureDrop)));
         c.v->setText(VCol ? Q(Format("%0.0f", engine::MetresPerSecToFpm(r.Velocity)))
                           : Q(Format("%0.1f", r.Velocity)));
+        BuildCopyRow(line);
     } else {
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+        CopyRows[line].clear();
     }
 }
 
