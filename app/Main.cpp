@@ -182,9 +182,8 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Their commands come with the graphic report and the tube editor.
-    for (QAction* a : {ActionPrint, ActionEditTubes})
-        a->setEnabled(false);
+    // Its command comes with the graphic report.
+    ActionPrint->setEnabled(false);
     ActionTable->setEnabled(false); // until all three lines are solved
 
     Metric2 = new QAction("Metric", this);
@@ -199,6 +198,7 @@ void TMainForm::CreateActions()
     connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
     connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
     connect(ActionTable, &QAction::triggered, this, [this] { ActionTableExecute(); });
+    connect(ActionEditTubes, &QAction::triggered, this, [this] { ActionEditTubesExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
     connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
     connect(ActionHelp, &QAction::triggered, this, [this] { ActionHelpExecute(); });
