@@ -48,6 +48,7 @@ Snapshot Readable(TIniFile& ini)
     std::vector<std::string> sections, keys;
     ini.ReadSections(sections);
     for (const std::string& s : sections) {
+        keys.clear(); // a blank section name leaves the list as it was
         ini.ReadSection(s, keys);
         for (const std::string& k : keys) all.emplace(std::make_pair(Upper(s), Upper(k)), ini.ReadString(s, k, ""));
     }
