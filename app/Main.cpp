@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -130,6 +131,14 @@ void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, cons
     grid.setFixedSize(total + frame, grid.RowCount() * (rowHeight + grid.GridLineWidth()) + frame);
 }
 
+void ShowMnemonics(QToolBar& toolBar)
+{
+    // A tool button shows the action's icon text, which drops the "&" of the caption; given
+    // the caption itself, the button underlines the letter and Alt+letter presses it.
+    for (QAction* a : toolBar.actions())
+        if (QKeySequence::mnemonic(a->text()) != QKeySequence()) a->setIconText(a->text());
+}
+
 // Eight unit indices from a stored text, field by field; a missing or bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text)
 {
@@ -141,7 +150,7 @@ std::array<int, 8> ParseCustomUnits(const QString& text)
 }
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("MainForm");
@@ -240,6 +249,7 @@ void TMainForm::CreateMenus()
     ToolBar1->addAction(ActionSolve);
     ToolBar1->addAction(ActionPrint);
     ToolBar1->addAction(ActionProperties);
+    ShowMnemonics(*ToolBar1);
 }
 
 void TMainForm::CreateLayout()
@@ -292,8 +302,7 @@ void TMainForm::CreateLayout()
         c.Caption->setObjectName(prefix + "Caption");
         c.Inch = new QLineEdit(central);
         c.Inch->setObjectName(prefix + "Inch");
-        c.Inch->setReadOnly(true);
-        c.Inch->setFocusPolicy(Qt::NoFocus);
+        c.Inch->setReadOnly(true); // a tab stop: Tab leaves the grid to it, and its text can be copied
         c.Inch->setFixedWidth(fm.horizontalAdvance("1 5/8\"") + 14);
         c.Caption->setBuddy(c.Inch);
         c.UpDown = new TUpDown(central);
@@ -613,6 +622,9 @@ bool TMainForm::TemperaturesInRange()
         rangeError = "Evaporating temperature is out of range...";
     else if (!inRange(engine::CondTemp))
         rangeError = "Condensing temperature is out of range...";
+    else if (engine::CondTemp <= engine::EvapTemp)
+        // No cycle condenses at or below its evaporating temperature: a result would be meaningless.
+        rangeError = "Condensing temperature must be above the evaporating temperature...";
     if (!rangeError) return true;
     platform::ShowMessage(rangeError, kAppTitle);
     ModalReturned();

@@ -26,6 +26,9 @@ std::array<int, 8> ParseCustomUnits(const QString& text);
 void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, const QStringList& valueSamples,
                   const QStringList& unitSamples);
 
+// Tool buttons take the mnemonic of their action's caption ("&Solve": Alt+S presses the button).
+void ShowMnemonics(QToolBar& toolBar);
+
 // Line states, kept per line.
 enum TLineState : int { lsNotSolved = 0, lsAuto = 1, lsManual = 2, lsPropEst = 3 };
 

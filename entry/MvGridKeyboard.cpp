@@ -90,6 +90,12 @@ void MvCustomGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
             break;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
+            // Cells are tab stops only when the options say so; otherwise Tab belongs to the
+            // window, which moves the focus on (or keeps it here when nothing else takes it).
+            if (!(Options_ & xgoTabs)) {
+                handled = false;
+                break;
+            }
             if (!(shift & Qt::AltModifier)) {
                 const bool back = key == Qt::Key_Backtab || shiftDown;
                 if (!back) {
@@ -187,8 +193,10 @@ void MvCustomGrid::keyPressEvent(QKeyEvent* e)
     QString text = e->text();
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         text = QStringLiteral("\r");
+    // A key with Ctrl, Alt or Meta is a command (a mnemonic, a short-cut), never typing: it must
+    // not open the editor, nor put its letter into a cell.
     if (text.isEmpty() || e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Escape
-        || (e->modifiers() & Qt::ControlModifier)) {
+        || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         // Navigation keys the table did not take go to the base class; the grid keeps Enter.
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
             e->accept();
