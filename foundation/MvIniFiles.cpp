@@ -383,16 +383,14 @@ TMemIniFile::TMemIniFile(std::string FileName) : TCustomIniFile(std::move(FileNa
     bool breakSeen = false;
     while (pos < text.size()) {
         // Lines end at CR LF, LF or a lone CR; the first break found is the one written back.
-        const std::size_t nl = text.find_first_of("\r\n", pos);
-        const std::size_t end = nl == std::string::npos ? text.size() : nl;
         std::size_t breakLen = 0;
-        if (nl != std::string::npos) breakLen = text[nl] == '\r' && nl + 1 < text.size() && text[nl + 1] == '\n' ? 2 : 1;
+        const std::size_t end = platform::NextLineBreak(text, pos, breakLen);
         if (!breakSeen && breakLen > 0) {
-            FLineBreak = text.substr(nl, breakLen);
+            FLineBreak = text.substr(end, breakLen);
             breakSeen = true;
         }
         lines.emplace_back(text, pos, end - pos);
-        pos = nl == std::string::npos ? text.size() : nl + breakLen;
+        pos = end + breakLen;
     }
     SetStrings(lines);
 }

@@ -43,15 +43,9 @@ std::vector<Line> SplitLines(std::string_view text)
         Line l;
         l.begin = pos;
         // A line ends at CR LF, at a lone LF or at a lone CR (old files, damaged copies).
-        const std::size_t nl = text.find_first_of("\r\n", pos);
-        if (nl == std::string_view::npos) {
-            l.length = text.size() - pos;
-            pos = text.size();
-        } else {
-            l.length = nl - pos;
-            l.breakLen = text[nl] == '\r' && nl + 1 < text.size() && text[nl + 1] == '\n' ? 2 : 1;
-            pos = nl + l.breakLen;
-        }
+        const std::size_t end = NextLineBreak(text, pos, l.breakLen);
+        l.length = end - pos;
+        pos = end + l.breakLen;
         const std::string_view content = TrimBlanks(text.substr(l.begin, l.length));
         if (!content.empty() && content.front() == '[') {
             l.kind = LineKind::Section;
@@ -101,10 +95,9 @@ long FindKey(const std::vector<Line>& lines, std::size_t h, std::string_view key
 // The file's own line break (its first one); CR LF for a file that has none yet.
 std::string_view LineBreakOf(std::string_view text)
 {
-    const std::size_t nl = text.find_first_of("\r\n");
-    if (nl == std::string_view::npos) return "\r\n";
-    if (text[nl] == '\n') return "\n";
-    return nl + 1 < text.size() && text[nl + 1] == '\n' ? "\r\n" : "\r";
+    std::size_t breakLen = 0;
+    const std::size_t at = NextLineBreak(text, 0, breakLen);
+    return breakLen == 0 ? std::string_view("\r\n") : text.substr(at, breakLen);
 }
 
 // Upper-case ASCII copy: the key of a name in a set of names compared without regard to case.
@@ -317,6 +310,23 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
 }
 
 } // namespace
+
+std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen)
+{
+    // Two byte searches instead of one over a set of two: the library's search for one byte is
+    // many times faster, and reading the data files is most of the program's start.
+    const char* const begin = text.data() + pos;
+    const std::size_t rest = text.size() - pos;
+    const void* lf = std::memchr(begin, '\n', rest);
+    const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
+    if (const void* cr = std::memchr(begin, '\r', lfAt)) {
+        const std::size_t crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+        breakLen = crAt + 1 == lfAt ? 2 : 1;
+        return pos + crAt;
+    }
+    breakLen = lf ? 1 : 0;
+    return pos + lfAt;
+}
 
 bool SameTextAscii(std::string_view a, std::string_view b)
 {

@@ -64,6 +64,10 @@ bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 // Whole file as bytes; false when it cannot be read.
 bool ReadFileBytes(const std::string& fileName, std::string& bytes);
 
+// Where the line that starts at pos ends: the index of its line break (CR LF, a lone LF or a
+// lone CR) and in breakLen that break's length; text.size() and 0 for a last line without one.
+std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen);
+
 // ASCII case-insensitive comparison, independent of the locale.
 bool SameTextAscii(std::string_view a, std::string_view b);
 // Blanks and control characters (bytes <= ' ') trimmed on both sides.
