@@ -315,13 +315,17 @@ std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& b
 {
     // Two byte searches instead of one over a set of two: the library's search for one byte is
     // many times faster, and reading the data files is most of the program's start.
+    if (pos >= text.size()) {
+        breakLen = 0;
+        return text.size();
+    }
     const char* const begin = text.data() + pos;
     const std::size_t rest = text.size() - pos;
     const void* lf = std::memchr(begin, '\n', rest);
     const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
     if (const void* cr = std::memchr(begin, '\r', lfAt)) {
         const std::size_t crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
-        breakLen = crAt + 1 == lfAt ? 2 : 1;
+        breakLen = lf && crAt + 1 == lfAt ? 2 : 1;
         return pos + crAt;
     }
     breakLen = lf ? 1 : 0;

@@ -211,6 +211,23 @@ TEST_F(ProfileFile, MalformedLinesNeverBreakReading)
     EXPECT_EQ(ProfileReadString(file, "B", "new", ""), "v");
 }
 
+TEST(ProfileText, LineBreaksOfEveryKind)
+{
+    struct Case {
+        const char* text;
+        std::size_t pos, end, breakLen;
+    } cases[] = {
+        {"", 0, 0, 0},        {"abc", 0, 3, 0},       {"ab\ncd", 0, 2, 1},    {"ab\r\ncd", 0, 2, 2},
+        {"ab\rcd", 0, 2, 1},  {"ab\r", 0, 2, 1},      {"ab\r\r\n", 0, 2, 1}, {"ab\r\r\n", 3, 3, 2},
+        {"\n\r", 0, 0, 1},   {"\n\r", 1, 1, 1},      {"ab\n", 3, 3, 0},      {"a\n\rb", 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::size_t breakLen = 99;
+        EXPECT_EQ(NextLineBreak(c.text, c.pos, breakLen), c.end) << c.text << " @" << c.pos;
+        EXPECT_EQ(breakLen, c.breakLen) << c.text << " @" << c.pos;
+    }
+}
+
 TEST(ProfileText, CaseAndTrimHelpers)
 {
     EXPECT_TRUE(SameTextAscii("Tubes", "tUBES"));
