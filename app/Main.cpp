@@ -24,6 +24,7 @@
 #include "foundation/MvRegistryToolsQt.h"
 #include "app/MvAboutDlg.h"
 #include "app/MvPropertiesDlg.h"
+#include "app/SelectionTable.h"
 #include "app/Settings.h"
 #include "app/UpDown.h"
 #include "engine/MvConv.h"
@@ -190,9 +191,10 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Their commands come with the reports, the selection table and the tube editor.
-    for (QAction* a : {ActionPrint, ActionTextReport, ActionCopy, ActionTable, ActionEditTubes})
+    // Their commands come with the graphic report and the tube editor.
+    for (QAction* a : {ActionPrint, ActionEditTubes})
         a->setEnabled(false);
+    ActionTable->setEnabled(false); // until all three lines are solved
 
     Metric2 = new QAction("Metric", this);
     Metric2->setObjectName("Metric2");
@@ -203,6 +205,9 @@ void TMainForm::CreateActions()
     for (QAction* a : {Metric2, Imperial2, Custom2}) a->setCheckable(true);
 
     connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
+    connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
+    connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
+    connect(ActionTable, &QAction::triggered, this, [this] { ActionTableExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
     connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
     connect(ActionHelp, &QAction::triggered, this, [this] { ActionHelpExecute(); });
@@ -652,13 +657,15 @@ void TMainForm::UpDownClick(int line, int position)
 void TMainForm::SetLineState(int line, int state)
 {
     FLineStates[line] = state;
-    ActionTable->setEnabled(false); // comes with the selection table
+    ActionTable->setEnabled(std::all_of(FLineStates.begin(), FLineStates.end(),
+                                        [](int s) { return s >= lsAuto; }));
     for (int i = 0; i < 3; ++i) {
         LineControls& c = Lines[i];
         const QString name = kLineNames[i];
         switch (FLineStates[i]) {
         case lsNotSolved:
             for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+            CopyRows[i].clear();
             c.Caption->setText(name + " (no selection)");
             break;
         case lsAuto: c.Caption->setText(name + " (auto)"); break;
@@ -703,6 +710,7 @@ void TMainForm::ShowLineResult(int line)
         // The record belongs to inputs that have changed since (or to no solve at all): a unit
         // switch or a header click must not bring it back.
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+        CopyRows[line].clear();
         return;
     }
     const engine::TDataRec& r = engine::LineResults[line];
@@ -718,8 +726,10 @@ void TMainForm::ShowLineResult(int line)
         c.dp->setText(Q(Format("%0.1f", PCol ? engine::KPaToPsi(r.PressureDrop) : r.PressureDrop)));
         c.v->setText(VCol ? Q(Format("%0.0f", engine::MetresPerSecToFpm(r.Velocity)))
                           : Q(Format("%0.1f", r.Velocity)));
+        BuildCopyRow(line);
     } else {
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+        CopyRows[line].clear();
     }
 }
 
@@ -732,6 +742,22 @@ void TMainForm::ClearResults()
 {
     for (LineControls& c : Lines)
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+}
+
+TSelectionForm& TMainForm::SelectionForm()
+{
+    // Made on first use: most sessions never open it, and start-up stays quick.
+    if (!FSelectionForm) FSelectionForm = std::make_unique<TSelectionForm>(this);
+    return *FSelectionForm;
+}
+
+void TMainForm::ActionTableExecute()
+{
+    TSelectionForm& form = SelectionForm();
+    form.SetConditions(engine::Duty, engine::EvapTemp, engine::CondTemp, engine::Superheat, engine::Subcooling);
+    form.Metric = !Imperial2->isChecked();
+    form.exec();
+    ModalReturned();
 }
 
 void TMainForm::ActionSettingsExecute()

@@ -17,6 +17,8 @@ class TUpDown;
 class TAboutBoxDlg;
 class TSettingsForm;
 class TPropertiesForm;
+class TReportForm;
+class TSelectionForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
@@ -43,6 +45,7 @@ public:
 
     // Commands.
     void ActionSolveExecute();
+    void ActionTableExecute();
     void ActionSettingsExecute();
     void ActionPropertiesExecute();
     void ActionHelpExecute();
@@ -55,6 +58,24 @@ public:
     void dPLabelClick();
     void VLabelClick();
     void UpDownClick(int line, int position);
+
+    // Clipboard and graphic report (MainReports.cpp).
+    void ActionCopyExecute();
+    void ActionPrintExecute();
+    // The graphic report's body and one line's section in it.
+    void ReportBody();
+    void ReportLineSection(int line, const QString& title);
+    // Rebuilds a line's copy row from the texts on screen; empty while the line shows no values.
+    void BuildCopyRow(int line);
+    // Separator of the copy rows: "," for the clipboard, a tab for the text report. Each command
+    // sets it and calls ShowResults before reading CopyRows.
+    QChar FieldSeparator = QChar(',');
+    std::array<QString, 3> CopyRows;
+
+    // Text report (MainTextReport.cpp): the lines go to the text report window, shown modally.
+    void ActionTextReportExecute();
+    // The text report window, made on first use; it lives as long as this window.
+    TReportForm* ReportForm();
 
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();
@@ -116,6 +137,9 @@ public:
     QAction* Imperial2;
     QAction* Custom2;
     std::unique_ptr<TAboutBoxDlg> AboutBoxDlg1;
+    // The selection table, made on first use.
+    TSelectionForm& SelectionForm();
+    bool HasSelectionForm() const { return FSelectionForm != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,4 +168,6 @@ private:
     bool FSettingsSaved = false;
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
+    TReportForm* FReportForm = nullptr; // a child of this window
+    std::unique_ptr<TSelectionForm> FSelectionForm;
 };
