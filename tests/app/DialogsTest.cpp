@@ -522,7 +522,9 @@ TEST_F(SettingsFormTest, AltLetterPressesTheToolButtons)
         });
         EXPECT_EQ(form.exec(), c.result);
         EXPECT_DOUBLE_EQ(engine::DtSuction, c.dtSuction);
-        if (c.key == Qt::Key_R) EXPECT_TRUE(stayedOpen);
+        if (c.key == Qt::Key_R) {
+            EXPECT_TRUE(stayedOpen);
+        }
     }
 }
 

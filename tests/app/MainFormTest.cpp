@@ -880,7 +880,9 @@ TEST_F(MainFormTest, NoModifiedKeyPutsALetterIntoANumericCell)
         if (c.editorOpen) QTest::keyClick(grid, Qt::Key_3);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, c.mods);
         EXPECT_EQ(Cell(3), c.editorOpen ? "3" : "5.0");
-        if (!c.editorOpen) EXPECT_FALSE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+        if (!c.editorOpen) {
+            EXPECT_FALSE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+        }
         Messages.clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(Cell(3), c.editorOpen ? "3.0" : "5.0");
