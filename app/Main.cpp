@@ -35,6 +35,8 @@
 #include "foundation/MvFormat.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Seams.h"
+#include "reports/MvReports.h"
+#include "reports/MvStdReport.h"
 
 namespace {
 
@@ -182,7 +184,7 @@ void TMainForm::CreateActions()
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
     // Their commands come with the text report, the selection table and the tube editor.
-    for (QAction* a : {ActionPrint, ActionTextReport, ActionTable, ActionEditTubes})
+    for (QAction* a : {ActionTextReport, ActionTable, ActionEditTubes})
         a->setEnabled(false);
 
     Metric2 = new QAction("Metric", this);
@@ -195,6 +197,7 @@ void TMainForm::CreateActions()
 
     connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
     connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
+    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
     connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
     connect(ActionHelp, &QAction::triggered, this, [this] { ActionHelpExecute(); });
@@ -459,7 +462,7 @@ void TMainForm::SaveSettings()
     store.WriteBool(kSettings, "VCol", VCol);
     store.WriteBool(kSettings, "PCol", PCol);
     store.WriteBool(kSettings, "TCol", TCol);
-    // The report layout is written here too once the reports exist.
+    SaveReportLayout(store.Ini());
     store.WriteString(kSettings, "TubeSet", TubeSet);
 }
 
@@ -684,7 +687,10 @@ void TMainForm::ShowCycleStatus()
     }
 }
 
-void TMainForm::ModalReturned() { SetAllLineStates(lsNotSolved); }
+void TMainForm::ModalReturned()
+{
+    if (FReportOpen == 0) SetAllLineStates(lsNotSolved);
+}
 
 void TMainForm::ShowLineResult(int line)
 {
@@ -768,7 +774,7 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormFirstActivate()
 {
     SetAllLineStates(lsNotSolved);
-    // The report's column stops are set here once the reports exist.
+    StdReport().SetColumnStops({6.0, 8.0});
     engine::TRefrigLib& lib = engine::RefrigLib();
     if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
         lib.SelectByIndex(engine::RefrigerantIndex);
