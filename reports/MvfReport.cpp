@@ -194,6 +194,7 @@ QIcon ToolIcon(TToolPicture kind)
     return QIcon(pm);
 }
 
+TScreenResolutionReader g_screenReader;
 QPointer<TPreviewForm> g_preview;
 QPointer<QWidget> g_previewParent;
 
@@ -436,6 +437,15 @@ void TPreviewForm::ReadPrinter()
 
 void TPreviewForm::ReadScreenResolution()
 {
+    if (g_screenReader) {
+        const auto [x, y] = g_screenReader();
+        if (!(x >= 1.0 && y >= 1.0)) throw std::runtime_error("The screen reports no usable size");
+        PixelsPerCmXExact = x;
+        PixelsPerCmYExact = y;
+        PixelsPerCmX = RoundHalfEven(x);
+        PixelsPerCmY = RoundHalfEven(y);
+        return;
+    }
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) throw std::runtime_error("No screen is available");
     const QRect g = s->geometry();
@@ -1096,6 +1106,8 @@ TPreviewForm& PreviewForm()
     if (!g_preview) g_preview = new TPreviewForm(g_previewParent);
     return *g_preview;
 }
+
+void SetScreenResolutionReader(TScreenResolutionReader Reader) { g_screenReader = std::move(Reader); }
 
 bool PreviewFormExists() { return !g_preview.isNull(); }
 

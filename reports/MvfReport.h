@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/MvReports.h"
@@ -251,6 +252,11 @@ private:
     std::array<bool, TReportMargins::Count> FDragMoved{};
     bool FClosed = false;
 };
+
+// Where the preview takes the screen's pixels per cm (x, y) from; tests set a fixed answer or
+// one that fails. Null: the screen the preview is on.
+using TScreenResolutionReader = std::function<std::pair<double, double>()>;
+void SetScreenResolutionReader(TScreenResolutionReader Reader);
 
 // The preview window of the program, created on first use (as a child window of the parent
 // set here) and freed by FreePreviewForm or with its parent.
