@@ -33,7 +33,7 @@ void IgnoreOutput(j_common_ptr) {}
 
 // Pictures larger than this are refused rather than allocated (a damaged header can claim
 // anything).
-constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+constexpr long long kMaxPixels = 16LL * 1024 * 1024;
 
 // Fills Out and returns 0, or returns the library's message code. Nothing with a destructor
 // lives in this frame: the library's errors arrive by long jump.
