@@ -369,6 +369,8 @@ void TPreviewForm::CreateComponents()
     ToolBar1->addSeparator();
     FontBtn = button("FontBtn", tpFont, "Change font", &TPreviewForm::FontBtnClick);
     MarginsBtn = button("MarginsBtn", tpMargins, "Margins on/off", &TPreviewForm::MarginsBtnClick);
+    // Pressed while the lines are shown.
+    MarginsBtn->setCheckable(true);
     DefaultMarginsBtn = button("DefaultMarginsBtn", tpResetMargins, "Reset margins", &TPreviewForm::DefaultMarginsBtnClick);
     ToolBar1->addSeparator();
     CloseBtn = button("CloseBtn", tpClose, "Close", &TPreviewForm::CloseBtnClick);
@@ -857,6 +859,7 @@ void TPreviewForm::FormActivate()
     Printing = false;
     PageIndex = 0;
     MarginsShown = false;
+    MarginsBtn->setChecked(false);
     Dragging.fill(false);
     FPrinterRead = false;
     FClosed = false;
@@ -944,6 +947,7 @@ void TPreviewForm::Zoom100BtnClick()
 void TPreviewForm::MarginsBtnClick()
 {
     MarginsShown = !MarginsShown;
+    MarginsBtn->setChecked(MarginsShown);
     Dragging.fill(false);
     RepImage->update();
 }
@@ -978,6 +982,7 @@ void TPreviewForm::PrintBtnClick()
     if (isVisible()) {
         if (OnLayoutOut) OnLayoutOut();
         MarginsShown = false;
+        MarginsBtn->setChecked(false);
         RepImage->update();
     }
     if (OnPrint) OnPrint();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -473,11 +474,13 @@ TEST_F(PreviewTest, MarginLinesAreDrawnInvertedAndRemovedAgain)
     EXPECT_EQ(darkPixels(), 0);
     P().MarginsBtn->click();
     EXPECT_TRUE(P().MarginsShown);
+    EXPECT_TRUE(P().MarginsBtn->isChecked());
     const int dashed = darkPixels();
     EXPECT_GT(dashed, 4);  // a dashed line ...
     EXPECT_LT(dashed, 20); // ... not a solid one
     P().MarginsBtn->click();
     EXPECT_EQ(darkPixels(), 0);
+    EXPECT_FALSE(P().MarginsBtn->isChecked());
 }
 
 class PreviewMouseTest : public PreviewTest {
@@ -753,4 +756,53 @@ TEST_F(PreviewTest, MailedPagesGoToTheUsersCacheInPageOrder)
     EXPECT_FALSE(fs::exists(ProgramDir / "page0.gif"));
     const QImage page1(QString::fromStdString(folder + "page1.gif"));
     EXPECT_EQ(page1.size(), P().Pages[1].size());
+}
+
+TEST_F(PreviewTest, APrintersPaperSetsThePageAsItIs)
+{
+    platform::SetPrinterInstalledOverride(true);
+    Init(Lines(3));
+    P().Printer().setPageSize(QPageSize(QPageSize::Letter));
+    Layout();
+    // 21.59 x 27.94 cm, not rounded to whole cm: the screen pages break where the paper does.
+    EXPECT_EQ(P().PageWidth, 864);
+    EXPECT_EQ(P().PageHeight, 1118);
+    EXPECT_NE(P().StatusPanels[1]->text(), "Printer not found");
+    // Lines as high on the screen page as on paper.
+    EXPECT_NEAR(P().LineHeight, P().ReportCanvas().TextHeight("X"), 1.5);
+
+    platform::SetPrintDialogHandler([](QPrinter& printer) {
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        return true;
+    });
+    P().PrintSetupBtnClick();
+    EXPECT_EQ(P().PageWidth, 592);
+    EXPECT_EQ(P().PageHeight, 840);
+    EXPECT_EQ(P().Pages[0].size(), QSize(592, 840));
+    platform::SetPrintDialogHandler(nullptr);
+}
+
+TEST_F(PreviewTest, KeysScrollThePage)
+{
+    Init(Lines(3));
+    Show();
+    QScrollBar* bar = P().RepScrollBox->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int page = P().RepScrollBox->viewport()->height();
+    QTest::keyClick(&P(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), std::min(page, bar->maximum()));
+    QTest::keyClick(&P(), Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(&P(), Qt::Key_Up);
+    EXPECT_EQ(bar->value(), bar->maximum() - bar->singleStep());
+    QTest::keyClick(&P(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(&P(), Qt::Key_Down);
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    QTest::keyClick(&P(), Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    // Esc closes the preview.
+    QTest::keyClick(&P(), Qt::Key_Escape);
+    EXPECT_FALSE(P().isVisible());
+    EXPECT_TRUE(P().Pages.empty());
 }
