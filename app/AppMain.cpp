@@ -17,7 +17,9 @@
 #include "app/Settings.h"
 #include "engine/MvRefrig.h"
 #include "engine/VtTubes.h"
+#include "foundation/MvInstallDataConfirm.h"
 #include "foundation/MvLocaleInit.h"
+#include "foundation/MvMergeINI.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 #include "platform/Seams.h"
@@ -132,6 +134,8 @@ void InstallGuiSeams()
 void InitialiseUnits()
 {
     InitNumberFormat();
+    // Before anything reads a data file: an update's new tube sets reach the user's copy first.
+    MergeInstalledDataFiles(ConfirmChangeDecision());
     LoadSplashWanted();
     QString owner, organization;
     GetRegisteredDefaults(owner, organization);

@@ -23,6 +23,7 @@
 #include "foundation/MvRegistryToolsQt.h"
 #include "app/MvAboutDlg.h"
 #include "app/MvPropertiesDlg.h"
+#include "app/SelectionTable.h"
 #include "app/Settings.h"
 #include "app/UpDown.h"
 #include "engine/MvConv.h"
@@ -183,9 +184,10 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Their commands come with the text report, the selection table and the tube editor.
-    for (QAction* a : {ActionTextReport, ActionTable, ActionEditTubes})
+    // Its command comes with the tube editor.
+    for (QAction* a : {ActionEditTubes})
         a->setEnabled(false);
+    ActionTable->setEnabled(false); // until all three lines are solved
 
     Metric2 = new QAction("Metric", this);
     Metric2->setObjectName("Metric2");
@@ -198,6 +200,8 @@ void TMainForm::CreateActions()
     connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
     connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
     connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
+    connect(ActionTable, &QAction::triggered, this, [this] { ActionTableExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
     connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
     connect(ActionHelp, &QAction::triggered, this, [this] { ActionHelpExecute(); });
@@ -644,7 +648,8 @@ void TMainForm::UpDownClick(int line, int position)
 void TMainForm::SetLineState(int line, int state)
 {
     FLineStates[line] = state;
-    ActionTable->setEnabled(false); // comes with the selection table
+    ActionTable->setEnabled(std::all_of(FLineStates.begin(), FLineStates.end(),
+                                        [](int s) { return s >= lsAuto; }));
     for (int i = 0; i < 3; ++i) {
         LineControls& c = Lines[i];
         const QString name = kLineNames[i];
@@ -731,6 +736,22 @@ void TMainForm::ClearResults()
 {
     for (LineControls& c : Lines)
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+}
+
+TSelectionForm& TMainForm::SelectionForm()
+{
+    // Made on first use: most sessions never open it, and start-up stays quick.
+    if (!FSelectionForm) FSelectionForm = std::make_unique<TSelectionForm>(this);
+    return *FSelectionForm;
+}
+
+void TMainForm::ActionTableExecute()
+{
+    TSelectionForm& form = SelectionForm();
+    form.SetConditions(engine::Duty, engine::EvapTemp, engine::CondTemp, engine::Superheat, engine::Subcooling);
+    form.Metric = !Imperial2->isChecked();
+    form.exec();
+    ModalReturned();
 }
 
 void TMainForm::ActionSettingsExecute()

@@ -17,6 +17,8 @@ class TUpDown;
 class TAboutBoxDlg;
 class TSettingsForm;
 class TPropertiesForm;
+class TReportForm;
+class TSelectionForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
@@ -40,6 +42,7 @@ public:
 
     // Commands.
     void ActionSolveExecute();
+    void ActionTableExecute();
     void ActionSettingsExecute();
     void ActionPropertiesExecute();
     void ActionHelpExecute();
@@ -65,6 +68,11 @@ public:
     // sets it and calls ShowResults before reading CopyRows.
     QChar FieldSeparator = QChar(',');
     std::array<QString, 3> CopyRows;
+
+    // Text report (MainTextReport.cpp): the lines go to the text report window, shown modally.
+    void ActionTextReportExecute();
+    // The text report window, made on first use; it lives as long as this window.
+    TReportForm* ReportForm();
 
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();
@@ -126,6 +134,9 @@ public:
     QAction* Imperial2;
     QAction* Custom2;
     std::unique_ptr<TAboutBoxDlg> AboutBoxDlg1;
+    // The selection table, made on first use.
+    TSelectionForm& SelectionForm();
+    bool HasSelectionForm() const { return FSelectionForm != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -157,4 +168,6 @@ private:
     int FReportOpen = 0;
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
+    TReportForm* FReportForm = nullptr; // a child of this window
+    std::unique_ptr<TSelectionForm> FSelectionForm;
 };

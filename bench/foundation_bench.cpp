@@ -9,6 +9,7 @@
 
 #include "foundation/MvFormat.h"
 #include "foundation/MvIniFiles.h"
+#include "foundation/MvMergeINI.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Profile.h"
 
@@ -107,5 +108,35 @@ static void BM_Format(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(Format("mr=%0.1f kg/kWh  Td=%0.1f", 21.04, 65.96));
 }
 BENCHMARK(BM_Format);
+
+// The start-up merge of an installation whose tube file was dealt with before: the backup of the
+// user's copy, the installed file's stamp and the record look-up (what every start costs).
+static void BM_StartUpMergeNothingNew(benchmark::State& state)
+{
+    const std::filesystem::path dir = std::filesystem::path(ScratchCopy()).parent_path();
+    const std::filesystem::path user = dir / "user", installed = dir / "installed";
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directories(installed);
+    std::string tubes;
+    platform::ReadFileBytes(std::string(VT_DATA_DIR) + "/Tubes.ini", tubes);
+    platform::WriteFileAtomic((user / "Tubes.ini").string(), tubes);
+    platform::WriteFileAtomic((installed / "Tubes.ini").string(), tubes);
+    std::string list;
+    platform::ReadFileBytes(std::string(VT_DATA_DIR) + "/vantrel.ini", list);
+    platform::WriteFileAtomic((dir / "vantrel.ini").string(), list);
+    TMemIniFile record("");
+    const TMergeFolders folders{user.string() + "/", installed.string() + "/", dir.string() + "/"};
+    {
+        TIniFileMerger first(nullptr, record);
+        first.ReadList((dir / "vantrel.ini").string(), folders);
+        first.Execute();
+    }
+    for (auto _ : state) {
+        TIniFileMerger merger(nullptr, record);
+        merger.ReadList((dir / "vantrel.ini").string(), folders);
+        merger.Execute();
+    }
+}
+BENCHMARK(BM_StartUpMergeNothingNew)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

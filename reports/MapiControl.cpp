@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <exception>
 
-TMapiControl::TMapiControl(QObject* owner) : QObject(owner) { setObjectName("MapiControl1"); }
+TMapiControl::TMapiControl(QObject* owner) : QObject(owner) {}
 
 TMapiControl::~TMapiControl() = default;
 

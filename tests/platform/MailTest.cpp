@@ -7,7 +7,6 @@
 #include <QThread>
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
 
 #include "platform/Mail.h"
 #include "platform/Seams.h"
