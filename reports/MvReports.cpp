@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvNumConv.h"
@@ -100,6 +101,22 @@ void LoadReportLayout()
 void SaveReportLayout(TCustomIniFile& Ini)
 {
     const TReportLayout& layout = StoredReportLayout();
+    // The section as it is to be written: the twelve positions, "Zoom", then the font's values.
+    std::vector<std::string> wanted;
+    for (int i = 0; i < TReportMargins::Count; ++i)
+        wanted.push_back(std::string(ReportMarginKeys[i]) + "=" + FloatToStr(layout.Margins[i]));
+    wanted.push_back("Zoom=" + IntToStr(layout.ZoomMode));
+    const TFontSettings font = FontSettingsFromQFont(*layout.Font, layout.FontColor);
+    wanted.push_back("Name=" + font.Name);
+    wanted.push_back("Charset=" + IntToStr(font.Charset));
+    wanted.push_back("Style=" + IntToStr(font.Style));
+    wanted.push_back("Size=" + IntToStr(font.Size));
+    wanted.push_back("Color=" + IntToStr(font.Color));
+    // Every write of the store is a synchronous file replacement: a section that already holds
+    // exactly this is left alone rather than written again key by key at every exit.
+    std::vector<std::string> stored;
+    Ini.ReadSectionValues(kSection, stored);
+    if (stored == wanted) return;
     Ini.EraseSection(kSection);
     for (int i = 0; i < TReportMargins::Count; ++i) Ini.WriteString(kSection, ReportMarginKeys[i], FloatToStr(layout.Margins[i]));
     Ini.WriteInteger(kSection, "Zoom", layout.ZoomMode);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <sys/stat.h>
 #include <string>
 
 #include "foundation/MvRegistryTools.h"
@@ -181,4 +182,31 @@ TEST(ReportLayout, PreviewTakesTheLayoutAndGivesItBack)
     EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.LeftMargin, 1.0);
     EXPECT_EQ(StoredReportLayout().Font->pointSize(), 12);
     FreePreviewForm();
+}
+
+TEST(ReportLayout, AnUnchangedLayoutIsNotWrittenAgain)
+{
+    LoadReportLayout();
+    auto save = [] {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        SaveReportLayout(ini);
+        return ini.StoreFileName();
+    };
+    const std::string file = save();
+    auto inode = [&file] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto first = inode();
+    ASSERT_NE(first, 0u);
+    save();
+    EXPECT_EQ(inode(), first); // the file was not replaced
+    StoredReportLayout().Margins.BottomMargin = 3.0;
+    save();
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(Stored("Bottom margin"), "3");
+    // A value changed behind the program's back is written again too.
+    Store("mX5", "1");
+    save();
+    EXPECT_EQ(Stored("mX5"), "14");
 }
