@@ -374,6 +374,23 @@ TEST_F(PreviewTest, TheLogoIsReadByItsExtension)
     }
 }
 
+TEST_F(PreviewTest, ATransparentPartOfALogoShowsThePaper)
+{
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) logo.setPixel(x, y, qRgb(0, 0, 255));
+    const fs::path file = vt::test::MakeTempDir("logos") / "logo.png";
+    ASSERT_TRUE(logo.save(QString::fromStdString(file.string()), "PNG"));
+    Init(Lines(1));
+    StdReport().SetLetterhead({"Head Office"}, file.string(), false, 4, 4, "", "");
+    Layout();
+    ASSERT_EQ(Pictures().size(), 1u);
+    const QRect r = Pictures()[0].Rect;
+    EXPECT_EQ(P().Pages[0].pixel(r.left() + r.width() / 4, r.center().y()), qRgb(0, 0, 255));
+    EXPECT_EQ(P().Pages[0].pixel(r.right() - r.width() / 4, r.center().y()), qRgb(255, 255, 255));
+}
+
 TEST_F(PreviewTest, AGIFLogoIsDrawnFromItsPictureAndTheBodyStartsBelowIt)
 {
     const fs::path logo = vt::test::SourceDataDir() / "reportlogo.gif";
