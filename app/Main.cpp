@@ -37,6 +37,8 @@
 #include "foundation/MvFormat.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Seams.h"
+#include "reports/MvReports.h"
+#include "reports/MvStdReport.h"
 
 namespace {
 
@@ -191,8 +193,8 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Their commands come with the graphic report and the tube editor.
-    for (QAction* a : {ActionPrint, ActionEditTubes})
+    // Its command comes with the tube editor.
+    for (QAction* a : {ActionEditTubes})
         a->setEnabled(false);
     ActionTable->setEnabled(false); // until all three lines are solved
 
@@ -206,6 +208,7 @@ void TMainForm::CreateActions()
 
     connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
     connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
+    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
     connect(ActionTable, &QAction::triggered, this, [this] { ActionTableExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
@@ -472,7 +475,7 @@ void TMainForm::SaveSettings()
     store.WriteBool(kSettings, "VCol", VCol);
     store.WriteBool(kSettings, "PCol", PCol);
     store.WriteBool(kSettings, "TCol", TCol);
-    // The report layout is written here too once the reports exist.
+    SaveReportLayout(store.Ini());
     store.WriteString(kSettings, "TubeSet", TubeSet);
 }
 
@@ -701,7 +704,10 @@ void TMainForm::ShowCycleStatus()
     }
 }
 
-void TMainForm::ModalReturned() { SetAllLineStates(lsNotSolved); }
+void TMainForm::ModalReturned()
+{
+    if (FReportOpen == 0) SetAllLineStates(lsNotSolved);
+}
 
 void TMainForm::ShowLineResult(int line)
 {
@@ -801,7 +807,7 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormFirstActivate()
 {
     SetAllLineStates(lsNotSolved);
-    // The report's column stops are set here once the reports exist.
+    StdReport().SetColumnStops({6.0, 8.0});
     engine::TRefrigLib& lib = engine::RefrigLib();
     if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
         lib.SelectByIndex(engine::RefrigerantIndex);

@@ -166,6 +166,9 @@ private:
     bool FFirstActivation = true;
     bool FCycleShown = false;
     bool FSettingsSaved = false;
+    // While the report preview is up, its own dialogs do not end the standing results: the
+    // report is laid out again from them after every such dialog.
+    int FReportOpen = 0;
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
     TReportForm* FReportForm = nullptr; // a child of this window
