@@ -144,6 +144,18 @@ TEST(CodeEditTextDrawer, NestedDrawingRestoresThePainterOnce)
     EXPECT_EQ(p.pen().color(), QColor(Qt::green));
     d.EndDrawing(); // one too many: nothing happens
     EXPECT_EQ(p.pen().color(), QColor(Qt::green));
+
+    // Moving to another painter while drawing leaves the first one as it was.
+    QImage other(10, 10, QImage::Format_RGB32);
+    QPainter q(&other);
+    d.BeginDrawing(&p);
+    EXPECT_EQ(p.pen().color(), QColor(Qt::red));
+    d.BeginDrawing(&q);
+    EXPECT_EQ(p.pen().color(), QColor(Qt::green));
+    EXPECT_EQ(q.pen().color(), QColor(Qt::red));
+    d.EndDrawing();
+    d.EndDrawing();
+    EXPECT_FALSE(d.Drawing());
 }
 
 TEST(CodeEditTextDrawer, UnderlineSpansTheCells)
