@@ -310,13 +310,12 @@ void TCustomCodeEdit::HighlighterAttrChanged(TObject* Sender)
     RecalcCharExtent();
     ++FRevision;
     FLongLine.reset();
-    if (!Sender || dynamic_cast<TCodeCustomHighlighter*>(Sender)) {
-        FLines->BeginUpdate();
+    // Ranges are scanned again lazily, so no update bracket of the line store is needed (it
+    // would also collapse the selection).
+    if (!Sender || dynamic_cast<TCodeCustomHighlighter*>(Sender))
         ScanRanges();
-        FLines->EndUpdate();
-    } else {
+    else
         Invalidate();
-    }
     SizeOrFontChanged(true);
 }
 
@@ -558,11 +557,13 @@ void TCustomCodeEdit::SetGutterWidth(int Value)
 
 void TCustomCodeEdit::LinesChanging(TObject*)
 {
+    if (FScanningRanges) return;
     FStateFlags += {TCodeStateFlag::LinesChanging};
 }
 
 void TCustomCodeEdit::LinesChanged(TObject*)
 {
+    if (FScanningRanges) return;
     FStateFlags -= {TCodeStateFlag::LinesChanging};
     if (!HandleAllocated()) return;
     UpdateScrollBars();
@@ -656,12 +657,35 @@ TCodeRangeState TCustomCodeEdit::HighlightLineRange(int Index)
     return FHighlighter->RangeState();
 }
 
+// Range writes run inside one update of the line store whose notices this editor ignores: a
+// rescan changes no text.
+class TCustomCodeEdit::TRangeScan {
+public:
+    explicit TRangeScan(TCustomCodeEdit& Edit) : FEdit(Edit), FWas(Edit.FScanningRanges)
+    {
+        FEdit.FScanningRanges = true;
+        FEdit.FLines->BeginUpdate();
+    }
+    ~TRangeScan()
+    {
+        FEdit.FLines->EndUpdate();
+        FEdit.FScanningRanges = FWas;
+    }
+    TRangeScan(const TRangeScan&) = delete;
+    TRangeScan& operator=(const TRangeScan&) = delete;
+
+private:
+    TCustomCodeEdit& FEdit;
+    bool FWas;
+};
+
 int TCustomCodeEdit::ScanFrom(int Index)
 {
     const int count = FLines->Count();
     if (!FHighlighter || Index < 0 || Index >= count) return std::clamp(Index, 0, std::max(count - 1, 0));
     // Lines from the watermark on are not known yet; they are scanned when first needed.
     if (Index >= FRangesValidThrough) return Index;
+    const TRangeScan scan(*this);
     int i = Index;
     for (;;) {
         const TCodeRangeState range = HighlightLineRange(i);
@@ -687,6 +711,8 @@ void TCustomCodeEdit::EnsureRangesScanned(int LastIndex)
     if (!FHighlighter) return;
     // Bounded by the line count: a scan never runs past the last line.
     LastIndex = std::min(LastIndex, FLines->Count() - 1);
+    if (FRangesValidThrough > LastIndex) return;
+    const TRangeScan scan(*this);
     while (FRangesValidThrough <= LastIndex) {
         const int i = FRangesValidThrough;
         FLines->SetLineRange(i, HighlightLineRange(i));

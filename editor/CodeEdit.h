@@ -263,6 +263,23 @@ using TContextHelpEvent = std::function<void(TObject* Sender, const std::string&
 // ---------------------------------------------------------------------------------------------
 
 class TCustomCodeEdit : public TObject, public ICodeWordWrapHost {
+protected:
+    // A token of a highlighted line: bytes [Start, Start + Length) with their attribute.
+    struct TTokenRun {
+        int Start;
+        int Length;
+        TCodeHighlighterAttributes* Attr;
+    };
+    // One very long line's token runs and column checkpoints, kept until the text, the tab
+    // width or the highlighter changes (CodeEditPaint.cpp).
+    struct TLongLineCache {
+        int Line = 0;
+        uint64_t Revision = 0;
+        std::vector<TTokenRun> Runs;
+        // (byte index, 0-based display column before it) every few kilobytes.
+        std::vector<std::pair<int, int64_t>> Checkpoints;
+    };
+
 public:
     // =========================================================================================
     // Construction and properties (CodeEdit.cpp)
@@ -601,6 +618,18 @@ protected:
     virtual void DoOnPaintTransientEx(TTransientType TransientType, bool Lock);
     virtual void DoOnPaintTransient(TTransientType TransientType);
     virtual bool DoOnSpecialLineColors(int Line, TColor& Foreground, TColor& Background);
+    // Token runs of a line (1-based) from its stored start state; neighbours with one attribute merged.
+    void HighlightTokens(int Line, std::vector<TTokenRun>& Tokens);
+    // Line painting: every row of Line within the painted rows, and one row of it.
+    void PaintLine(QPainter& Canvas, const QRect& AClip, int Line, int aFirstRow, int aLastRow, int FirstCol,
+                   int LastCol, bool SelShown, const TDisplayCoord& SelStart, const TDisplayCoord& SelEnd,
+                   int RightEdgeX);
+    void PaintRow(QPainter& Canvas, const QRect& AClip, int Line, int Row, int64_t RowOffset, int RowLength,
+                  bool LastRowOfLine, int FirstCol, int LastCol, bool Current, bool Special, TColor ColFG,
+                  TColor ColBG, TColor SelFG, TColor SelBG, bool SelShown, const TDisplayCoord& SelStart,
+                  const TDisplayCoord& SelEnd, const std::vector<TTokenRun>* Tokens,
+                  const TLongLineCache* Cache);
+    const TLongLineCache& LongLineCache(int Line);
 
 public:
     // =========================================================================================
@@ -734,22 +763,13 @@ protected:
     QSize FCaretSize;
     bool FScrollHintShown = false;
 
-    // A token of a highlighted line: bytes [Start, Start + Length) with their attribute.
-    struct TTokenRun {
-        int Start;
-        int Length;
-        TCodeHighlighterAttributes* Attr;
-    };
-    // One very long line's token runs and column checkpoints, kept until the text, the tab
-    // width or the highlighter changes (CodeEditPaint.cpp).
-    struct TLongLineCache {
-        int Line = 0;
-        uint64_t Revision = 0;
-        std::vector<TTokenRun> Runs;
-        // (byte index, 0-based display column before it) every few kilobytes.
-        std::vector<std::pair<int, int64_t>> Checkpoints;
-    };
     std::unique_ptr<TLongLineCache> FLongLine;
+    bool FScanningRanges = false;
+    class TRangeScan;
+    // Scratch buffers of painting (kept to avoid allocations per row).
+    std::vector<TTokenRun> FTokenScratch;
+    std::string FCellScratch;
+    std::vector<int64_t> FColScratch;
 
     // -- Commands state (commands engineer)
 

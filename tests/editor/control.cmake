@@ -3,4 +3,5 @@
 vantrel_add_test(editor_control_tests GUI
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/CodeEditStateTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CodeEditPaintTest.cpp
   LIBS vt_editor)
