@@ -333,6 +333,8 @@ public:
     TCodeEditCaretType OverwriteCaret() const { return FOverwriteCaret; }
     void SetOverwriteCaret(TCodeEditCaretType Value);
     bool ReadOnly() const { return GetReadOnly(); }
+    // Stores and reports scReadOnly.
+    virtual void SetReadOnly(bool Value);
     int RightEdge() const { return FRightEdge; }
     void SetRightEdge(int Value);
     TColor RightEdgeColor() const { return FRightEdgeColor; }
@@ -425,7 +427,6 @@ public:
 protected:
     virtual void DoChange();
     virtual bool GetReadOnly() const { return FReadOnly; }
-    virtual void SetReadOnly(bool Value);
     virtual void LinesChanged(TObject* Sender);
     virtual void DoOnStatusChange(TCodeStatusChanges Changes);
     virtual void SetDefaultKeystrokes();

@@ -10,12 +10,13 @@
 
 class TTestCodeEdit : public TCustomCodeEdit {
 public:
-    // Cell of CellWidth x CellHeight pixels; a client area of Width x Height pixels.
+    // Cell of CellWidth x CellHeight pixels (a negative width: the font measured); a client
+    // area of Width x Height pixels.
     explicit TTestCodeEdit(int Width = 640, int Height = 480, int CellWidth = 8, int CellHeight = 16,
                            bool Window = true)
         : FWidth(Width), FHeight(Height), FCellWidth(CellWidth), FCellHeight(CellHeight), FWindow(Window)
     {
-        FInjected = CellWidth > 0;
+        FInjected = CellWidth >= 0;
         RecalcCharExtent();
         SizeOrFontChanged(true);
     }
@@ -48,8 +49,10 @@ public:
         FHeight = Height;
         WMSize();
     }
+    // Focus in creates the caret; focus out hides it (as the widget does).
     void SetFocused(bool Value)
     {
+        if (!Value) HideCaret();
         FFocused = Value;
         InitializeCaret();
     }
@@ -84,6 +87,7 @@ public:
     using TCustomCodeEdit::ScanFrom;
     using TCustomCodeEdit::FCaretOffset;
     using TCustomCodeEdit::FCaretSize;
+    using TCustomCodeEdit::SetCaretXYEx;
 
 protected:
     void HostScrollWindow(int DX, int DY, const QRect& Area) override
@@ -101,7 +105,9 @@ protected:
     }
     void HostCreateCaret(int Width, int Height) override
     {
+        // A new caret starts hidden.
         CaretCreated = true;
+        CaretVisible = false;
         CaretSizeSet = QSize(Width, Height);
     }
     void HostSetCaretPos(int X, int Y) override { CaretPos = QPoint(X, Y); }
