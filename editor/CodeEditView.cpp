@@ -192,6 +192,11 @@ void TCodeEdit::HostSetCaretPos(int X, int Y)
 void TCodeEdit::HostShowCaret()
 {
     if (!FCaretCreated || FCaretOn) return;
+    if (FInPaint) {
+        // The paint hides and shows the caret around the text: the blink goes on undisturbed.
+        FCaretOn = true;
+        return;
+    }
     FCaretOn = true;
     RestartBlink();
     UpdateCaretArea();
@@ -200,6 +205,10 @@ void TCodeEdit::HostShowCaret()
 void TCodeEdit::HostHideCaret()
 {
     if (!FCaretOn) return;
+    if (FInPaint) {
+        FCaretOn = false;
+        return;
+    }
     FCaretOn = false;
     FBlinkTimer.stop();
     UpdateCaretArea();
