@@ -283,7 +283,7 @@ void TCustomCodeEdit::SetHighlighter(TCodeCustomHighlighter* Value)
         FHighlighter->FreeNotification({this, &TCustomCodeEdit::HighlighterFreed});
         FHighlighter->AddChangeHandler({this, &TCustomCodeEdit::HighlighterAttrChanged});
     }
-    FLongLine.reset();
+    FLongLines.clear();
     ++FRevision;
     ScanRanges();
     // Font-dependent sizes follow the styles the highlighter uses.
@@ -297,7 +297,7 @@ void TCustomCodeEdit::HighlighterFreed(TObject* Sender)
     if (Sender != FHighlighter) return;
     // The highlighter is going: drop the reference without touching it further.
     FHighlighter = nullptr;
-    FLongLine.reset();
+    FLongLines.clear();
     ++FRevision;
     ScanRanges();
     RecalcCharExtent();
@@ -309,7 +309,7 @@ void TCustomCodeEdit::HighlighterAttrChanged(TObject* Sender)
 {
     RecalcCharExtent();
     ++FRevision;
-    FLongLine.reset();
+    FLongLines.clear();
     // Ranges are scanned again lazily, so no update bracket of the line store is needed (it
     // would also collapse the selection).
     if (!Sender || dynamic_cast<TCodeCustomHighlighter*>(Sender))
@@ -404,7 +404,7 @@ void TCustomCodeEdit::SetTabWidth(int Value)
     if (FTabWidth == Value) return;
     FTabWidth = Value;
     FLines->SetTabWidth(Value);
-    FLongLine.reset();
+    FLongLines.clear();
     ++FRevision;
     if (FWordWrapPlugin) FWordWrapPlugin->DisplayChanged();
     Invalidate();
@@ -580,7 +580,7 @@ void TCustomCodeEdit::LinesChanged(TObject*)
 void TCustomCodeEdit::ListCleared(TObject*)
 {
     ++FRevision;
-    FLongLine.reset();
+    FLongLines.clear();
     FRangesValidThrough = 0;
     if (FWordWrapPlugin) FWordWrapPlugin->Reset();
     FUndoList->Clear();
@@ -601,7 +601,7 @@ void TCustomCodeEdit::ListCleared(TObject*)
 void TCustomCodeEdit::ListDeleted(TObject*, int Index, int Count)
 {
     ++FRevision;
-    FLongLine.reset();
+    FLongLines.clear();
     // Ranges of the lines after the deleted ones start from another line now.
     FRangesValidThrough = std::min(FRangesValidThrough, Index);
     if (FHighlighter && FLines->Count() > 0) ScanFrom(Index);
@@ -613,7 +613,7 @@ void TCustomCodeEdit::ListDeleted(TObject*, int Index, int Count)
 void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count)
 {
     ++FRevision;
-    FLongLine.reset();
+    FLongLines.clear();
     // The inserted lines are scanned when first needed (painting, or a caller asking for ranges).
     FRangesValidThrough = std::min(FRangesValidThrough, Index);
     if (FWordWrapPlugin) FWordWrapPlugin->LinesInserted(Index, Count);
@@ -625,7 +625,7 @@ void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count)
 void TCustomCodeEdit::ListReplaced(TObject*, int Index, int Count)
 {
     ++FRevision;
-    FLongLine.reset();
+    FLongLines.clear();
     int lastLine = Index + 1;
     if (FWordWrapPlugin) {
         if (FWordWrapPlugin->LinesReplaced(Index, std::max(Count, 1)) != 0) InvalidateGutterLines(Index + 1, INT_MAX);
@@ -648,6 +648,8 @@ void TCustomCodeEdit::AutoSizeMaxScrollWidthFor(int Index)
 
 TCodeRangeState TCustomCodeEdit::HighlightLineRange(int Index)
 {
+    // A very long line is scanned once per change: its runs are kept for painting as well.
+    if (FLines->Get(Index).size() > kLongLine) return LongLineCache(Index + 1).EndRange;
     if (Index == 0)
         FHighlighter->ResetRangeState();
     else

@@ -278,7 +278,11 @@ protected:
         std::vector<TTokenRun> Runs;
         // (byte index, 0-based display column before it) every few kilobytes.
         std::vector<std::pair<int, int64_t>> Checkpoints;
+        // The highlighter's state at the end of the line (with a highlighter).
+        TCodeRangeState EndRange = 0;
     };
+    // Lines longer than this keep their token runs and column checkpoints in the cache.
+    static constexpr std::size_t kLongLine = 64 * 1024;
 
 public:
     // =========================================================================================
@@ -764,7 +768,8 @@ protected:
     QSize FCaretSize;
     bool FScrollHintShown = false;
 
-    std::unique_ptr<TLongLineCache> FLongLine;
+    // The last few long lines painted or scanned, the newest last.
+    std::vector<std::unique_ptr<TLongLineCache>> FLongLines;
     bool FScanningRanges = false;
     class TRangeScan;
     // Scratch buffers of painting (kept to avoid allocations per row).

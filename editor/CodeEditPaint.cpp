@@ -331,8 +331,6 @@ void TCustomCodeEdit::PaintGutter(QPainter& Canvas, const QRect& AClip, int aFir
 
 namespace {
 
-// Lines longer than this keep their token runs and column checkpoints in a cache.
-constexpr std::size_t kLongLine = 64 * 1024;
 constexpr int kCheckpointStep = 4096;
 
 constexpr char kMiddleDot = '\xB7';
@@ -372,20 +370,26 @@ void TCustomCodeEdit::HighlightTokens(int Line, std::vector<TTokenRun>& Tokens)
 
 const TCustomCodeEdit::TLongLineCache& TCustomCodeEdit::LongLineCache(int Line)
 {
-    if (!FLongLine || FLongLine->Line != Line || FLongLine->Revision != FRevision) {
-        auto cache = std::make_unique<TLongLineCache>();
-        cache->Line = Line;
-        cache->Revision = FRevision;
-        if (FHighlighter && FHighlighter->Enabled()) HighlightTokens(Line, cache->Runs);
-        const std::string& s = FLines->Get(Line - 1);
-        int64_t col = 0;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            if (i % kCheckpointStep == 0) cache->Checkpoints.emplace_back(static_cast<int>(i), col);
-            col += s[i] == '\t' ? FTabWidth - col % FTabWidth : 1;
-        }
-        FLongLine = std::move(cache);
+    for (const auto& c : FLongLines)
+        if (c->Line == Line && c->Revision == FRevision) return *c;
+    auto cache = std::make_unique<TLongLineCache>();
+    cache->Line = Line;
+    cache->Revision = FRevision;
+    if (FHighlighter) {
+        HighlightTokens(Line, cache->Runs);
+        cache->EndRange = FHighlighter->RangeState();
     }
-    return *FLongLine;
+    const std::string& s = FLines->Get(Line - 1);
+    int64_t col = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i % kCheckpointStep == 0) cache->Checkpoints.emplace_back(static_cast<int>(i), col);
+        col += s[i] == '\t' ? FTabWidth - col % FTabWidth : 1;
+    }
+    // A few lines are kept: each can hold megabytes of runs.
+    std::erase_if(FLongLines, [&](const auto& c) { return c->Line == Line || c->Revision != FRevision; });
+    if (FLongLines.size() >= 3) FLongLines.erase(FLongLines.begin());
+    FLongLines.push_back(std::move(cache));
+    return *FLongLines.back();
 }
 
 void TCustomCodeEdit::PaintTextLines(QPainter& Canvas, QRect AClip, int aFirstRow, int aLastRow, int FirstCol, int LastCol)

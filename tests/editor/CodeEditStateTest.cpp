@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 
 #include "editor/CodeEdit.h"
 #include "editor/CodeHighlighterIni.h"
@@ -535,4 +537,33 @@ TEST(CodeEditState, MarksAreOwnedByTheirList)
     e.Marks().Delete(0);
     EXPECT_EQ(e.Marks().Count(), 0);
     EXPECT_EQ(changes, 4);
+}
+
+TEST(CodeEditState, AFontChangeMovesTheTextOffsetOfAScrolledView)
+{
+    TTestCodeEdit e(640, 320, -1);
+    e.Lines().Assign(std::vector<std::string>{std::string(300, 'x')});
+    e.SetLeftChar(5);
+    const int before = e.CharWidth();
+    QFont big(QStringLiteral("Courier New"));
+    big.setPointSize(20);
+    e.SetFont(TFont(big));
+    ASSERT_NE(e.CharWidth(), before);
+    EXPECT_EQ(e.TextOffset(), e.GutterWidth() + 2 - 4 * e.CharWidth());
+    EXPECT_EQ(e.RowColumnToPixels(DisplayCoord(5, 1)).x(), e.GutterWidth() + 2);
+}
+
+TEST(CodeEditState, WithoutMeasuredCellsNothingDividesByZero)
+{
+    TTestCodeEdit e(640, 320, 0, 0);
+    e.Lines().Assign(std::vector<std::string>{"abc", "def"});
+    EXPECT_EQ(e.PixelsToRowColumn(100, 100), DisplayCoord(1, 1));
+    EXPECT_EQ(e.PixelsToNearestRowColumn(100, 100), DisplayCoord(1, 1));
+    e.Resize(300, 200);
+    e.ComputeCaret(50, 50);
+    e.SetCaretXY(BufferCoord(2, 2));
+    QImage image(300, 200, QImage::Format_RGB32);
+    QPainter p(&image);
+    e.Paint(p, e.ClientRect());
+    EXPECT_EQ(image.pixelColor(150, 100), ColorToQColor(e.Color()));
 }
