@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +37,8 @@
 #include "foundation/MvFormat.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Seams.h"
+#include "reports/MvReports.h"
+#include "reports/MvStdReport.h"
 
 namespace {
 
@@ -131,6 +134,14 @@ void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, cons
     grid.setFixedSize(total + frame, grid.RowCount() * (rowHeight + grid.GridLineWidth()) + frame);
 }
 
+void ShowMnemonics(QToolBar& toolBar)
+{
+    // A tool button shows the action's icon text, which drops the "&" of the caption; given
+    // the caption itself, the button underlines the letter and Alt+letter presses it.
+    for (QAction* a : toolBar.actions())
+        if (QKeySequence::mnemonic(a->text()) != QKeySequence()) a->setIconText(a->text());
+}
+
 // Eight unit indices from a stored text, field by field; a missing or bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text)
 {
@@ -142,7 +153,7 @@ std::array<int, 8> ParseCustomUnits(const QString& text)
 }
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("MainForm");
@@ -182,8 +193,8 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Their commands come with the graphic report and the tube editor.
-    for (QAction* a : {ActionPrint, ActionEditTubes})
+    // Its command comes with the tube editor.
+    for (QAction* a : {ActionEditTubes})
         a->setEnabled(false);
     ActionTable->setEnabled(false); // until all three lines are solved
 
@@ -197,6 +208,7 @@ void TMainForm::CreateActions()
 
     connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
     connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
+    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
     connect(ActionTable, &QAction::triggered, this, [this] { ActionTableExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
@@ -245,6 +257,7 @@ void TMainForm::CreateMenus()
     ToolBar1->addAction(ActionSolve);
     ToolBar1->addAction(ActionPrint);
     ToolBar1->addAction(ActionProperties);
+    ShowMnemonics(*ToolBar1);
 }
 
 void TMainForm::CreateLayout()
@@ -297,8 +310,7 @@ void TMainForm::CreateLayout()
         c.Caption->setObjectName(prefix + "Caption");
         c.Inch = new QLineEdit(central);
         c.Inch->setObjectName(prefix + "Inch");
-        c.Inch->setReadOnly(true);
-        c.Inch->setFocusPolicy(Qt::NoFocus);
+        c.Inch->setReadOnly(true); // a tab stop: Tab leaves the grid to it, and its text can be copied
         c.Inch->setFixedWidth(fm.horizontalAdvance("1 5/8\"") + 14);
         c.Caption->setBuddy(c.Inch);
         c.UpDown = new TUpDown(central);
@@ -463,7 +475,7 @@ void TMainForm::SaveSettings()
     store.WriteBool(kSettings, "VCol", VCol);
     store.WriteBool(kSettings, "PCol", PCol);
     store.WriteBool(kSettings, "TCol", TCol);
-    // The report layout is written here too once the reports exist.
+    SaveReportLayout(store.Ini());
     store.WriteString(kSettings, "TubeSet", TubeSet);
 }
 
@@ -618,6 +630,9 @@ bool TMainForm::TemperaturesInRange()
         rangeError = "Evaporating temperature is out of range...";
     else if (!inRange(engine::CondTemp))
         rangeError = "Condensing temperature is out of range...";
+    else if (engine::CondTemp <= engine::EvapTemp)
+        // No cycle condenses at or below its evaporating temperature: a result would be meaningless.
+        rangeError = "Condensing temperature must be above the evaporating temperature...";
     if (!rangeError) return true;
     platform::ShowMessage(rangeError, kAppTitle);
     ModalReturned();
@@ -689,7 +704,10 @@ void TMainForm::ShowCycleStatus()
     }
 }
 
-void TMainForm::ModalReturned() { SetAllLineStates(lsNotSolved); }
+void TMainForm::ModalReturned()
+{
+    if (FReportOpen == 0) SetAllLineStates(lsNotSolved);
+}
 
 void TMainForm::ShowLineResult(int line)
 {
@@ -789,7 +807,7 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormFirstActivate()
 {
     SetAllLineStates(lsNotSolved);
-    // The report's column stops are set here once the reports exist.
+    StdReport().SetColumnStops({6.0, 8.0});
     engine::TRefrigLib& lib = engine::RefrigLib();
     if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
         lib.SelectByIndex(engine::RefrigerantIndex);

@@ -28,6 +28,9 @@ std::array<int, 8> ParseCustomUnits(const QString& text);
 void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, const QStringList& valueSamples,
                   const QStringList& unitSamples);
 
+// Tool buttons take the mnemonic of their action's caption ("&Solve": Alt+S presses the button).
+void ShowMnemonics(QToolBar& toolBar);
+
 // Line states, kept per line.
 enum TLineState : int { lsNotSolved = 0, lsAuto = 1, lsManual = 2, lsPropEst = 3 };
 
@@ -163,6 +166,9 @@ private:
     bool FFirstActivation = true;
     bool FCycleShown = false;
     bool FSettingsSaved = false;
+    // While the report preview is up, its own dialogs do not end the standing results: the
+    // report is laid out again from them after every such dialog.
+    int FReportOpen = 0;
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
     TReportForm* FReportForm = nullptr; // a child of this window

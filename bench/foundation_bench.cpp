@@ -73,6 +73,62 @@ static void BM_IniFileWriteString(benchmark::State& state)
 }
 BENCHMARK(BM_IniFileWriteString);
 
+// A file of many sections: listing them must stay linear in their number.
+std::string ManySectionsFile(int sections)
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = (std::filesystem::temp_directory_path() / "vt-bench-many-XXXXXX").string();
+        if (!mkdtemp(dir.data())) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+    }
+    const std::string file = dir + "/many" + std::to_string(sections) + ".ini";
+    if (!std::filesystem::exists(file)) {
+        std::string text;
+        for (int i = 0; i < sections; ++i) text += "[Set " + std::to_string(i) + "]\r\nOD=6.35\r\nID=4.57\r\n";
+        if (!platform::WriteFileAtomic(file, text)) std::abort();
+    }
+    return file;
+}
+
+static void BM_IniFileReadManySections(benchmark::State& state)
+{
+    TIniFile ini(ManySectionsFile(static_cast<int>(state.range(0))));
+    std::vector<std::string> s;
+    for (auto _ : state) {
+        ini.ReadSections(s);
+        benchmark::DoNotOptimize(s.data());
+    }
+    if (s.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("wrong section count");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IniFileReadManySections)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The keys of one section of many keys.
+static void BM_IniFileReadManyKeys(benchmark::State& state)
+{
+    static std::string file;
+    const int keys = static_cast<int>(state.range(0));
+    file = ManySectionsFile(1) + ".keys" + std::to_string(keys);
+    if (!std::filesystem::exists(file)) {
+        std::string text = "[Tubes]\r\n";
+        for (int i = 0; i < keys; ++i) text += "Size " + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+        if (!platform::WriteFileAtomic(file, text)) std::abort();
+    }
+    TIniFile ini(file);
+    std::vector<std::string> s;
+    for (auto _ : state) {
+        ini.ReadSection("Tubes", s);
+        benchmark::DoNotOptimize(s.data());
+    }
+    if (s.size() != static_cast<std::size_t>(keys)) state.SkipWithError("wrong key count");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IniFileReadManyKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
 static void BM_MemIniFileLoad(benchmark::State& state)
 {
     for (auto _ : state) {
