@@ -200,13 +200,6 @@ void TCustomCodeEdit::UnHookTextBuffer()
     if (wrap) SetWordWrap(true);
 }
 
-// The editing commands keep the undo bookkeeping; until they land, an added record only tells
-// the owner that the text changed.
-void TCustomCodeEdit::UndoRedoAdded(TObject* Sender)
-{
-    if (Sender == FUndoList && FUndoList->GroupDepth() == 0) DoChange();
-}
-
 // ---- Properties
 
 void TCustomCodeEdit::SetLines(const TCodeEditStringList& Value)

@@ -453,8 +453,8 @@ protected:
     void AutoSizeMaxScrollWidthFor(int Index);
     // Returns to the own line store and undo lists when the buffer is shared.
     void UnHookTextBuffer();
-    // An undo or redo list added a record. A stand-in until the editing commands keep the
-    // modified state and the redo list (it moves to CodeEditEditing.cpp with them).
+    // An undo or redo list added a record: modified state, redo list, change notice
+    // (CodeEditEditing.cpp).
     virtual void UndoRedoAdded(TObject* Sender);
 
 public:
@@ -641,14 +641,245 @@ public:
     // Commands (CodeEditCommands.cpp)
     // =========================================================================================
 
+    // The command of a key: first as the second key of a chord after the remembered first key,
+    // then alone. An unbound key of 30..145 is remembered as the possible first key of a chord.
+    TCodeEditorCommand TranslateKeyCode(uint16_t Code, TShiftState Shift, void*& Data);
+    // The one entry of every command: OnProcessCommand (OnProcessUserCommand from ecUserFirst
+    // on), the hooked handlers, ExecuteCommand (codes below ecUserFirst), the hooked handlers
+    // again, OnCommandProcessed (always, also for a swallowed command).
+    virtual void CommandProcessor(TCodeEditorCommand Command, char AChar, void* Data);
+    // Performs one command inside one paint lock; an editing command also inside one undo block.
+    virtual void ExecuteCommand(TCodeEditorCommand Command, char AChar, void* Data);
+
+    // -- Moves. With no selection the anchor is the caret.
+    void MoveCaretAndSelection(const TBufferCoord& ptBefore, const TBufferCoord& ptAfter, bool SelectionCommand);
+    void MoveCaretHorz(int DX, bool SelectionCommand);
+    void MoveCaretVert(int DY, bool SelectionCommand);
+
+    // -- Words. Identifier characters: the highlighter's less its word-break characters, or
+    // without one "_", digits, letters and 192..255 except 215 and 247. Separators: 1..255 less those.
+    TCodeCharSet IdentChars() const;
+    static TCodeCharSet DefaultIdentChars();
+    virtual TBufferCoord NextWordPos();
+    virtual TBufferCoord NextWordPosEx(const TBufferCoord& XY);
+    virtual TBufferCoord WordStart();
+    virtual TBufferCoord WordStartEx(const TBufferCoord& XY);
+    virtual TBufferCoord WordEnd();
+    virtual TBufferCoord WordEndEx(const TBufferCoord& XY);
+    virtual TBufferCoord PrevWordPos();
+    virtual TBufferCoord PrevWordPosEx(const TBufferCoord& XY);
+    // The text from the word start to the word end around XY.
+    std::string GetWordAtRowCol(const TBufferCoord& XY) const;
+    // Selects the word at Value (double click, ecSelWord); without a highlighter the default
+    // identifier characters are the word characters.
+    void SetWordBlock(TBufferCoord Value);
+
+    // -- Brackets "()[]{}<>": the partner of the bracket at a point, (0, 0) when there is none.
+    // Brackets inside strings and comments of the highlighter are skipped.
+    virtual TBufferCoord GetMatchingBracket();
+    virtual TBufferCoord GetMatchingBracketEx(const TBufferCoord& APoint);
+    virtual TBufferCoord GetMatchingBracketEx(const TBufferCoord& APoint, bool AdjustMBCS);
+    // ecMatchBracket: to the partner; without one the caret stays.
+    void FindMatchingBracket();
+
+    // -- Bookmarks 0..9 (others ignored). Set only on an existing line (line 1 of an empty text).
+    void SetBookMark(int BookMark, int X, int Y);
+    void ClearBookMark(int BookMark);
+    // To the mark's position, scrolled to the middle; nothing when it is not set.
+    void GotoBookMark(int BookMark);
+    bool GetBookMark(int BookMark, int& X, int& Y) const;
+    bool IsBookmark(int BookMark) const;
+
+    // -- Marks and plug-ins follow lines inserted (at FirstLine, 1-based) and deleted (the
+    // Count lines after FirstLine join it: marks beyond move up, marks among them go to FirstLine).
+    void DoLinesInserted(int FirstLine, int Count);
+    void DoLinesDeleted(int FirstLine, int Count);
+
+protected:
+    virtual void DoOnProcessCommand(TCodeEditorCommand& Command, char& AChar, void* Data);
+    virtual void DoOnCommandProcessed(TCodeEditorCommand Command, char AChar, void* Data);
+    // Every hooked handler in registration order; Handled swallows the command (ecNone).
+    virtual void NotifyHookedCommandHandlers(bool AfterProcessing, TCodeEditorCommand& Command, char& AChar,
+                                             void* Data);
+    void DoHomeKey(bool Selection);
+    void DoEndKey(bool Selection);
+    void DoPageMove(TCodeEditorCommand Command);
+    void DoScrollLine(bool Up);
+    void DoSetMarker(int BookMark, const void* Data);
+    void DoContextHelp();
+
+    // Clipboard hooks, answered by the widget over the system clipboard. Text is 8-bit (Latin-1);
+    // Block is the private block of the selection mode (mode byte, text, zero byte), empty when
+    // the clipboard holds none. Set returns false when the clipboard refused. Get returns false
+    // when there is nothing to paste, or when the text cannot be stored in 8 bits (the widget
+    // then beeps and refuses the paste whole).
+    virtual bool HostSetClipboard(const std::string& /*Text*/, const std::string& /*Block*/) { return false; }
+    virtual bool HostClipboardHasText() const { return false; }
+    virtual bool HostGetClipboard(std::string& /*Text*/, std::string& /*Block*/) { return false; }
+
+public:
     // =========================================================================================
     // Editing (CodeEditEditing.cpp)
     // =========================================================================================
 
+    // Undo record reasons.
+    static constexpr uint8_t crInsert = 0;          // typed or inserted text
+    static constexpr uint8_t crPaste = 1;           // pasted text, a piece of a column insertion
+    static constexpr uint8_t crDragDropInsert = 2;  // text dropped within the editor
+    static constexpr uint8_t crDeleteSelBack = 3;   // selection deleted, made backwards
+    static constexpr uint8_t crDeleteSel = 4;       // selection deleted
+    static constexpr uint8_t crLineBreak = 5;       // line break (text: the part that moved down)
+    static constexpr uint8_t crIndent = 6;          // block indent (text: the inserted units)
+    static constexpr uint8_t crUnindent = 7;        // block unindent (text: the removed prefixes)
+    static constexpr uint8_t crDeleteBefore = 8;    // deleted before the caret
+    static constexpr uint8_t crDeleteAfter = 9;     // deleted after the caret
+    static constexpr uint8_t crBlock1Begin = 10, crBlock1End = 11;
+    static constexpr uint8_t crPasteBegin = 12, crPasteEnd = 13;
+    static constexpr uint8_t crBlock2Begin = 14, crBlock2End = 15;
+    static constexpr uint8_t crBlock3Begin = 16, crBlock3End = 17;
+    static constexpr uint8_t crCaret = 18;          // caret position (swapped on replay)
+    static constexpr uint8_t crSelection = 19;      // selection (swapped on replay)
+    static constexpr uint8_t crDeleteAll = 22;      // the whole text deleted
+    static constexpr uint8_t crPadding = 23;        // blanks added to reach a caret beyond the line end
+    static constexpr uint8_t crTrimmedSpaces = 24;  // trailing white space trimmed from lines
+
+    // Replaces the selection by Value in the active selection mode (a column insertion records
+    // its pieces; nothing else is recorded).
+    void SetSelText(std::string_view Value);
+    // The same with undo records: the deletion of the selection and the insertion, one undo step.
+    void SetSelTextExternal(std::string_view Value);
+    // Deletes the selection by the active mode, then inserts Value at the caret by PasteMode.
+    // AddToUndoList: the pieces of a column insertion are recorded.
+    void SetSelTextPrimitive(TCodeSelectionMode PasteMode, std::string_view Value, bool AddToUndoList = true);
+    // Deletes the selection with its undo record (3 when made backwards, else 4).
+    void DeleteSelectionRecorded();
+    // Undo blocks: records written inside one block are undone together.
+    void BeginUndoBlock();
+    void EndUndoBlock();
+
+    // -- Clipboard commands (through the clipboard hooks)
+    bool CanPaste() const;
+    // The selection as text and as the private block; a column block is copied padded.
+    void CopyToClipboard();
+    void CutToClipboard();
+    void PasteFromClipboard();
+    // Text to the clipboard with the active selection mode; a refusal raises ECodeEditError.
+    void SetClipboardText(const std::string& Text);
+    // Inserts Text as a paste does: with a mode from a private block the text goes in as a block
+    // of that mode (whole lines before the caret line for line mode), else in the selection mode;
+    // one undo step framed by paste begin and end.
+    void PasteText(std::string_view Text, bool HasMode = false, TCodeSelectionMode Mode = smNormal);
+    // Reads a private clipboard block: at least the mode byte, a mode of 0..2; the text runs to
+    // the first zero byte. False for a damaged block.
+    static bool DecodeClipboardBlock(std::string_view Block, TCodeSelectionMode& Mode, std::string& Text);
+    static std::string EncodeClipboardBlock(std::string_view Text, TCodeSelectionMode Mode);
+
+    // RAII bracket of one command: one paint lock and, when asked, one undo block.
+    class TCommandGuard {
+    public:
+        TCommandGuard(TCustomCodeEdit& Edit, bool UndoBlock);
+        ~TCommandGuard();
+        TCommandGuard(const TCommandGuard&) = delete;
+        TCommandGuard& operator=(const TCommandGuard&) = delete;
+
+    private:
+        TCustomCodeEdit& FEdit;
+        bool FUndoBlock;
+    };
+
+protected:
+    // (UndoRedoAdded, declared with the construction, is defined with the editing commands.)
+    // The editing commands (501..627, ecImeStr, ecCut, ecPaste); false for other commands.
+    bool ExecuteEditCommand(TCodeEditorCommand Command, char AChar, void* Data);
+    // The line store's line Index (0-based) set to Value, trimmed with eoTrimTrailingSpaces (the
+    // trimmed tail is recorded by FlushTrims). Replays set lines as they are.
+    void ProperSetLine(int Index, std::string_view Value);
+    // Records the tails trimmed since the last flush (one record), after the records of the step.
+    void FlushTrims();
+    // RecordChange on the undo list, with a group break first when typing jumps elsewhere.
+    void AddUndo(uint8_t Reason, const TBufferCoord& Start, const TBufferCoord& End, std::string_view Text,
+                 TCodeSelectionMode Mode);
+    // The two halves of SetSelTextPrimitive.
+    void DeleteSelectionPrimitive();
+    void InsertTextPrimitive(TCodeSelectionMode PasteMode, std::string_view Value, bool AddToUndoList);
+    void InsertNormal(std::string_view Value);
+    void InsertColumn(std::string_view Value, int Column, bool AddToUndoList);
+    void InsertLines(std::string_view Value);
+    // Typed or input-method text at the caret (padding, insert or overwrite, records).
+    void InsertTypedText(std::string_view Text, bool ForceInsert = false);
+    // Deletes the text between two positions of normal mode (From before To); returns it.
+    std::string DeleteNormalRange(const TBufferCoord& From, const TBufferCoord& To);
+    // Block begin and end collapsed onto the caret (the active selection mode kept).
+    void CollapseSelection();
+    // Display column of a position in its line (tabs expanded, no wrapping).
+    int ColumnOf(const TBufferCoord& P) const;
+    // A block corner after its line received (Inserted) or lost the piece of a block command.
+    TBufferCoord BlockShifted(TBufferCoord P, int FirstLine, std::string_view Pieces, bool Inserted,
+                              TCodeSelectionMode Mode) const;
+    void DoChar(char AChar);
+    void DoImeStr(const char* Text);
+    void DoDeleteLastChar();
+    void DoDeleteChar();
+    void DoDeleteWord(bool ToLineEnd);
+    void DoDeleteLastWord(bool ToLineStart);
+    void DoDeleteLine();
+    void DoClearAll();
+    void DoLineBreak(bool InsertLine);
+    void DoTab();
+    void DoShiftTab();
+    void DoBlockIndent();
+    void DoBlockUnindent();
+    void DoCaseChange(TCodeEditorCommand Command);
+    // Deletes [From, To) of the caret line (To may lie beyond its end) with one record from
+    // (From, line) to (To, line); the caret goes to From.
+    void DeleteInLine(int From, int To, uint8_t Reason);
+    // Lines affected by a block command and the display column it works at.
+    void BlockLines(int& FirstLine, int& LastLine, int& Column) const;
+    // The display column of a block record's corners (1 outside column mode).
+    int BlockColumn(const TBufferCoord& A, const TBufferCoord& B, TCodeSelectionMode Mode) const;
+    // Prefix/indent units of a block: removes or inserts the pieces at a display column.
+    void RemoveBlockPieces(int FirstLine, int Column, std::string_view Pieces);
+    void InsertBlockPieces(int FirstLine, int Column, std::string_view Pieces);
+
+public:
     // =========================================================================================
     // Undo replay (CodeEditUndoReplay.cpp)
     // =========================================================================================
 
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // Takes back one step: a group, a run of like records with eoGroupUndo, or a framed block.
+    void Undo();
+    void Redo();
+    // Replays the newest record of one list, writing its inverse into the other.
+    void UndoItem();
+    void RedoItem();
+    // Both lists emptied, locked and unlocked together.
+    void ClearUndo();
+    void LockUndo();
+    void UnlockUndo();
+    // Modified: False sets the saved-state mark (a group break first with eoGroupUndo).
+    bool Modified() const { return FModified; }
+    void SetModified(bool Value);
+    // Modified := the undo list is not at its saved state.
+    void UpdateModifiedStatus();
+
+protected:
+    // One replay bracket (paint lock, caret free beyond line ends, notices held back).
+    class TReplay;
+    // Stores the modified flag and reports scModified when it changes.
+    void StoreModified(bool Value);
+    // Replays of the record kinds.
+    void ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing);
+    void RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target);
+    void DeleteRecorded(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target);
+    void UndoLineBreak(const TCodeEditUndoItem& Item);
+    void RedoLineBreak(const TCodeEditUndoItem& Item);
+    void ReplayTrim(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Restore);
+    void ReplayBlock(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Insert);
+    void ReplayMarker(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing);
+
+public:
     // =========================================================================================
     // Input: keyboard, focus, IME, edit-control methods, clipboard (CodeEditInput.cpp)
     // =========================================================================================
@@ -877,6 +1108,21 @@ protected:
     std::vector<int64_t> FColScratch;
 
     // -- Commands state (commands engineer)
+    // First key of a possible chord (0: none) and its shift state.
+    uint16_t FLastKey = 0;
+    TShiftState FLastShiftState;
+    bool FModified = false;
+    // Undo or redo replay in progress: no trimming, no recording, one change notice at the end.
+    int FReplaying = 0;
+    bool FReplayChanged = false;
+    // Trailing white space trimmed by ProperSetLine and not yet recorded: line (0-based), the
+    // length kept, the tail removed; in the order trimmed.
+    struct TTrimmedTail {
+        int Line;
+        int Kept;
+        std::string Tail;
+    };
+    std::vector<TTrimmedTail> FPendingTrims;
 
     // -- Input state (input engineer)
     bool FMouseCapture = false;
