@@ -279,8 +279,8 @@ TEST(CodeEditMouse, AutoScrollStepsFromWhereThePointerIsOutsideTheTextArea)
     } cases[] = {
         {in.x(), in.y(), 0, 0},
         {left - 1, in.y(), -1, 0},
-        {left - 8, in.y(), -1, 0},
-        {left - 9, in.y(), -2, 0},
+        {left - 7, in.y(), -1, 0},
+        {left - 8, in.y(), -2, 0},
         {right, in.y(), 1, 0},
         {right + 7, in.y(), 1, 0},
         {right + 8, in.y(), 2, 0},
