@@ -33,6 +33,8 @@ public:
     bool CaretShownByCore() const { return FCaretOn; }
     bool CaretBlinkPhase() const { return FBlinkPhase; }
     QRect PaintedCaretRect() const { return QRect(FCaretPos, FCaretSizeSet); }
+    // Where the composition window goes (the caret) and in which font.
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
     // The hint window shared by the editors of the process (null before the first hint).
     static QLabel* ScrollHintWindow();
 
@@ -86,7 +88,6 @@ protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void keyReleaseEvent(QKeyEvent* Event) override;
     void inputMethodEvent(QInputMethodEvent* Event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
     void focusInEvent(QFocusEvent* Event) override;
     void focusOutEvent(QFocusEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;

@@ -5,3 +5,7 @@ vantrel_add_test(editor_input_tests GUI
     ${CMAKE_CURRENT_LIST_DIR}/CodeEditInputTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CodeEditMouseTest.cpp
   LIBS vt_editor)
+# The widget's input driven with QTest: mouse, drag and drop, keys, input method, focus, clipboard.
+vantrel_add_test(editor_input_view_tests GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CodeEditInputViewTest.cpp
+  LIBS vt_editor_widgets Qt6::Test)
