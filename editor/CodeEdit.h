@@ -22,6 +22,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -157,22 +158,27 @@ public:
     explicit TCodeEditMark(TCustomCodeEdit* AOwner = nullptr) : FEdit(AOwner) {}
 
     int Line() const { return FLine; }
-    virtual void SetLine(int Value) { FLine = Value; }
+    // A visible mark of an editor repaints its old and its new line.
+    virtual void SetLine(int Value);
     int Char() const { return FChar; }
     void SetChar(int Value) { FChar = Value; }
     int ImageIndex() const { return FImage; }
-    virtual void SetImageIndex(int Value) { FImage = Value; }
+    // Image, internal-image flag and visibility repaint the mark's line when it is visible.
+    virtual void SetImageIndex(int Value);
     // The owning editor; null once the mark is not in that editor's mark list.
     TCustomCodeEdit* Edit() const;
     bool Visible() const { return FVisible; }
-    virtual void SetVisible(bool Value) { FVisible = Value; }
+    virtual void SetVisible(bool Value);
     bool InternalImage() const { return FInternalImage; }
-    virtual void SetInternalImage(bool Value) { FInternalImage = Value; }
+    virtual void SetInternalImage(bool Value);
     int BookmarkNumber() const { return FBookmarkNum; }
     void SetBookmarkNumber(int Value) { FBookmarkNum = Value; }
     bool IsBookmark() const { return FBookmarkNum >= 0; }
 
 protected:
+    // Repaints the mark's line in its editor while it is visible and in the editor's list.
+    void Repaint(int Line) const;
+
     int FLine = 0;
     int FChar = 0;
     int FImage = 0;
@@ -199,7 +205,14 @@ public:
     void Delete(int Index);
     // Takes the mark out of the list without freeing it; nullptr when it is not there.
     std::unique_ptr<TCodeEditMark> Extract(TCodeEditMark* Item);
+    // The same under the name of the list operation (the caller owns the mark afterwards).
+    std::unique_ptr<TCodeEditMark> Remove(TCodeEditMark* Item) { return Extract(Item); }
     void Clear();
+    // Deletes every mark on Line that is not a bookmark.
+    void ClearLine(int Line);
+    // Up to 16 marks on Line, in list order; the other places null.
+    using TCodeEditMarks = std::array<TCodeEditMark*, 16>;
+    void GetMarksForLine(int Line, TCodeEditMarks& Marks) const;
     TCustomCodeEdit* Edit() const { return FEdit; }
 
     TNotifyEvent OnChange;
@@ -991,9 +1004,104 @@ public:
     // Options, property setters, marks and bookmarks (CodeEditOptions.cpp)
     // =========================================================================================
 
+    // Undo actions kept by the undo and the redo list; a negative value changes nothing.
+    int MaxUndo() const;
+    void SetMaxUndo(int Value);
+    // Stores; the window's frame follows (HostBorderStyleChanged).
+    void SetBorderStyle(TBorderStyle Value);
+    // Null clears the key bindings, otherwise they become a copy of Value's.
+    void SetKeystrokes(const TCodeEditKeyStrokes* Value);
+    // Copies the settings of Value.
+    void SetGutter(const TCodeGutter& Value);
+    void SetWordWrapGlyph(const TCodeGlyph& Value);
+    void SetSelectedColor(const TCodeSelectedColor& Value);
+    void SetBookMarkOptions(const TCodeBookMarkOpt& Value);
+    // Referenced, not owned: the reference is cleared when the engine is destroyed.
+    void SetSearchEngine(TCodeEditSearchCustom* Value);
+    // Repaints the right edge's strip.
+    void SetRightEdgeColor(TColor Value);
+    void SetWantReturns(bool Value) { FWantReturns = Value; }
+    void SetWantTabs(bool Value) { FWantTabs = Value; }
+
+    // -- Focus: controls registered here take the focus in place of the editor, the most
+    // recently registered first (opaque to the core; the widget's are QWidgets).
+    void AddFocusControl(void* Control);
+    void RemoveFocusControl(void* Control);
+    int FocusControlCount() const { return static_cast<int>(FFocusList.size()); }
+    // The editor's focus request: the last registered focus control, or the editor itself.
+    void SetFocus();
+
+    // -- Key bindings stored as differences from the defaults: one binding a line in the form
+    // of TCodeEditKeyStrokes::WriteBindings. Writing them is wanted only when the bindings
+    // differ from the defaults.
+    bool KeystrokesDifferFromDefaults() const;
+    // The bindings the editor has and the defaults have not (same shortcuts and command).
+    std::string AddedKeystrokes() const;
+    // The default bindings the editor does not have.
+    std::string RemovedKeystrokes() const;
+    // Reading: added bindings are appended; for each removed binding the editor's binding with
+    // the same two shortcuts is deleted when its command is the same. A stream that does not
+    // read raises ECodeKeyError and changes nothing.
+    void ReadAddedKeystrokes(std::string_view Data);
+    void ReadRemovedKeystrokes(std::string_view Data);
+
+    // -- Repaints a mark needs when it changes on its line (gutter and text).
+    void InvalidateMarkLine(int Line);
+
+protected:
+    // The search engine is going: the reference is dropped.
+    void SearchEngineFreed(TObject* Sender);
+    // Host hooks of the options: the frame follows BorderStyle; a registered focus control
+    // takes the focus.
+    virtual void HostBorderStyleChanged() {}
+    virtual void HostFocusControl(void* /*Control*/) {}
+
+public:
     // =========================================================================================
     // Plug-ins and hooked command handlers (CodeEditPlugins.cpp)
     // =========================================================================================
+
+    using THookedCommandHandler = TMethod<void(TObject*, bool, bool&, TCodeEditorCommand&, char&, void*, void*)>;
+    // Adds a handler called before and after every command (nothing for an empty reference or
+    // one already registered).
+    void RegisterCommandHandler(const THookedCommandHandler& AHandler, void* AHandlerData);
+    // Removes the most recently registered entry of the handler.
+    void UnregisterCommandHandler(const THookedCommandHandler& AHandler);
+    int HookedCommandHandlerCount() const
+    {
+        return FHookedCommandHandlers ? static_cast<int>(FHookedCommandHandlers->size()) : 0;
+    }
+    // Paint-and-line plug-ins (not owned; a plug-in removes itself before it goes).
+    void AddPlugin(TCodeEditPlugin* APlugin);
+    void RemovePlugin(TCodeEditPlugin* APlugin);
+    int PluginCount() const { return FPlugins ? static_cast<int>(FPlugins->size()) : 0; }
+    // Whoever keeps a reference to the editor hears of its end through these, before it goes.
+    void FreeNotification(const TMethod<void(TObject*)>& AHandler) { FFreeNotifier.Add(AHandler); }
+    void RemoveFreeNotification(const TMethod<void(TObject*)>& AHandler) { FFreeNotifier.Remove(AHandler); }
+
+    // =========================================================================================
+    // Search and replace (CodeEditSearchReplace.cpp)
+    // =========================================================================================
+
+    // Walks the lines for the hits of ASearch through SearchEngine: from the caret (or the
+    // scope's edge with soEntireScope), backwards with soBackwards, inside the selection with
+    // soSelectedOnly. Without soReplace/soReplaceAll the first hit is selected; soReplace
+    // replaces one hit, soReplaceAll every hit as one undo step; soPrompt asks OnReplaceText
+    // before each. When the selection is a hit of ASearch, a replacement starts with it.
+    // Answers the number of hits handled (0 for an empty ASearch). Raises ECodeEditError "No
+    // search engine has been assigned", and refuses a replacement holding a line break.
+    int SearchReplace(const std::string& ASearch, const std::string& AReplace, TCodeSearchOptions AOptions);
+
+protected:
+    virtual void DoOnReplaceText(const std::string& ASearch, const std::string& AReplace, int Line, int Column,
+                                 TCodeReplaceAction& Action);
+    // Whether the selection is exactly one hit of the engine's pattern (the engine set up).
+    bool SelectionIsSearchHit();
+    // Shows a hit the way the search does: its line centred, the hit selected, the caret at
+    // its end (or at its start going backwards).
+    void SelectSearchHit(const TBufferCoord& HitStart, const TBufferCoord& HitEnd, bool Backwards);
+
+public:
 
 protected:
     // =========================================================================================
@@ -1142,6 +1250,17 @@ protected:
     virtual void HostSetFocus() {}
 
     // -- Options and plug-ins state (issue 19)
+    // Runs when the editor goes: references it holds to other objects' notices are taken back.
+    struct TOnDestroy {
+        std::function<void()> Run;
+        ~TOnDestroy()
+        {
+            if (Run) Run();
+        }
+    } FDropReferences{[this] { SetSearchEngine(nullptr); }};
+    // Declared last, so it is destroyed first: holders hear of the editor's end while its
+    // parts are all still there.
+    TCodeFreeNotifier FFreeNotifier{this};
 
     friend class TCodeEditMark;
 };

@@ -393,9 +393,45 @@ enum TCodeSearchOption : uint8_t {
 };
 using TCodeSearchOptions = TSet<TCodeSearchOption, uint8_t>;
 
+// Holders of a reference to an object hear of its end through this, before it goes (each
+// handler once, the newest first; a handler may remove itself or others while being called).
+class TCodeFreeNotifier {
+public:
+    using Method = TMethod<void(TObject*)>;
+    explicit TCodeFreeNotifier(TObject* AOwner) : FOwner(AOwner) {}
+    ~TCodeFreeNotifier() { Fire(); }
+    TCodeFreeNotifier(const TCodeFreeNotifier&) = delete;
+    TCodeFreeNotifier& operator=(const TCodeFreeNotifier&) = delete;
+
+    // Adds a handler unless it is there already (empty references are ignored).
+    void Add(const Method& AHandler)
+    {
+        for (int i = 0; i < FHandlers.Count(); ++i)
+            if (FHandlers[i] == AHandler) return;
+        FHandlers.Add(AHandler);
+    }
+    void Remove(const Method& AHandler) { FHandlers.Remove(AHandler); }
+    int Count() const { return FHandlers.Count(); }
+    // Tells every handler and forgets it.
+    void Fire()
+    {
+        while (FHandlers.Count() > 0) {
+            const Method handler = FHandlers[FHandlers.Count() - 1];
+            FHandlers.Remove(handler);
+            handler(FOwner);
+        }
+    }
+
+private:
+    TObject* FOwner;
+    TMethodList<void(TObject*)> FHandlers;
+};
+
 // Finds all hits of a pattern in one line of text; the editor's search and replace walks the lines.
 class TCodeEditSearchCustom : public TObject {
 public:
+    // Editors that refer to the engine hear of its end (FreeNotifications) and drop it.
+    ~TCodeEditSearchCustom() override { FreeNotifications.Fire(); }
     virtual std::string GetPattern() const = 0;
     virtual void SetPattern(const std::string& Value) = 0;
     // Length of hit Index.
@@ -408,4 +444,6 @@ public:
     virtual int FindAll(const std::string& Line) = 0;
     // The text to insert for a hit.
     virtual std::string Replace(const std::string& AOccurrence, const std::string& AReplacement) = 0;
+
+    TCodeFreeNotifier FreeNotifications{this};
 };

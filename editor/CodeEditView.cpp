@@ -755,6 +755,21 @@ bool TCodeEdit::HostClipboardHasText() const
     return data && (data->hasText() || data->hasFormat(ClipboardBlockFormat()));
 }
 
+// -- Host hooks of the options (i19)
+
+void TCodeEdit::HostBorderStyleChanged()
+{
+    if (BorderStyle() == bsNone)
+        setFrameStyle(QFrame::NoFrame);
+    else
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+}
+
+void TCodeEdit::HostFocusControl(void* Control)
+{
+    if (auto* widget = static_cast<QWidget*>(Control)) widget->setFocus(Qt::OtherFocusReason);
+}
+
 bool TCodeEdit::HostGetClipboard(std::string& Text, std::string& Block)
 {
     Text.clear();

@@ -323,3 +323,165 @@ void TCodeMacroEventList::Playback(const TCodeCommandProcessor& AEditor) const
 {
     for (const auto& e : FEvents) e->Playback(AEditor);
 }
+
+// --- recorder ----------------------------------------------------------------------------------
+
+TCustomCodeMacroRecorder::TCustomCodeMacroRecorder()
+{
+    FShortCuts[0] = ShortCut('R', {ssCtrl, ssShift});
+    FShortCuts[1] = ShortCut('P', {ssCtrl, ssShift});
+    FRecordCommandID = NewPluginCommand();
+    FPlaybackCommandID = NewPluginCommand();
+}
+
+TCustomCodeMacroRecorder::~TCustomCodeMacroRecorder()
+{
+    FEvents.Clear();
+    RemoveAllEditors();
+    // The later number first, so that both can go back.
+    ReleasePluginCommand(FPlaybackCommandID);
+    ReleasePluginCommand(FRecordCommandID);
+}
+
+void TCustomCodeMacroRecorder::StateChanged()
+{
+    if (OnStateChange) OnStateChange(this);
+}
+
+void TCustomCodeMacroRecorder::RecordMacro(TCustomCodeEdit* AEditor)
+{
+    if (FState != msStopped) throw ECodeEditError("Cannot record macro; already recording or playing");
+    FEvents.Clear();
+    FEvents.Reserve(512);
+    FState = msRecording;
+    FCurrentEditor = AEditor;
+    StateChanged();
+}
+
+void TCustomCodeMacroRecorder::PlaybackMacro(TCustomCodeEdit* AEditor)
+{
+    if (FState != msStopped) throw ECodeEditError("Cannot playback macro; already playing or recording");
+    FState = msPlaying;
+    StateChanged();
+    // A command that raises ends the playback; the recorder must not stay "playing" for good.
+    struct TStopOnExit {
+        TCustomCodeMacroRecorder& R;
+        ~TStopOnExit()
+        {
+            if (R.FState == msPlaying) {
+                R.FState = msStopped;
+                R.StateChanged();
+            }
+        }
+    } stopOnExit{*this};
+    if (!AEditor) return;
+    const TCodeCommandProcessor editor = [AEditor](TCodeEditorCommand Command, char AChar, void* Data) {
+        AEditor->CommandProcessor(Command, AChar, Data);
+    };
+    for (int i = 0; i < FEvents.Count() && FState == msPlaying; ++i) FEvents.Items(i).Playback(editor);
+}
+
+void TCustomCodeMacroRecorder::Pause()
+{
+    if (FState != msRecording) throw ECodeEditError("Can only pause when recording");
+    FState = msPaused;
+    StateChanged();
+}
+
+void TCustomCodeMacroRecorder::Resume()
+{
+    if (FState != msPaused) throw ECodeEditError("Can only resume when paused");
+    FState = msRecording;
+    StateChanged();
+}
+
+void TCustomCodeMacroRecorder::Stop()
+{
+    if (FState == msStopped) return;
+    FCurrentEditor = nullptr;
+    FState = msStopped;
+    StateChanged();
+}
+
+void TCustomCodeMacroRecorder::SaveToStream(std::ostream& Stream) const
+{
+    FEvents.SaveToStream(Stream);
+}
+
+void TCustomCodeMacroRecorder::LoadFromStream(std::istream& Stream)
+{
+    FEvents.LoadFromStream(Stream, OnUserCommand);
+}
+
+void TCustomCodeMacroRecorder::SetShortCut(int Index, TShortCut Value)
+{
+    const TShortCut old = FShortCuts[Index];
+    if (old == Value) return;
+    const TCodeEditorCommand command = Index == 0 ? FRecordCommandID : FPlaybackCommandID;
+    for (int i = 0; i < EditorCount(); ++i) {
+        // Without a key the command stays hooked: the recorder still hears the editor's commands.
+        if (Value == 0)
+            UnbindShortCut(Editors(i), command, old);
+        else
+            HookEditor(Editors(i), command, old, Value);
+    }
+    FShortCuts[Index] = Value;
+}
+
+void TCustomCodeMacroRecorder::DoAddEditor(TCustomCodeEdit* AEditor)
+{
+    HookEditor(AEditor, FRecordCommandID, 0, FShortCuts[0]);
+    HookEditor(AEditor, FPlaybackCommandID, 0, FShortCuts[1]);
+}
+
+void TCustomCodeMacroRecorder::DoRemoveEditor(TCustomCodeEdit* AEditor)
+{
+    UnHookEditor(AEditor, FRecordCommandID, FShortCuts[0]);
+    UnHookEditor(AEditor, FPlaybackCommandID, FShortCuts[1]);
+    // A recording of an editor that leaves (or goes) ends with it.
+    if (AEditor == FCurrentEditor) Stop();
+    TAbstractCodeHookerPlugin::DoRemoveEditor(AEditor);
+}
+
+TCustomCodeEdit* TCustomCodeMacroRecorder::EditorOf(TObject* Sender) const
+{
+    for (int i = 0; i < EditorCount(); ++i)
+        if (static_cast<TObject*>(Editors(i)) == Sender) return Editors(i);
+    return nullptr;
+}
+
+void TCustomCodeMacroRecorder::OnCommand(TObject* Sender, bool AfterProcessing, bool& Handled,
+                                         TCodeEditorCommand& Command, char& AChar, void* Data, void* /*HandlerData*/)
+{
+    TCustomCodeEdit* editor = EditorOf(Sender);
+    if (!editor) return;
+    if (!AfterProcessing) {
+        if (Command == FRecordCommandID) {
+            if (FState == msStopped) {
+                RecordMacro(editor);
+                Handled = true;
+            } else if (FState == msRecording) {
+                Stop();
+                Handled = true;
+            }
+        } else if (Command == FPlaybackCommandID) {
+            if (FState == msStopped) {
+                Handled = true;
+                PlaybackMacro(editor);
+            } else if (FState == msRecording) {
+                Pause();
+                Handled = true;
+            } else if (FState == msPaused) {
+                Resume();
+                Handled = true;
+            }
+        }
+        return;
+    }
+    if (FState != msRecording || editor != FCurrentEditor || Handled) return;
+    std::unique_ptr<TCodeMacroEvent> event = RecordMacroEvent(Command, AChar, Data, OnUserCommand);
+    if (!event) return;
+    if (FSaveMarkerPos && Command >= ecSetMarker0 && Command <= ecSetMarker9 && !Data)
+        if (auto* position = dynamic_cast<TCodePositionEvent*>(event.get())) position->SetPosition(editor->CaretXY());
+    FEvents.Add(std::move(event));
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Keystroke macros: the events a recording is made of (one per executed editor command), their
-// text form, their byte form in a stream, their playback into an editor, and the list that holds
-// a macro.
+// text form, their byte form in a stream, their playback into an editor, the list that holds a
+// macro, and the recorder: a hooker plug-in that records what an editor executes and plays it
+// back, started and stopped by its own shortcuts.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "editor/CodeEditKeyCmds.h"
+#include "editor/CodeEditPlugins.h"
 #include "editor/CodeEditTypes.h"
 
 // Where a macro plays back: an editor's command entry (command, character, data pointer).
@@ -160,3 +162,77 @@ public:
 private:
     std::vector<std::unique_ptr<TCodeMacroEvent>> FEvents;
 };
+
+// The recorder's states.
+enum TCodeMacroState : std::uint8_t { msStopped, msRecording, msPlaying, msPaused };
+
+// Records the commands an attached editor executes and plays them back. Its record command
+// (bound to RecordShortCut) starts and stops a recording; its playback command (bound to
+// PlaybackShortCut) plays the macro, or pauses and resumes a recording.
+class TCustomCodeMacroRecorder : public TAbstractCodeHookerPlugin {
+public:
+    TCustomCodeMacroRecorder();
+    // Clears the events, removes the editors, gives the two command numbers back.
+    ~TCustomCodeMacroRecorder() override;
+
+    TCodeMacroState State() const { return FState; }
+    // Starts recording Editor's commands; raises ECodeEditError "Cannot record macro; already
+    // recording or playing" unless stopped.
+    void RecordMacro(TCustomCodeEdit* AEditor);
+    // Plays the macro into Editor; raises "Cannot playback macro; already playing or recording"
+    // unless stopped.
+    void PlaybackMacro(TCustomCodeEdit* AEditor);
+    // Raises "Can only pause when recording" / "Can only resume when paused".
+    void Pause();
+    void Resume();
+    void Stop();
+
+    bool IsEmpty() const { return FEvents.Empty(); }
+    int EventCount() const { return FEvents.Count(); }
+    TCodeMacroEvent& Events(int Index) const { return FEvents.Items(Index); }
+    // The editor being recorded (null unless recording or paused).
+    TCustomCodeEdit* CurrentEditor() const { return FCurrentEditor; }
+    const std::string& MacroName() const { return FMacroName; }
+    void SetMacroName(std::string Value) { FMacroName = std::move(Value); }
+    TCodeEditorCommand RecordCommand() const { return FRecordCommandID; }
+    TCodeEditorCommand PlaybackCommand() const { return FPlaybackCommandID; }
+
+    TShortCut RecordShortCut() const { return FShortCuts[0]; }
+    TShortCut PlaybackShortCut() const { return FShortCuts[1]; }
+    // Rebinds the command in every attached editor; 0 binds no key.
+    void SetRecordShortCut(TShortCut Value) { SetShortCut(0, Value); }
+    void SetPlaybackShortCut(TShortCut Value) { SetShortCut(1, Value); }
+    // A recorded set-bookmark command without a position records the caret's.
+    bool SaveMarkerPos() const { return FSaveMarkerPos; }
+    void SetSaveMarkerPos(bool Value) { FSaveMarkerPos = Value; }
+
+    // The macro's events in their byte form, one after the other; loading replaces the macro
+    // (a damaged stream raises ECodeEditError "Stream read error" and changes nothing).
+    void SaveToStream(std::ostream& Stream) const;
+    void LoadFromStream(std::istream& Stream);
+
+    TNotifyEvent OnStateChange;
+    TCodeUserCommandEvent OnUserCommand;
+
+protected:
+    void DoAddEditor(TCustomCodeEdit* AEditor) override;
+    void DoRemoveEditor(TCustomCodeEdit* AEditor) override;
+    void OnCommand(TObject* Sender, bool AfterProcessing, bool& Handled, TCodeEditorCommand& Command, char& AChar,
+                   void* Data, void* HandlerData) override;
+    void StateChanged();
+
+private:
+    void SetShortCut(int Index, TShortCut Value);
+    TCustomCodeEdit* EditorOf(TObject* Sender) const;
+
+    TShortCut FShortCuts[2];
+    std::string FMacroName = "unnamed";
+    bool FSaveMarkerPos = false;
+    TCustomCodeEdit* FCurrentEditor = nullptr;
+    TCodeMacroState FState = msStopped;
+    TCodeMacroEventList FEvents;
+    TCodeEditorCommand FRecordCommandID;
+    TCodeEditorCommand FPlaybackCommandID;
+};
+
+class TCodeMacroRecorder : public TCustomCodeMacroRecorder {};
