@@ -1,0 +1,555 @@
+// The "INI File Editor" window: its menus, actions, hints and panels; loading, saving and the
+// save prompt; New, Open, dropped files and failed file operations; find and replace through
+// the dialogs; the edit actions through the editor's command pipeline; keys of the window and
+// of the editor; printing, line count, line numbers, background colour; modal showing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "editor/MvCommandLine.h"
+#include "editor/MvIniPad.h"
+#include "platform/Dialogs.h"
+#include "platform/Printing.h"
+#include "platform/Seams.h"
+#include "tests/common/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> LinesOf(const TCustomCodeEdit& e)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < e.Lines().Count(); ++i) out.push_back(e.Lines().Get(i));
+    return out;
+}
+
+// Message boxes answered from a queue (Cancel when it runs dry) and recorded; file dialogs
+// answered the same way.
+class IniPadFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dir = vt::test::MakeTempDir("inipad");
+        Tubes = (Dir / "Tubes.ini").string();
+        vt::test::WriteFileBytes(Tubes, "[Copper]\r\nImperialOD=1/4\r\n[Steel]\r\nImperialOD=3/8\r\n");
+        platform::SetMessageHandler([this](const platform::MessageRequest& r) {
+            Messages.push_back(r.text);
+            if (Answers.empty()) return r.buttons == platform::mbOK ? platform::mrOK : platform::mrCancel;
+            const platform::MsgResult a = Answers.front();
+            Answers.erase(Answers.begin());
+            return a;
+        });
+        platform::SetFileDialogHandler([this](const platform::FileDialogRequest& r) {
+            Dialogs.push_back(r);
+            if (Files.empty()) return std::string();
+            const std::string f = Files.front();
+            Files.erase(Files.begin());
+            return f;
+        });
+    }
+    void TearDown() override
+    {
+        platform::SetMessageHandler(nullptr);
+        platform::SetFileDialogHandler(nullptr);
+        platform::SetColorDialogHandler(nullptr);
+    }
+
+    // The editor typing a character (as the keyboard would through the command pipeline).
+    static void Type(TIniPadForm& f, const std::string& s)
+    {
+        for (char c : s) f.CodeEdit1->CommandProcessor(ecChar, c, nullptr);
+    }
+
+    fs::path Dir;
+    std::string Tubes;
+    std::vector<std::string> Messages;
+    std::vector<platform::MsgResult> Answers;
+    std::vector<platform::FileDialogRequest> Dialogs;
+    std::vector<std::string> Files;
+};
+
+} // namespace
+
+TEST_F(IniPadFixture, MenusActionsHintsAndPanels)
+{
+    TIniPadForm f;
+    EXPECT_EQ(f.windowTitle(), "INI File Editor");
+    EXPECT_EQ(f.StatusPanel0->text(), "Ready...");
+    EXPECT_EQ(f.StatusPanel0->width(), 120);
+    EXPECT_EQ(f.StatusPanel1->width(), 50);
+    EXPECT_EQ(f.size(), QSize(511, 388));
+
+    QStringList menus;
+    for (QAction* a : f.menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Search", "&View", "&Edit", "&Help"}));
+
+    struct TRow {
+        QAction* Action;
+        const char* Caption;
+        QKeySequence Key;
+        const char* Tip;
+        const char* Status;
+    };
+    const TRow rows[] = {
+        {f.FileOpen1, "&Open...", QKeySequence("Ctrl+O"), "Open", "Opens an existing file"},
+        {f.FileSave1, "&Save", QKeySequence("Ctrl+S"), "Save current file", "Save current file"},
+        {f.FileSaveAs1, "Save &As..", {}, "Save As", "Saves the active file with a new name"},
+        {f.FilePrintSetup1, "Print Set&up...", {}, "Print Setup", "Print Setup"},
+        {f.FilePrint1, "&Print", QKeySequence("Ctrl+P"), "Print current file", "Print current file"},
+        {f.FileExit1, "E&xit", {}, "Exit", "Quits the application"},
+        {f.SearchFind, "&Find", QKeySequence("Ctrl+F"), nullptr, nullptr},
+        {f.SearchReplace, "&Replace", {}, nullptr, nullptr},
+        {f.Statistics1, "&Line Count", {}, nullptr, nullptr},
+        {f.LineNumbers1, "Line &Numbers", {}, nullptr, nullptr},
+        {f.EditCut1, "Cu&t", QKeySequence("Ctrl+X"), "Cut", "Cuts the selection and puts it on the Clipboard"},
+        {f.EditCopy1, "&Copy", QKeySequence("Ctrl+C"), "Copy", "Copies the selection and puts it on the Clipboard"},
+        {f.EditPaste1, "&Paste", QKeySequence("Ctrl+V"), "Paste", "Inserts Clipboard contents"},
+        {f.EditSelectAll1, "Select &All", QKeySequence("Ctrl+A"), "Select All", "Selects the entire document"},
+        {f.EditUndo1, "&Undo", QKeySequence("Ctrl+Z"), "Undo", "Reverts the last action"},
+        {f.ColorSelect1, "Select &Background Color...", {}, "Color Select", "Color Select"},
+        {f.FileNew1, "&New", QKeySequence("Ctrl+N"), "Start new file", "Start new file"},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Caption);
+        EXPECT_EQ(r.Action->text(), r.Caption);
+        EXPECT_EQ(r.Action->shortcut(), r.Key);
+        if (r.Tip) EXPECT_EQ(r.Action->toolTip(), r.Tip);
+        if (r.Status) EXPECT_EQ(r.Action->statusTip(), r.Status);
+    }
+    EXPECT_TRUE(f.LineNumbers1->isCheckable());
+    // The tool bar: New, Open, Save, a separator, Cut, Copy, Paste; New is on no menu.
+    const QList<QAction*> tools = f.ToolBar1->actions();
+    ASSERT_EQ(tools.size(), 7);
+    EXPECT_EQ(tools[0], f.FileNew1);
+    EXPECT_EQ(tools[2], f.FileSave1);
+    EXPECT_TRUE(tools[3]->isSeparator());
+    EXPECT_EQ(tools[6], f.EditPaste1);
+    for (QMenu* m : {f.File1, f.Search1, f.View1, f.Edit1, f.Help1}) EXPECT_FALSE(m->actions().contains(f.FileNew1));
+}
+
+TEST_F(IniPadFixture, TheEditorIsSetUpForDataFiles)
+{
+    TIniPadForm f;
+    TCodeEdit& e = *f.CodeEdit1;
+    EXPECT_EQ(e.Highlighter(), &f.CodeIniHighlighter1);
+    EXPECT_EQ(e.SearchEngine(), &f.CodeEditSearch1);
+    EXPECT_EQ(e.BorderStyle(), bsNone);
+    EXPECT_EQ(e.Options(), TCodeEditorOptions({eoAltSetsColumnMode, eoAutoIndent, eoDragDropEditing, eoDropFiles,
+                                               eoGroupUndo, eoScrollPastEol, eoShowScrollHint, eoSmartTabDelete,
+                                               eoSmartTabs, eoTabsToSpaces, eoTrimTrailingSpaces}));
+    // Key bindings as stored differences: context help on Ctrl+F1, Ctrl+N left to the window;
+    // the macro recorder's two keys are bound at run time.
+    EXPECT_EQ(e.AddedKeystrokes(), "ecContextHelp 16496 0\n" + std::to_string(f.CodeMacroRecorder1.RecordCommand()) +
+                                       " 24658 0\n" + std::to_string(f.CodeMacroRecorder1.PlaybackCommand()) +
+                                       " 24656 0\n");
+    EXPECT_EQ(e.RemovedKeystrokes(), "ecContextHelp 112 0\necInsertLine 16462 0\n");
+    EXPECT_EQ(f.CodeMacroRecorder1.Editor(), &e);
+    EXPECT_EQ(f.CodeMacroRecorder1.RecordShortCut(), 24658);
+    EXPECT_EQ(f.CodeMacroRecorder1.PlaybackShortCut(), 24656);
+    EXPECT_EQ(f.ReplaceDialog1->Options(), TFindOptions({frDown, frFindNext}));
+    EXPECT_EQ(f.CodeEditPrint1.Margins().Left(), 25);
+    EXPECT_EQ(f.CodeEditPrint1.Margins().Right(), 15);
+    EXPECT_EQ(f.CodeEditPrint1.Highlighter(), &f.CodeIniHighlighter1);
+}
+
+TEST_F(IniPadFixture, TheCommandLineHalvesOfAPathOpenTheWholeFile)
+{
+    const fs::path spaced = Dir / "my tubes" / "Tubes file.ini";
+    fs::create_directories(spaced.parent_path());
+    vt::test::WriteFileBytes(spaced, "[Set]\nA=1\n");
+    const QString whole = QString::fromStdString(spaced.string());
+    const qsizetype blank = whole.indexOf(' ');
+    const std::string name =
+        GetCommandLineFileName(QStringList{"vantrel", whole.left(blank), whole.mid(blank + 1)});
+    TIniPadForm f(nullptr, name);
+    EXPECT_EQ(f.FileName, spaced.string());
+    EXPECT_EQ(f.windowTitle(), whole);
+    EXPECT_EQ(LinesOf(*f.CodeEdit1), (std::vector<std::string>{"[Set]", "A=1", ""}));
+
+    // A name that does not exist stays the file name (Save creates it) and loads nothing.
+    const std::string missing = (Dir / "new.ini").string();
+    TIniPadForm g(nullptr, missing);
+    EXPECT_EQ(g.FileName, missing);
+    EXPECT_EQ(g.windowTitle(), "INI File Editor");
+    EXPECT_EQ(g.CodeEdit1->Lines().Count(), 0);
+    Type(g, "x");
+    g.FileSave1Execute();
+    EXPECT_EQ(vt::test::ReadFileBytes(missing), "x");
+}
+
+TEST_F(IniPadFixture, TypingMarksModifiedAndSavingMarksReady)
+{
+    TIniPadForm f(nullptr, Tubes);
+    EXPECT_EQ(f.StatusPanel0->text(), "Ready...");
+    f.CodeEdit1->SetCaretXY(BufferCoord(1, 2));
+    Type(f, ";");
+    EXPECT_EQ(f.StatusPanel0->text(), "Modified...");
+    EXPECT_TRUE(f.Modified());
+    f.FileSave1Execute();
+    EXPECT_EQ(f.StatusPanel0->text(), "Ready...");
+    EXPECT_FALSE(f.CodeEdit1->Modified());
+    // Saved with the store's line breaks.
+    EXPECT_EQ(vt::test::ReadFileBytes(Tubes), "[Copper]\r\n;ImperialOD=1/4\r\n[Steel]\r\nImperialOD=3/8\r\n");
+    EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(IniPadFixture, TheSavePromptNamesTheFileAndItsAnswersDecide)
+{
+    {
+        TIniPadForm f;
+        EXPECT_TRUE(f.AskSave()); // nothing to save: no question
+        EXPECT_TRUE(Messages.empty());
+        Type(f, "a");
+        Answers = {platform::mrCancel};
+        EXPECT_FALSE(f.AskSave());
+        EXPECT_EQ(Messages.back(), "File not saved.\nSave now?");
+        Answers = {platform::mrNo};
+        EXPECT_TRUE(f.AskSave());
+        // Yes without a file name: Save As; cancelling it saves nothing, so the text may not go.
+        Answers = {platform::mrYes};
+        EXPECT_FALSE(f.AskSave());
+        ASSERT_EQ(Dialogs.size(), 1u);
+        EXPECT_EQ(Dialogs[0].kind, platform::FileDialogKind::Save);
+        const std::string chosen = (Dir / "chosen.ini").string();
+        Answers = {platform::mrYes};
+        Files = {chosen};
+        EXPECT_TRUE(f.AskSave());
+        EXPECT_EQ(vt::test::ReadFileBytes(chosen), "a");
+        EXPECT_EQ(f.FileName, chosen);
+    }
+    TIniPadForm g(nullptr, Tubes);
+    Type(g, "b");
+    Answers = {platform::mrYes};
+    EXPECT_TRUE(g.AskSave());
+    EXPECT_EQ(Messages.back(), "Tubes.ini not saved.\nSave now?");
+    EXPECT_EQ(vt::test::ReadFileBytes(Tubes).substr(0, 9), "b[Copper]");
+}
+
+TEST_F(IniPadFixture, NewAsksFirstAndForgetsTheFileName)
+{
+    TIniPadForm f(nullptr, Tubes);
+    const std::string before = vt::test::ReadFileBytes(Tubes);
+    f.CodeEdit1->SetBookMark(1, 1, 2);
+    Type(f, "x");
+    Answers = {platform::mrCancel};
+    f.FileNew1Execute();
+    EXPECT_EQ(f.CodeEdit1->Lines().Get(0), "x[Copper]");
+    EXPECT_EQ(f.FileName, Tubes);
+
+    Answers = {platform::mrNo};
+    f.FileNew1Execute();
+    EXPECT_EQ(f.CodeEdit1->Lines().Count(), 0);
+    EXPECT_EQ(f.CodeEdit1->Marks().Count(), 0);
+    EXPECT_FALSE(f.CodeEdit1->CanUndo());
+    EXPECT_EQ(f.FileName, "");
+    EXPECT_EQ(f.windowTitle(), "INI File Editor");
+    EXPECT_EQ(f.StatusPanel0->text(), "Ready...");
+
+    // Saving the new text asks for a name; the old file is left alone.
+    Type(f, "new");
+    const std::string other = (Dir / "other.ini").string();
+    Files = {other};
+    f.FileSave1Execute();
+    ASSERT_EQ(Dialogs.size(), 1u);
+    EXPECT_EQ(Dialogs[0].kind, platform::FileDialogKind::Save);
+    EXPECT_EQ(vt::test::ReadFileBytes(other), "new");
+    EXPECT_EQ(vt::test::ReadFileBytes(Tubes), before);
+    EXPECT_EQ(f.FileName, other);
+}
+
+TEST_F(IniPadFixture, OpenAndDroppedFilesAskBeforeReplacingEdits)
+{
+    const std::string other = (Dir / "Other.ini").string();
+    vt::test::WriteFileBytes(other, "[Other]\n");
+    TIniPadForm f(nullptr, Tubes);
+    Type(f, "x");
+
+    // Open: the dialog starts at the file; Cancel at the question keeps text and name.
+    Files = {other};
+    Answers = {platform::mrCancel};
+    f.FileOpen1Execute();
+    ASSERT_EQ(Dialogs.size(), 1u);
+    EXPECT_EQ(Dialogs[0].fileName, Tubes);
+    EXPECT_EQ(Dialogs[0].directory, Dir.string() + "/");
+    EXPECT_EQ(Dialogs[0].filter, "Text Files (*.ini *.txt)");
+    EXPECT_EQ(f.FileName, Tubes);
+    EXPECT_EQ(f.CodeEdit1->Lines().Get(0), "x[Copper]");
+
+    // Dropped files: the first one opens once the question allows it.
+    Answers = {platform::mrCancel};
+    f.CodeEdit1->WMDropFiles({other, Tubes}, 10, 10);
+    EXPECT_EQ(f.FileName, Tubes);
+    Answers = {platform::mrNo};
+    f.CodeEdit1->WMDropFiles({other, Tubes}, 10, 10);
+    EXPECT_EQ(f.FileName, other);
+    EXPECT_EQ(LinesOf(*f.CodeEdit1), (std::vector<std::string>{"[Other]", ""}));
+    EXPECT_EQ(f.StatusPanel0->text(), "Ready...");
+
+    // Open without edits: no question.
+    const std::size_t asked = Messages.size();
+    Files = {Tubes};
+    f.FileOpen1Execute();
+    EXPECT_EQ(Messages.size(), asked);
+    EXPECT_EQ(f.FileName, Tubes);
+    EXPECT_EQ(f.windowTitle(), QString::fromStdString(Tubes));
+}
+
+TEST_F(IniPadFixture, FailedFileOperationsKeepTextNameAndFlag)
+{
+    // A folder that other users may enter: when the tests run as root, the failures are made
+    // as another user, whom permissions stop.
+    std::string ro = (fs::temp_directory_path() / "vt-inipad-XXXXXX").string();
+    ASSERT_NE(mkdtemp(ro.data()), nullptr);
+    ::chmod(ro.c_str(), 0755);
+    const std::string file = ro + "/Tubes.ini";
+    vt::test::WriteFileBytes(file, "[Copper]\r\nImperialOD=1/4\r\n");
+    ::chmod(file.c_str(), 0666);
+    const bool root = ::geteuid() == 0;
+    auto asOtherUser = [root](auto&& Run) {
+        if (root) ASSERT_EQ(::seteuid(65534), 0);
+        Run();
+        if (root) ASSERT_EQ(::seteuid(0), 0);
+    };
+
+    TIniPadForm f(nullptr, file);
+    Type(f, "x");
+    // The folder refuses new files: the save cannot put its whole new file in place.
+    ::chmod(ro.c_str(), 0555);
+    asOtherUser([&] { EXPECT_THROW(f.FileSave1Execute(), std::exception); });
+    ::chmod(ro.c_str(), 0755);
+    EXPECT_EQ(vt::test::ReadFileBytes(file), "[Copper]\r\nImperialOD=1/4\r\n");
+    EXPECT_EQ(f.StatusPanel0->text(), "Modified...");
+    EXPECT_TRUE(f.Modified());
+
+    // Save As to a folder that does not exist: the name stays the old one.
+    Files = {(Dir / "no-such-folder" / "x.ini").string()};
+    EXPECT_THROW(f.FileSaveAs1Execute(), std::exception);
+    EXPECT_EQ(f.FileName, file);
+    EXPECT_TRUE(f.Modified());
+
+    // A file that cannot be read: text, name and flag as they were.
+    const std::string locked = ro + "/locked.ini";
+    vt::test::WriteFileBytes(locked, "[Locked]\n");
+    ::chmod(locked.c_str(), 0);
+    asOtherUser([&] { EXPECT_THROW(f.OpenFile(locked), std::exception); });
+    EXPECT_EQ(f.FileName, file);
+    EXPECT_EQ(f.CodeEdit1->Lines().Get(0), "x[Copper]");
+    EXPECT_EQ(f.StatusPanel0->text(), "Modified...");
+
+    // A name that is no file loads nothing and says nothing.
+    f.OpenFile((Dir / "missing.ini").string());
+    f.OpenFile(Dir.string());
+    EXPECT_EQ(f.FileName, file);
+    EXPECT_TRUE(Messages.empty());
+    std::error_code ec;
+    fs::remove_all(ro, ec);
+}
+
+TEST_F(IniPadFixture, FindWithBothDialogsEmptyOpensEmptyAndTakesTheReplaceText)
+{
+    TIniPadForm f;
+    f.SearchFindExecute();
+    EXPECT_TRUE(f.FindDialog1->isVisible());
+    EXPECT_EQ(f.FindDialog1->FindText(), "");
+    f.FindDialog1->CloseDialog();
+    f.SearchReplaceExecute();
+    f.ReplaceDialog1->SetFindText("Metric");
+    f.ReplaceDialog1->CloseDialog();
+    f.SearchFindExecute();
+    EXPECT_EQ(f.FindDialog1->FindText(), "Metric");
+    // And the other way round, only while the replace dialog's text is empty.
+    f.FindDialog1->SetFindText("Nom");
+    f.SearchReplaceExecute();
+    EXPECT_EQ(f.ReplaceDialog1->FindText(), "Metric");
+    f.ReplaceDialog1->SetFindText("");
+    f.SearchReplaceExecute();
+    EXPECT_EQ(f.ReplaceDialog1->FindText(), "Nom");
+}
+
+TEST_F(IniPadFixture, TheDialogsSearchAndReplaceInTheEditor)
+{
+    TIniPadForm f(nullptr, Tubes);
+    f.FindDialog1->SetFindText("imperialod");
+    f.FindDialog1->Execute();
+    QTest::mouseClick(f.FindDialog1->FindNextButton, Qt::LeftButton);
+    EXPECT_EQ(f.CodeEdit1->SelText(), "ImperialOD");
+    EXPECT_EQ(f.CodeEdit1->BlockBegin(), BufferCoord(1, 2));
+
+    // Replace takes the hit shown, then Replace All the rest as one undo step.
+    f.ReplaceDialog1->SetFindText("ImperialOD");
+    f.ReplaceDialog1->SetReplaceText("MetricOD");
+    f.ReplaceDialog1->Execute();
+    QTest::mouseClick(f.ReplaceDialog1->ReplaceButton, Qt::LeftButton);
+    EXPECT_EQ(LinesOf(*f.CodeEdit1)[1], "MetricOD=1/4");
+    f.CodeEdit1->SetCaretXY(BufferCoord(1, 1));
+    QTest::mouseClick(f.ReplaceDialog1->ReplaceAllButton, Qt::LeftButton);
+    EXPECT_EQ(LinesOf(*f.CodeEdit1)[3], "MetricOD=3/8");
+    f.CodeEdit1->Undo();
+    EXPECT_EQ(LinesOf(*f.CodeEdit1)[3], "ImperialOD=3/8");
+    EXPECT_EQ(LinesOf(*f.CodeEdit1)[1], "MetricOD=1/4");
+    EXPECT_TRUE(Messages.empty()); // no hit counts, no "not found"
+}
+
+TEST_F(IniPadFixture, EditActionsGoThroughTheCommandPipelineAndFollowTheState)
+{
+    QApplication::clipboard()->clear();
+    TIniPadForm f(nullptr, Tubes);
+    f.UpdateEditActions();
+    EXPECT_FALSE(f.EditCut1->isEnabled());
+    EXPECT_FALSE(f.EditCopy1->isEnabled());
+    EXPECT_FALSE(f.EditPaste1->isEnabled());
+    EXPECT_FALSE(f.EditUndo1->isEnabled());
+    EXPECT_TRUE(f.EditSelectAll1->isEnabled());
+
+    std::vector<TCodeEditorCommand> seen;
+    f.CodeEdit1->OnCommandProcessed = [&](TObject*, TCodeEditorCommand& c, char&, void*) { seen.push_back(c); };
+    f.CodeMacroRecorder1.RecordMacro(f.CodeEdit1);
+    f.EditSelectAll1->trigger();
+    EXPECT_TRUE(f.EditCut1->isEnabled());
+    EXPECT_TRUE(f.EditCopy1->isEnabled());
+    f.EditCopy1->trigger();
+    EXPECT_TRUE(f.EditPaste1->isEnabled());
+    f.EditCut1->trigger();
+    EXPECT_EQ(f.CodeEdit1->Text(), "");
+    EXPECT_TRUE(f.EditUndo1->isEnabled());
+    f.EditPaste1->trigger();
+    f.EditUndo1->trigger();
+    f.CodeMacroRecorder1.Stop();
+    EXPECT_EQ(seen, (std::vector<TCodeEditorCommand>{ecSelectAll, ecCopy, ecCut, ecPaste, ecUndo}));
+    ASSERT_EQ(f.CodeMacroRecorder1.EventCount(), 5);
+    EXPECT_EQ(f.CodeMacroRecorder1.Events(2).AsString(), "ecCut");
+    EXPECT_EQ(f.CodeEdit1->Text(), "");
+}
+
+TEST_F(IniPadFixture, KeysOfTheWindowAndOfTheEditor)
+{
+    TIniPadForm f(nullptr, Tubes);
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.CodeEdit1->setFocus();
+    std::vector<std::string> help;
+    f.CodeEdit1->OnContextHelp = [&](TObject*, const std::string& word) { help.push_back(word); };
+    f.CodeEdit1->SetCaretXY(BufferCoord(2, 1));
+    QTest::keyClick(f.CodeEdit1, Qt::Key_F1);
+    EXPECT_TRUE(help.empty());
+    QTest::keyClick(f.CodeEdit1, Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(help, (std::vector<std::string>{"Copper"}));
+
+    // Ctrl+N is the window's New (after the question), not the editor's line insertion.
+    QTest::keyClick(f.CodeEdit1, Qt::Key_Z, Qt::NoModifier, 'z');
+    ASSERT_EQ(f.CodeEdit1->Lines().Count(), 5);
+    EXPECT_EQ(f.CodeEdit1->Lines().Get(0), "[zCopper]");
+    Answers = {platform::mrCancel};
+    QTest::keyClick(f.CodeEdit1, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(f.CodeEdit1->Lines().Count(), 5);
+    Answers = {platform::mrNo};
+    QTest::keyClick(f.CodeEdit1, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(f.CodeEdit1->Lines().Count(), 0);
+    EXPECT_EQ(f.FileName, "");
+
+    // The recorder's keys: record typing, play it back.
+    QTest::keyClick(f.CodeEdit1, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.CodeMacroRecorder1.State(), msRecording);
+    QTest::keyClicks(f.CodeEdit1, "ab");
+    QTest::keyClick(f.CodeEdit1, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(f.CodeEdit1, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(LinesOf(*f.CodeEdit1), (std::vector<std::string>{"abab"}));
+    Answers = {platform::mrNo};
+    f.close();
+}
+
+TEST_F(IniPadFixture, LineCountLineNumbersColourAndGutterClicks)
+{
+    TIniPadForm f(nullptr, Tubes);
+    f.Statistics1Click();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Line Count: 5");
+
+    f.LineNumbers1->trigger();
+    EXPECT_TRUE(f.LineNumbers1->isChecked());
+    EXPECT_TRUE(f.CodeEdit1->Gutter().ShowLineNumbers());
+    f.LineNumbers1->trigger();
+    EXPECT_FALSE(f.CodeEdit1->Gutter().ShowLineNumbers());
+
+    platform::SetColorDialogHandler([](QColor& c, const std::string&) {
+        c = QColor(255, 255, 224);
+        return true;
+    });
+    f.ColorSelect1->trigger();
+    EXPECT_EQ(f.CodeEdit1->Color(), RGBToColor(255, 255, 224));
+    platform::SetColorDialogHandler([](QColor& c, const std::string&) {
+        c = QColor(0, 0, 0);
+        return false;
+    });
+    f.ColorSelect1->trigger();
+    EXPECT_EQ(f.CodeEdit1->Color(), RGBToColor(255, 255, 224));
+
+    // A gutter click takes the line's plain marks away and leaves its bookmarks.
+    auto mark = std::make_unique<TCodeEditMark>(f.CodeEdit1);
+    mark->SetLine(3);
+    f.CodeEdit1->Marks().Add(std::move(mark));
+    f.CodeEdit1->SetBookMark(5, 1, 3);
+    ASSERT_TRUE(f.CodeEdit1->OnGutterClick);
+    f.CodeEdit1->OnGutterClick(f.CodeEdit1, mbLeft, 2, 40, 3, nullptr);
+    ASSERT_EQ(f.CodeEdit1->Marks().Count(), 1);
+    EXPECT_TRUE(f.CodeEdit1->IsBookmark(5));
+}
+
+TEST_F(IniPadFixture, PrintsTheTextWithoutAPrinterDialog)
+{
+    TIniPadForm f(nullptr, Tubes);
+    const std::string pdf = (Dir / "out.pdf").string();
+    f.Printer().setOutputFormat(QPrinter::PdfFormat);
+    f.Printer().setOutputFileName(QString::fromStdString(pdf));
+    f.FilePrint1Execute();
+    EXPECT_EQ(platform::PrintDialogCount(), 0);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(vt::test::ReadFileBytes(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(f.CodeEditPrint1.Lines().size(), 5u);
+    // Print Setup runs the printer dialog (cancelled without a handler).
+    f.FilePrintSetup1Execute();
+    EXPECT_EQ(platform::PrintDialogCount(), 1);
+}
+
+TEST_F(IniPadFixture, ShownModallyItEndsWithOkOnceClosingIsAllowed)
+{
+    TIniPadForm f(nullptr, Tubes);
+    Type(f, "x");
+    int result = -1;
+    QTimer::singleShot(0, &f, [&] {
+        // The first close is refused (Cancel at the question), the second allowed (No).
+        Answers = {platform::mrCancel, platform::mrNo};
+        f.close();
+        EXPECT_TRUE(f.isVisible());
+        f.close();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the modal loop did not end";
+        Answers = {platform::mrNo};
+        f.close();
+    });
+    guard.start(20000);
+    result = f.ShowModal();
+    EXPECT_EQ(result, platform::mrOK);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Messages.size(), 2u);
+}
