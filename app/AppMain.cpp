@@ -16,6 +16,8 @@
 #include "app/MvPropertiesDlg.h"
 #include "app/Settings.h"
 #include "engine/MvRefrig.h"
+#include "editor/MvCommandLine.h"
+#include "editor/MvIniPad.h"
 #include "engine/VtTubes.h"
 #include "foundation/MvInstallDataConfirm.h"
 #include "foundation/MvLocaleInit.h"
@@ -206,6 +208,9 @@ int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirs
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
+        // A file named on the command line opens in the data-file editor window.
+        const std::string file = GetCommandLineFileName();
+        if (!file.empty()) windows.MainForm->IniPadForm(file).show();
         return TVantrelApplication::exec();
     } catch (const std::exception& e) {
         platform::ShowMessage(e.what(), "Vantrel");

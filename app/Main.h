@@ -22,6 +22,7 @@ class TPropertiesForm;
 class TReportForm;
 class TSelectionForm;
 class TTubeForm;
+class TIniPadForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
@@ -85,9 +86,15 @@ public:
     // The picker, made on first use; it lives as long as this window.
     TTubeForm& TubeForm();
     bool HasTubeForm() const { return FTubeForm != nullptr; }
-    // How the picker's "Edit Database" edits the tube file (the data-file editor, shown modally);
-    // set before the picker is first made.
+    // How the picker's "Edit Database" edits the tube file; set before the picker is first made.
+    // Unset, the data-file editor window opens the file, shown modally.
     std::function<void(const std::string& FileName)> EditTubeDatabase;
+    // The data-file editor window (MainTubes.cpp), made on first use as a window of this one;
+    // when it is made it opens StartFileName (the command line's file).
+    TIniPadForm& IniPadForm(const std::string& StartFileName = std::string());
+    bool HasIniPadForm() const { return FIniPadForm != nullptr; }
+    // Opens FileName in the data-file editor window, shown modally until it closes.
+    void EditInIniPad(const std::string& FileName);
 
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();
@@ -185,5 +192,6 @@ private:
     TPropertiesForm* FPropertiesForm = nullptr;
     TReportForm* FReportForm = nullptr; // a child of this window
     TTubeForm* FTubeForm = nullptr;     // a child of this window
+    TIniPadForm* FIniPadForm = nullptr; // a child of this window
     std::unique_ptr<TSelectionForm> FSelectionForm;
 };

@@ -1,17 +1,37 @@
-// The main window's tube-set command: the picker on the tube file, and the picked set loaded.
+// The main window's tube-set command: the picker on the tube file, the data-file editor window
+// for its Edit Database, and the picked set loaded.
 #include "app/Main.h"
 
-#include "app/TubeBase.h"
 #include "app/AppSettings.h"
+#include "app/TubeBase.h"
+#include "editor/MvIniPad.h"
 
 TTubeForm& TMainForm::TubeForm()
 {
     // Made on first use: start-up stays quick, and most sessions never change the tube set.
     if (!FTubeForm) {
         FTubeForm = new TTubeForm(this);
-        FTubeForm->SetEditDatabase(EditTubeDatabase);
+        if (EditTubeDatabase)
+            FTubeForm->SetEditDatabase(EditTubeDatabase);
+        else
+            FTubeForm->SetEditDatabase([this](const std::string& FileName) { EditInIniPad(FileName); });
     }
     return *FTubeForm;
+}
+
+TIniPadForm& TMainForm::IniPadForm(const std::string& StartFileName)
+{
+    // Made on first use as well: the editor's window costs start-up time nobody waits for.
+    if (!FIniPadForm) FIniPadForm = new TIniPadForm(this, StartFileName);
+    return *FIniPadForm;
+}
+
+void TMainForm::EditInIniPad(const std::string& FileName)
+{
+    TIniPadForm& pad = IniPadForm();
+    if (!pad.EditFile(FileName)) return;
+    pad.ShowModal();
+    ModalReturned();
 }
 
 void TMainForm::ActionEditTubesExecute()

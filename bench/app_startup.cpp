@@ -50,7 +50,10 @@ int RunChild(int argc, char** argv)
 {
     g_root = std::getenv("VANTREL_BENCH_ROOT");
     UseBenchFolders();
-    return RunVantrel(argc, argv, [](TMainForm& form) { form.close(); });
+    // Started as a user starts it: without parameters (the child's marker is none).
+    int childArgc = 1;
+    (void)argc;
+    return RunVantrel(childArgc, argv, [](TMainForm& form) { form.close(); });
 }
 
 void BM_StartToFirstPaint(benchmark::State& state)

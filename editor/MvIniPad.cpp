@@ -446,6 +446,23 @@ int TIniPadForm::ShowModal()
     return FModalResult;
 }
 
+bool TIniPadForm::EditFile(const std::string& Name)
+{
+    // A hidden window's edits were declined when it closed; a shown one's are asked about.
+    if (isVisible() && !AskSave()) return false;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(Name, ec)) {
+        OpenFile(Name);
+        return true;
+    }
+    // No such file yet: an empty text, so that no other file's text can be saved under its name.
+    CodeEdit1->ExecuteCommand(ecClearAll, '\0', nullptr);
+    FileName = Name;
+    SetCaptionFromFileName();
+    SetModified(false);
+    return true;
+}
+
 void TIniPadForm::closeEvent(QCloseEvent* Event)
 {
     if (!AskSave()) {

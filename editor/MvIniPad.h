@@ -51,6 +51,10 @@ public:
     bool AskSave();
     // Shows the window modally until it closes (closing answers OK).
     int ShowModal();
+    // The file another window wants edited: loads Name when it is a file, else starts an empty
+    // text that Save will write to Name. Edits of a shown window are asked about first; false
+    // when the user keeps them. A file that cannot be read raises and changes nothing.
+    bool EditFile(const std::string& Name);
 
     // -- Handlers
     void FileNew1Execute();

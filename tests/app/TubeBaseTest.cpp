@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/TubeBase.h"
+#include "editor/MvIniPad.h"
 #include "app/UpDown.h"
 #include "engine/VtTubes.h"
 
@@ -293,4 +294,79 @@ TEST_F(MainTubesTest, APickedSetThatIsGoneLoadsTheDefaultSet)
     EXPECT_EQ(Panel(1), engine::DefaultTubeSection);
     EXPECT_EQ(engine::TubeCount(), 14);
     for (const auto& c : Form()->Lines) EXPECT_EQ(c.UpDown->Max(), 13);
+}
+
+TEST_F(MainTubesTest, EditDatabaseOpensTheEditorWindowOnTheTubeFileAndTheAddedSetIsPicked)
+{
+    Start();
+    EXPECT_FALSE(Form()->HasIniPadForm()); // made on first use only
+    const std::string tubes = (ProgramDir / "Tubes.ini").string();
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        TTubeForm& picker = Form()->TubeForm();
+        ASSERT_TRUE(picker.ToolButton3->isEnabled());
+        // Inside the editor window's own loop: add a set at the end, save, close.
+        QTimer::singleShot(0, [&] {
+            TIniPadForm& pad = Form()->IniPadForm();
+            EXPECT_TRUE(pad.isVisible());
+            EXPECT_TRUE(pad.isModal());
+            EXPECT_EQ(pad.FileName, tubes);
+            EXPECT_EQ(pad.windowTitle(), QString::fromStdString(tubes));
+            TCodeEdit& e = *pad.CodeEdit1;
+            e.CommandProcessor(ecEditorBottom, '\0', nullptr);
+            e.SetSelTextExternal(std::string("\r\n") + kSmallSet);
+            EXPECT_EQ(pad.StatusPanel0->text(), "Modified...");
+            pad.FileSave1->trigger();
+            EXPECT_EQ(pad.StatusPanel0->text(), "Ready...");
+            pad.FileExit1->trigger();
+            edited = true;
+        });
+        picker.ToolButton3->trigger();
+        EXPECT_TRUE(edited);
+        EXPECT_FALSE(Form()->IniPadForm().isVisible());
+        // Listed again once the editor closed.
+        ASSERT_EQ(Listed(picker), (std::vector<std::string>{"Standard Copper Tube", "Small Copper"}));
+        picker.ListBox1->setCurrentRow(1);
+        picker.ToolButton1->trigger();
+    });
+    Form()->findChild<QAction*>("ActionEditTubes")->trigger();
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(Panel(1), "Small Copper");
+    EXPECT_EQ(engine::TubeCount(), 5);
+    for (const auto& c : Form()->Lines) EXPECT_EQ(c.UpDown->Max(), 4);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(MainTubesTest, AnEditorWindowShownWithEditsAsksBeforeTheTubeFileReplacesThem)
+{
+    const std::string other = (ProgramDir / "Other.ini").string();
+    vt::test::WriteFileBytes(other, "[Other]\n");
+    Start();
+    // As started with a file on the command line.
+    TIniPadForm& pad = Form()->IniPadForm(other);
+    pad.show();
+    EXPECT_EQ(pad.FileName, other);
+    pad.CodeEdit1->CommandProcessor(ecChar, 'x', nullptr);
+    // The question is not answered with Yes or No: the edits stay and the window is not shown modally.
+    Form()->EditInIniPad((ProgramDir / "Tubes.ini").string());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Other.ini not saved.\nSave now?");
+    EXPECT_EQ(pad.FileName, other);
+    EXPECT_EQ(pad.CodeEdit1->Lines().Get(0), "x[Other]");
+    EXPECT_FALSE(pad.isModal());
+    pad.SetModified(false);
+    pad.close();
+}
+
+TEST_F(MainTubesTest, AMissingTubeFileIsEditedFromAnEmptyText)
+{
+    Start();
+    TIniPadForm& pad = Form()->IniPadForm();
+    pad.OpenFile((ProgramDir / "Limits.ini").string());
+    ASSERT_GT(pad.CodeEdit1->Lines().Count(), 0);
+    const std::string missing = (ProgramDir / "New tubes.ini").string();
+    ASSERT_TRUE(pad.EditFile(missing));
+    // No other file's text can end up saved under the new name.
+    EXPECT_EQ(pad.CodeEdit1->Lines().Count(), 0);
+    EXPECT_EQ(pad.FileName, missing);
 }
