@@ -828,6 +828,8 @@ protected:
     // The pieces of the column selection as its deletion removes them, joined by CR LF; Pad
     // fills each piece with blanks to the block's width.
     std::string ColumnBlockText(bool Pad) const;
+    // The selected text as deleting the selection removes it (column blocks unpadded).
+    std::string SelTextAsDeleted() const;
     // A block corner after its line received (Inserted) or lost the piece of a block command.
     TBufferCoord BlockShifted(TBufferCoord P, int FirstLine, std::string_view Pieces, bool Inserted,
                               TCodeSelectionMode Mode) const;

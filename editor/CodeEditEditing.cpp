@@ -211,6 +211,11 @@ int TCustomCodeEdit::CharAtColumn(int Line, int Column) const
     return Length(s) + 1;
 }
 
+std::string TCustomCodeEdit::SelTextAsDeleted() const
+{
+    return FActiveSelectionMode == smColumn ? ColumnBlockText(false) : SelText();
+}
+
 std::string TCustomCodeEdit::ColumnBlockText(bool Pad) const
 {
     const TBufferCoord b = BlockBegin(), e = BlockEnd();
@@ -298,8 +303,7 @@ void TCustomCodeEdit::DeleteSelectionRecorded()
     // Undo puts the caret at the block's moving end; a caret elsewhere (beyond a line's end)
     // is recorded first.
     if (CaretXY() != (backwards ? b : e)) AddUndo(crCaret, CaretXY(), CaretXY(), "", FActiveSelectionMode);
-    AddUndo(backwards ? crDeleteSelBack : crDeleteSel, b, e,
-            FActiveSelectionMode == smColumn ? ColumnBlockText(false) : SelText(), FActiveSelectionMode);
+    AddUndo(backwards ? crDeleteSelBack : crDeleteSel, b, e, SelTextAsDeleted(), FActiveSelectionMode);
     SetSelTextPrimitive(FActiveSelectionMode, "", false);
     FlushTrims();
 }
@@ -1213,7 +1217,7 @@ void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Command)
         SetActiveSelectionMode(smNormal);
         SetCaretAndSelection(to, from, to);
     }
-    std::string text = FActiveSelectionMode == smColumn ? ColumnBlockText(false) : SelText();
+    std::string text = SelTextAsDeleted();
     switch (Command) {
     case ecUpperCase:
     case ecUpperCaseBlock:

@@ -280,7 +280,7 @@ void TCustomCodeEdit::RedoItem()
 void TCustomCodeEdit::ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing)
 {
     RestoreSelection(Item.StartPos, Item.StartPos, Item.EndPos, Item.SelectionMode);
-    const std::string replaced = SelText();
+    const std::string replaced = SelTextAsDeleted();
     SetSelTextPrimitive(Item.SelectionMode, Item.ChangeText, false);
     const TBufferCoord end = FInsertEnd;
     Target.RecordChange(Item.Reason, Item.StartPos, end, replaced, Item.SelectionMode);
@@ -330,7 +330,7 @@ void TCustomCodeEdit::RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUnd
 void TCustomCodeEdit::DeleteRecorded(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target)
 {
     RestoreSelection(Item.StartPos, Item.StartPos, Item.EndPos, Item.SelectionMode);
-    Target.RecordChange(Item.Reason, Item.StartPos, Item.EndPos, SelText(), Item.SelectionMode);
+    Target.RecordChange(Item.Reason, Item.StartPos, Item.EndPos, SelTextAsDeleted(), Item.SelectionMode);
     SetSelTextPrimitive(Item.SelectionMode, "", false);
     SetCaretXY(Item.StartPos);
     EnsureCursorPosVisible();

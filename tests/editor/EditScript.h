@@ -111,6 +111,13 @@ public:
             if (std::string fault = Check(e, "redo " + s.What); !fault.empty()) return fault;
         }
         if (e.CanRedo()) return "redo list not empty after redoing every step";
+        // The records written by redo take everything back again.
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            e.Undo();
+            if (e.LinesOf() != it->Before.Lines)
+                return it->What + ": undo after redo gave " + Show(e.LinesOf()) + " for " + Show(it->Before.Lines);
+        }
+        if (e.CanUndo()) return "undo list not empty after undoing every redone step";
         return std::string();
     }
 
