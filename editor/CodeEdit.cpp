@@ -620,8 +620,10 @@ void TCustomCodeEdit::ListReplaced(TObject*, int Index, int Count)
     ++FRevision;
     FLongLines.clear();
     int lastLine = Index + 1;
-    if (FWordWrapPlugin) {
-        if (FWordWrapPlugin->LinesReplaced(Index, std::max(Count, 1)) != 0) InvalidateGutterLines(Index + 1, INT_MAX);
+    if (FWordWrapPlugin && FWordWrapPlugin->LinesReplaced(Index, std::max(Count, 1)) != 0) {
+        // The rows below moved: their text as well as their numbers.
+        InvalidateGutterLines(Index + 1, INT_MAX);
+        lastLine = INT_MAX;
     }
     if (FHighlighter) {
         lastLine = std::max(lastLine, ScanFrom(Index) + 1);

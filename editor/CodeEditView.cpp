@@ -146,11 +146,14 @@ void TCodeEdit::ScrollBarAction(TScrollBarKind Kind, int Action)
         WMHScroll(code, thumb);
     else
         WMVScroll(code, thumb);
-    // The bar shows where the core went, not where the action would have taken it.
-    ++FSettingBars;
-    bar->setSliderPosition(bar->value());
-    --FSettingBars;
+    // The bar shows where the core went, not where the action would have taken it; a dragged
+    // thumb stays under the pointer.
     UpdateScrollBars();
+    if (!bar->isSliderDown()) {
+        ++FSettingBars;
+        bar->setSliderPosition(bar->value());
+        --FSettingBars;
+    }
 }
 
 void TCodeEdit::ScrollBarReleased(TScrollBarKind Kind)

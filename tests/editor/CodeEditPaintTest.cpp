@@ -416,3 +416,17 @@ TEST(CodeEditPaint, RepaintRequestsOfLines)
     e.Lines().Put(13, "changed");
     EXPECT_EQ(e.Invalid.boundingRect(), QRect(QPoint(g, 3 * 16), QPoint(639, 4 * 16 - 1)));
 }
+
+TEST(CodeEditPaint, AWrappedLineThatGrowsRepaintsTheRowsBelow)
+{
+    TTestCodeEdit e(8 * 40 + 32, 10 * 16, 8, 16);
+    e.Lines().Assign(std::vector<std::string>{"short", "second", "third"});
+    e.SetWordWrap(true);
+    e.ClearRecord();
+    e.Lines().Put(0, "still short");
+    EXPECT_FALSE(e.Invalid.contains(QPoint(100, 2 * 16 + 5))) << "same rows: the line alone";
+    e.ClearRecord();
+    e.Lines().Put(0, std::string(100, 'x'));
+    EXPECT_TRUE(e.Invalid.contains(QPoint(100, 3 * 16 + 5))) << "the third line moved to row 5";
+    EXPECT_TRUE(e.Invalid.contains(QPoint(5, 4 * 16 + 5))) << "and its number";
+}

@@ -190,6 +190,11 @@ TEST(CodeEditView, ScrollBarsWheelAndHint)
     v->setSliderDown(true);
     v->setSliderPosition(120);
     EXPECT_EQ(e.TopLine(), 120);
+    EXPECT_EQ(v->sliderPosition(), 120) << "the thumb stays where it is dragged";
+    v->setSliderPosition(130);
+    EXPECT_EQ(e.TopLine(), 130);
+    EXPECT_EQ(v->sliderPosition(), 130);
+    v->setSliderPosition(120);
     ASSERT_NE(TCodeEdit::ScrollHintWindow(), nullptr);
     EXPECT_TRUE(TCodeEdit::ScrollHintWindow()->isVisible());
     EXPECT_EQ(TCodeEdit::ScrollHintWindow()->text(), QStringLiteral("Top Line: 120"));
