@@ -17,10 +17,15 @@
 #include "app/Settings.h"
 #include "engine/MvRefrig.h"
 #include "engine/VtTubes.h"
+#include "foundation/MvInstallDataConfirm.h"
 #include "foundation/MvLocaleInit.h"
+#include "foundation/MvMergeINI.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 #include "platform/Seams.h"
+#include "reports/MvReports.h"
+#include "reports/MvStdReport.h"
+#include "reports/MvfReport.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -129,6 +134,8 @@ void InstallGuiSeams()
 void InitialiseUnits()
 {
     InitNumberFormat();
+    // Before anything reads a data file: an update's new tube sets reach the user's copy first.
+    MergeInstalledDataFiles(ConfirmChangeDecision());
     LoadSplashWanted();
     QString owner, organization;
     GetRegisteredDefaults(owner, organization);
@@ -142,6 +149,12 @@ TApplicationWindows::TApplicationWindows()
     SettingsForm = std::make_unique<TSettingsForm>(MainForm.get());
     PropertiesForm = std::make_unique<TPropertiesForm>(MainForm.get());
     MainForm->SetDialogs(SettingsForm.get(), PropertiesForm.get());
+    // The report preview is made when first wanted, as a window of the main window.
+    SetPreviewFormParent(MainForm.get());
+    // A store without a report layout gives the report's own column stops, not the older ones
+    // under which the value column started inside the label column.
+    StdReport().SetColumnStops({6.0, 8.0});
+    LoadReportLayout();
     // Published last: should a later window fail to build, no message box may reach a main
     // window that is being torn down.
     ::MainForm = MainForm.get();
@@ -149,6 +162,8 @@ TApplicationWindows::TApplicationWindows()
 
 TApplicationWindows::~TApplicationWindows()
 {
+    FreePreviewForm();
+    SetPreviewFormParent(nullptr);
     PropertiesForm.reset();
     SettingsForm.reset();
     ::MainForm = nullptr;
@@ -188,7 +203,6 @@ int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirs
     try {
         InitialiseUnits();
         TApplicationWindows windows;
-        // The report layout is loaded here once the reports exist.
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();

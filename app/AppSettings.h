@@ -25,6 +25,7 @@ public:
     void WriteInteger(const char* section, const char* ident, int value);
     void WriteFloat(const char* section, const char* ident, double value);
     void WriteBool(const char* section, const char* ident, bool value);
+    TRegistryIniFile& Ini() { return *FIni; }
 
 private:
     std::unique_ptr<TRegistryIniFile> FIni;

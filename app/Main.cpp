@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "foundation/MvRegistryToolsQt.h"
 #include "app/MvAboutDlg.h"
 #include "app/MvPropertiesDlg.h"
+#include "app/SelectionTable.h"
 #include "app/Settings.h"
 #include "app/UpDown.h"
 #include "engine/MvConv.h"
@@ -35,6 +37,8 @@
 #include "foundation/MvFormat.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Seams.h"
+#include "reports/MvReports.h"
+#include "reports/MvStdReport.h"
 
 namespace {
 
@@ -130,6 +134,14 @@ void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, cons
     grid.setFixedSize(total + frame, grid.RowCount() * (rowHeight + grid.GridLineWidth()) + frame);
 }
 
+void ShowMnemonics(QToolBar& toolBar)
+{
+    // A tool button shows the action's icon text, which drops the "&" of the caption; given
+    // the caption itself, the button underlines the letter and Alt+letter presses it.
+    for (QAction* a : toolBar.actions())
+        if (QKeySequence::mnemonic(a->text()) != QKeySequence()) a->setIconText(a->text());
+}
+
 // Eight unit indices from a stored text, field by field; a missing or bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text)
 {
@@ -141,7 +153,7 @@ std::array<int, 8> ParseCustomUnits(const QString& text)
 }
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("MainForm");
@@ -181,9 +193,10 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Their commands come with the reports, the selection table and the tube editor.
-    for (QAction* a : {ActionPrint, ActionTextReport, ActionCopy, ActionTable, ActionEditTubes})
+    // Its command comes with the tube editor.
+    for (QAction* a : {ActionEditTubes})
         a->setEnabled(false);
+    ActionTable->setEnabled(false); // until all three lines are solved
 
     Metric2 = new QAction("Metric", this);
     Metric2->setObjectName("Metric2");
@@ -194,6 +207,10 @@ void TMainForm::CreateActions()
     for (QAction* a : {Metric2, Imperial2, Custom2}) a->setCheckable(true);
 
     connect(ActionSolve, &QAction::triggered, this, [this] { ActionSolveExecute(); });
+    connect(ActionCopy, &QAction::triggered, this, [this] { ActionCopyExecute(); });
+    connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
+    connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
+    connect(ActionTable, &QAction::triggered, this, [this] { ActionTableExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
     connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
     connect(ActionHelp, &QAction::triggered, this, [this] { ActionHelpExecute(); });
@@ -240,6 +257,7 @@ void TMainForm::CreateMenus()
     ToolBar1->addAction(ActionSolve);
     ToolBar1->addAction(ActionPrint);
     ToolBar1->addAction(ActionProperties);
+    ShowMnemonics(*ToolBar1);
 }
 
 void TMainForm::CreateLayout()
@@ -292,8 +310,7 @@ void TMainForm::CreateLayout()
         c.Caption->setObjectName(prefix + "Caption");
         c.Inch = new QLineEdit(central);
         c.Inch->setObjectName(prefix + "Inch");
-        c.Inch->setReadOnly(true);
-        c.Inch->setFocusPolicy(Qt::NoFocus);
+        c.Inch->setReadOnly(true); // a tab stop: Tab leaves the grid to it, and its text can be copied
         c.Inch->setFixedWidth(fm.horizontalAdvance("1 5/8\"") + 14);
         c.Caption->setBuddy(c.Inch);
         c.UpDown = new TUpDown(central);
@@ -458,7 +475,7 @@ void TMainForm::SaveSettings()
     store.WriteBool(kSettings, "VCol", VCol);
     store.WriteBool(kSettings, "PCol", PCol);
     store.WriteBool(kSettings, "TCol", TCol);
-    // The report layout is written here too once the reports exist.
+    SaveReportLayout(store.Ini());
     store.WriteString(kSettings, "TubeSet", TubeSet);
 }
 
@@ -613,6 +630,9 @@ bool TMainForm::TemperaturesInRange()
         rangeError = "Evaporating temperature is out of range...";
     else if (!inRange(engine::CondTemp))
         rangeError = "Condensing temperature is out of range...";
+    else if (engine::CondTemp <= engine::EvapTemp)
+        // No cycle condenses at or below its evaporating temperature: a result would be meaningless.
+        rangeError = "Condensing temperature must be above the evaporating temperature...";
     if (!rangeError) return true;
     platform::ShowMessage(rangeError, kAppTitle);
     ModalReturned();
@@ -640,13 +660,15 @@ void TMainForm::UpDownClick(int line, int position)
 void TMainForm::SetLineState(int line, int state)
 {
     FLineStates[line] = state;
-    ActionTable->setEnabled(false); // comes with the selection table
+    ActionTable->setEnabled(std::all_of(FLineStates.begin(), FLineStates.end(),
+                                        [](int s) { return s >= lsAuto; }));
     for (int i = 0; i < 3; ++i) {
         LineControls& c = Lines[i];
         const QString name = kLineNames[i];
         switch (FLineStates[i]) {
         case lsNotSolved:
             for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+            CopyRows[i].clear();
             c.Caption->setText(name + " (no selection)");
             break;
         case lsAuto: c.Caption->setText(name + " (auto)"); break;
@@ -682,7 +704,10 @@ void TMainForm::ShowCycleStatus()
     }
 }
 
-void TMainForm::ModalReturned() { SetAllLineStates(lsNotSolved); }
+void TMainForm::ModalReturned()
+{
+    if (FReportOpen == 0) SetAllLineStates(lsNotSolved);
+}
 
 void TMainForm::ShowLineResult(int line)
 {
@@ -691,6 +716,7 @@ void TMainForm::ShowLineResult(int line)
         // The record belongs to inputs that have changed since (or to no solve at all): a unit
         // switch or a header click must not bring it back.
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+        CopyRows[line].clear();
         return;
     }
     const engine::TDataRec& r = engine::LineResults[line];
@@ -706,8 +732,10 @@ void TMainForm::ShowLineResult(int line)
         c.dp->setText(Q(Format("%0.1f", PCol ? engine::KPaToPsi(r.PressureDrop) : r.PressureDrop)));
         c.v->setText(VCol ? Q(Format("%0.0f", engine::MetresPerSecToFpm(r.Velocity)))
                           : Q(Format("%0.1f", r.Velocity)));
+        BuildCopyRow(line);
     } else {
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+        CopyRows[line].clear();
     }
 }
 
@@ -720,6 +748,22 @@ void TMainForm::ClearResults()
 {
     for (LineControls& c : Lines)
         for (QLabel* l : {c.dt, c.dp, c.v}) ShowNoValue(l);
+}
+
+TSelectionForm& TMainForm::SelectionForm()
+{
+    // Made on first use: most sessions never open it, and start-up stays quick.
+    if (!FSelectionForm) FSelectionForm = std::make_unique<TSelectionForm>(this);
+    return *FSelectionForm;
+}
+
+void TMainForm::ActionTableExecute()
+{
+    TSelectionForm& form = SelectionForm();
+    form.SetConditions(engine::Duty, engine::EvapTemp, engine::CondTemp, engine::Superheat, engine::Subcooling);
+    form.Metric = !Imperial2->isChecked();
+    form.exec();
+    ModalReturned();
 }
 
 void TMainForm::ActionSettingsExecute()
@@ -763,7 +807,7 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormFirstActivate()
 {
     SetAllLineStates(lsNotSolved);
-    // The report's column stops are set here once the reports exist.
+    StdReport().SetColumnStops({6.0, 8.0});
     engine::TRefrigLib& lib = engine::RefrigLib();
     if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
         lib.SelectByIndex(engine::RefrigerantIndex);

@@ -17,6 +17,8 @@ class TUpDown;
 class TAboutBoxDlg;
 class TSettingsForm;
 class TPropertiesForm;
+class TReportForm;
+class TSelectionForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
@@ -25,6 +27,9 @@ std::array<int, 8> ParseCustomUnits(const QString& text);
 // cell texts and the samples (values get room for the row buttons), no scroll bars.
 void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, const QStringList& valueSamples,
                   const QStringList& unitSamples);
+
+// Tool buttons take the mnemonic of their action's caption ("&Solve": Alt+S presses the button).
+void ShowMnemonics(QToolBar& toolBar);
 
 // Line states, kept per line.
 enum TLineState : int { lsNotSolved = 0, lsAuto = 1, lsManual = 2, lsPropEst = 3 };
@@ -40,6 +45,7 @@ public:
 
     // Commands.
     void ActionSolveExecute();
+    void ActionTableExecute();
     void ActionSettingsExecute();
     void ActionPropertiesExecute();
     void ActionHelpExecute();
@@ -52,6 +58,24 @@ public:
     void dPLabelClick();
     void VLabelClick();
     void UpDownClick(int line, int position);
+
+    // Clipboard and graphic report (MainReports.cpp).
+    void ActionCopyExecute();
+    void ActionPrintExecute();
+    // The graphic report's body and one line's section in it.
+    void ReportBody();
+    void ReportLineSection(int line, const QString& title);
+    // Rebuilds a line's copy row from the texts on screen; empty while the line shows no values.
+    void BuildCopyRow(int line);
+    // Separator of the copy rows: "," for the clipboard, a tab for the text report. Each command
+    // sets it and calls ShowResults before reading CopyRows.
+    QChar FieldSeparator = QChar(',');
+    std::array<QString, 3> CopyRows;
+
+    // Text report (MainTextReport.cpp): the lines go to the text report window, shown modally.
+    void ActionTextReportExecute();
+    // The text report window, made on first use; it lives as long as this window.
+    TReportForm* ReportForm();
 
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();
@@ -113,6 +137,9 @@ public:
     QAction* Imperial2;
     QAction* Custom2;
     std::unique_ptr<TAboutBoxDlg> AboutBoxDlg1;
+    // The selection table, made on first use.
+    TSelectionForm& SelectionForm();
+    bool HasSelectionForm() const { return FSelectionForm != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,6 +166,11 @@ private:
     bool FFirstActivation = true;
     bool FCycleShown = false;
     bool FSettingsSaved = false;
+    // While the report preview is up, its own dialogs do not end the standing results: the
+    // report is laid out again from them after every such dialog.
+    int FReportOpen = 0;
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
+    TReportForm* FReportForm = nullptr; // a child of this window
+    std::unique_ptr<TSelectionForm> FSelectionForm;
 };

@@ -1,3 +1,4 @@
+// The about box form: product lines, links, picture, detail memo and the splash check box.
 #include "app/MvAbout.h"
 
 #include <QCheckBox>
@@ -44,6 +45,11 @@ TAboutBox::TAboutBox(QWidget* parent)
     DetailMemo->setReadOnly(true);
     DetailMemo->setEnabled(false);
     DetailMemo->setFixedHeight(60);
+    // Disabled so it takes no focus, but its lines are there to be read: the text keeps the
+    // normal colour instead of the pale grey of disabled controls.
+    QPalette memoPalette = DetailMemo->palette();
+    memoPalette.setColor(QPalette::Disabled, QPalette::Text, memoPalette.color(QPalette::Active, QPalette::Text));
+    DetailMemo->setPalette(memoPalette);
 
     CBSplash = new QCheckBox("Show this form on program bootup", this);
     OKBtn = new QPushButton("OK", this);
@@ -82,6 +88,7 @@ TAboutBox::TAboutBox(QWidget* parent)
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 10, 10, 6);
+    body->setSpacing(10); // the link lines keep clear of the memo's frame
     body->addLayout(top);
     body->addWidget(DetailMemo);
     body->addLayout(bottom);

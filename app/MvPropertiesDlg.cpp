@@ -1,3 +1,4 @@
+// The project-properties dialog: project and user facts for the reports, kept as defaults on request.
 #include "app/MvPropertiesDlg.h"
 
 #include <QCheckBox>
@@ -81,7 +82,9 @@ void GetRegisteredDefaults(QString& owner, QString& organization)
     organization = r.organization;
 }
 
-TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent, Qt::Tool)
+// A tool window of fixed size: a caption and a close box, nothing it cannot do.
+TPropertiesForm::TPropertiesForm(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("PropertiesForm");
     setWindowTitle("Properties");
@@ -127,7 +130,8 @@ TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent, Qt::Tool)
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(FlatPageControl1);
     layout->addLayout(buttons);
-    setMinimumWidth(360);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    FlatPageControl1->setMinimumWidth(360 - 16);
 
     connect(AcceptBtn, &QPushButton::clicked, this, [this] { AcceptBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);

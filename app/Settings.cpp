@@ -1,3 +1,4 @@
+// The design-limits dialog: the three largest temperature drops the automatic selection accepts.
 #include "app/Settings.h"
 
 #include <QAction>
@@ -44,6 +45,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
     ToolButton3->setToolTip("Reset defaults");
     ToolButton2 = ToolBar1->addAction("&Cancel");
     ToolButton2->setToolTip("Ignore changes");
+    ShowMnemonics(*ToolBar1);
 
     Heading = new QLabel("Design selection limits", this);
     QFont bold = Heading->font();

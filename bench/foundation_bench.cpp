@@ -9,6 +9,7 @@
 
 #include "foundation/MvFormat.h"
 #include "foundation/MvIniFiles.h"
+#include "foundation/MvMergeINI.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Profile.h"
 
@@ -72,6 +73,62 @@ static void BM_IniFileWriteString(benchmark::State& state)
 }
 BENCHMARK(BM_IniFileWriteString);
 
+// A file of many sections: listing them must stay linear in their number.
+std::string ManySectionsFile(int sections)
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = (std::filesystem::temp_directory_path() / "vt-bench-many-XXXXXX").string();
+        if (!mkdtemp(dir.data())) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+    }
+    const std::string file = dir + "/many" + std::to_string(sections) + ".ini";
+    if (!std::filesystem::exists(file)) {
+        std::string text;
+        for (int i = 0; i < sections; ++i) text += "[Set " + std::to_string(i) + "]\r\nOD=6.35\r\nID=4.57\r\n";
+        if (!platform::WriteFileAtomic(file, text)) std::abort();
+    }
+    return file;
+}
+
+static void BM_IniFileReadManySections(benchmark::State& state)
+{
+    TIniFile ini(ManySectionsFile(static_cast<int>(state.range(0))));
+    std::vector<std::string> s;
+    for (auto _ : state) {
+        ini.ReadSections(s);
+        benchmark::DoNotOptimize(s.data());
+    }
+    if (s.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("wrong section count");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IniFileReadManySections)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The keys of one section of many keys.
+static void BM_IniFileReadManyKeys(benchmark::State& state)
+{
+    static std::string file;
+    const int keys = static_cast<int>(state.range(0));
+    file = ManySectionsFile(1) + ".keys" + std::to_string(keys);
+    if (!std::filesystem::exists(file)) {
+        std::string text = "[Tubes]\r\n";
+        for (int i = 0; i < keys; ++i) text += "Size " + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+        if (!platform::WriteFileAtomic(file, text)) std::abort();
+    }
+    TIniFile ini(file);
+    std::vector<std::string> s;
+    for (auto _ : state) {
+        ini.ReadSection("Tubes", s);
+        benchmark::DoNotOptimize(s.data());
+    }
+    if (s.size() != static_cast<std::size_t>(keys)) state.SkipWithError("wrong key count");
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IniFileReadManyKeys)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
 static void BM_MemIniFileLoad(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -107,5 +164,35 @@ static void BM_Format(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(Format("mr=%0.1f kg/kWh  Td=%0.1f", 21.04, 65.96));
 }
 BENCHMARK(BM_Format);
+
+// The start-up merge of an installation whose tube file was dealt with before: the backup of the
+// user's copy, the installed file's stamp and the record look-up (what every start costs).
+static void BM_StartUpMergeNothingNew(benchmark::State& state)
+{
+    const std::filesystem::path dir = std::filesystem::path(ScratchCopy()).parent_path();
+    const std::filesystem::path user = dir / "user", installed = dir / "installed";
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directories(installed);
+    std::string tubes;
+    platform::ReadFileBytes(std::string(VT_DATA_DIR) + "/Tubes.ini", tubes);
+    platform::WriteFileAtomic((user / "Tubes.ini").string(), tubes);
+    platform::WriteFileAtomic((installed / "Tubes.ini").string(), tubes);
+    std::string list;
+    platform::ReadFileBytes(std::string(VT_DATA_DIR) + "/vantrel.ini", list);
+    platform::WriteFileAtomic((dir / "vantrel.ini").string(), list);
+    TMemIniFile record("");
+    const TMergeFolders folders{user.string() + "/", installed.string() + "/", dir.string() + "/"};
+    {
+        TIniFileMerger first(nullptr, record);
+        first.ReadList((dir / "vantrel.ini").string(), folders);
+        first.Execute();
+    }
+    for (auto _ : state) {
+        TIniFileMerger merger(nullptr, record);
+        merger.ReadList((dir / "vantrel.ini").string(), folders);
+        merger.Execute();
+    }
+}
+BENCHMARK(BM_StartUpMergeNothingNew)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();

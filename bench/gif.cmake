@@ -1,11 +1,4 @@
-# GIF codec: encode and decode a 2000 x 3000 8-bit page, beside the system GIF library when present.
+# GIF codec: encode and decode a 2000 x 3000 8-bit page; save and load many small frames.
 if(TARGET vt_gif)
-  find_path(GIFLIB_INCLUDE_DIR gif_lib.h)
-  find_library(GIFLIB_LIBRARY NAMES gif)
   vantrel_add_bench(gif_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gif_bench.cpp LIBS vt_gif)
-  if(GIFLIB_INCLUDE_DIR AND GIFLIB_LIBRARY)
-    target_include_directories(gif_bench PRIVATE ${GIFLIB_INCLUDE_DIR})
-    target_link_libraries(gif_bench PRIVATE ${GIFLIB_LIBRARY})
-    target_compile_definitions(gif_bench PRIVATE VT_HAVE_GIFLIB=1)
-  endif()
 endif()

@@ -1,16 +1,14 @@
-// Encode and decode a 2000 x 3000 8-bit report-like page; MB/s counts pixels (one byte each).
+// Encode and decode a 2000 x 3000 8-bit report-like page (MB/s counts pixels, one byte each);
+// save and load pictures of very many small frames.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "gif/GIFCoder.h"
 #include "gif/GIFImage.h"
-
-#ifdef VT_HAVE_GIFLIB
-#include <gif_lib.h>
-#endif
 
 namespace {
 
@@ -72,85 +70,48 @@ void BM_Decode_Vantrel(benchmark::State& state)
 }
 BENCHMARK(BM_Decode_Vantrel)->Unit(benchmark::kMillisecond);
 
-#ifdef VT_HAVE_GIFLIB
-struct MemOut {
-    std::vector<uint8_t> bytes;
-};
-int WriteMem(GifFileType* f, const GifByteType* b, int n)
+
+// A picture of many 4 x 4 frames without colour tables of their own, sharing the global one.
+std::unique_ptr<vt::gif::TGIFImage> ManyFrames(int frames)
 {
-    static_cast<MemOut*>(f->UserData)->bytes.insert(static_cast<MemOut*>(f->UserData)->bytes.end(), b, b + n);
-    return n;
-}
-struct MemIn {
-    const std::vector<uint8_t>* bytes;
-    size_t pos;
-};
-int ReadMem(GifFileType* f, GifByteType* b, int n)
-{
-    auto* in = static_cast<MemIn*>(f->UserData);
-    const size_t k = std::min<size_t>(static_cast<size_t>(n), in->bytes->size() - in->pos);
-    std::memcpy(b, in->bytes->data() + in->pos, k);
-    in->pos += k;
-    return static_cast<int>(k);
+    auto image = std::make_unique<vt::gif::TGIFImage>();
+    image->Header().SetWidth(4);
+    image->Header().SetHeight(4);
+    for (uint8_t c = 0; c < 4; ++c) image->Header().ColorMap().Add({c, c, c});
+    for (int i = 0; i < frames; ++i) {
+        auto block = std::make_unique<vt::gif::TGIFSubImage>(image.get());
+        block->SetSize(4, 4);
+        for (size_t p = 0; p < block->Data().size(); ++p) block->Data()[p] = static_cast<uint8_t>((p + i) % 4);
+        image->Add(std::move(block));
+    }
+    return image;
 }
 
-std::vector<uint8_t> LibEncode()
+void BM_SaveManyFrames(benchmark::State& state)
 {
-    MemOut out;
-    int err = 0;
-    GifFileType* f = EGifOpen(&out, WriteMem, &err);
-    ColorMapObject* cmap = GifMakeMapObject(256, nullptr);
-    EGifPutScreenDesc(f, kW, kH, 8, 0, nullptr);
-    EGifPutImageDesc(f, 0, 0, kW, kH, false, cmap);
-    const auto& page = Page();
-    for (int y = 0; y < kH; ++y)
-        EGifPutLine(f, const_cast<GifPixelType*>(page.data() + static_cast<size_t>(y) * kW), kW);
-    EGifCloseFile(f, &err);
-    GifFreeMapObject(cmap);
-    return std::move(out.bytes);
-}
-
-void BM_Encode_Giflib(benchmark::State& state)
-{
+    auto image = ManyFrames(static_cast<int>(state.range(0)));
     size_t size = 0;
     for (auto _ : state) {
-        auto out = LibEncode();
-        size = out.size();
-        benchmark::DoNotOptimize(out.data());
+        const auto bytes = image->SaveToBytes();
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
-    state.counters["compressed"] = static_cast<double>(size);
+    state.counters["bytes"] = static_cast<double>(size);
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Encode_Giflib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveManyFrames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
-void BM_Decode_Giflib(benchmark::State& state)
+void BM_LoadManyFrames(benchmark::State& state)
 {
-    const auto data = LibEncode();
-    std::vector<uint8_t> px(static_cast<size_t>(kW) * kH);
+    const auto bytes = ManyFrames(static_cast<int>(state.range(0)))->SaveToBytes();
     for (auto _ : state) {
-        MemIn in{&data, 0};
-        int err = 0;
-        GifFileType* f = DGifOpen(&in, ReadMem, &err);
-        GifRecordType rec;
-        while (DGifGetRecordType(f, &rec) == GIF_OK && rec != TERMINATE_RECORD_TYPE) {
-            if (rec == IMAGE_DESC_RECORD_TYPE) {
-                DGifGetImageDesc(f);
-                for (int y = 0; y < kH; ++y) DGifGetLine(f, px.data() + static_cast<size_t>(y) * kW, kW);
-            } else if (rec == EXTENSION_RECORD_TYPE) {
-                int code;
-                GifByteType* ext;
-                DGifGetExtension(f, &code, &ext);
-                while (ext) DGifGetExtensionNext(f, &ext);
-            }
-        }
-        DGifCloseFile(f, &err);
-        benchmark::DoNotOptimize(px.data());
+        vt::gif::TGIFImage image;
+        image.LoadFromBytes(bytes);
+        benchmark::DoNotOptimize(image.Images().Count());
     }
-    if (px != Page()) state.SkipWithError("decoded page differs");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_Decode_Giflib)->Unit(benchmark::kMillisecond);
-#endif
+BENCHMARK(BM_LoadManyFrames)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

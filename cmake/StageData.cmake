@@ -1,4 +1,5 @@
 # Copies data/ into the build tree: program-folder files only when missing, ZavEro8.rdf always when changed.
+# The install rules of the top-level CMakeLists.txt lay out data/ the same way.
 file(MAKE_DIRECTORY ${BIN} ${SHARE})
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*)
 foreach(f ${files})

@@ -1,3 +1,4 @@
+// The entry grid: rows from definition lines, their field objects, row buttons and the value list.
 #include "entry/MvEntryGrid.h"
 
 #include <QApplication>
@@ -928,7 +929,8 @@ bool TEntryGrid::PlaceValueList()
             width = w;
     }
     const int n = static_cast<int>(en->Values.size());
-    const int height = DefaultRowHeight() * (std::min(n, 5) + 1);
+    // Whole items only (an integral height): up to five, inside the list's frame.
+    const int height = DefaultRowHeight() * std::clamp(n, 1, 5) + 2 * list->frameWidth();
     // Under the value cell; where the window ends below it and there is more room above,
     // over the cell instead, so the list is never cut off by the window's edge.
     QWidget* host = list->parentWidget();
@@ -1014,7 +1016,10 @@ bool TEntryGrid::eventFilter(QObject* watched, QEvent* event)
 void TEntryGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
 {
     EnsureSetup();
-    if (CurEnum_ && CurEnum_->Enabled && !EditorMode() && (key == Qt::Key_Right || key == Qt::Key_Left)) {
+    // A list row never shows the editor, but a click on the current cell still sets the editor
+    // mode: the arrows step the value whatever the mode says.
+    const bool editorShown = InplaceEditor() && InplaceEditor()->isVisible();
+    if (CurEnum_ && CurEnum_->Enabled && !editorShown && (key == Qt::Key_Right || key == Qt::Key_Left)) {
         StepEnum(key == Qt::Key_Right ? 1 : -1);
         key = 0;
         return;

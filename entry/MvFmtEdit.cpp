@@ -540,6 +540,13 @@ void MvCustomEdit::keyPressEvent(QKeyEvent* e)
             ch = e->text().at(0);
         break;
     }
+    if (ch.isNull() && !e->text().isEmpty() && e->text().at(0).isPrint()
+        && (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        // A letter with Ctrl, Alt or Meta is a command for the window (a mnemonic, a short-cut),
+        // not typing; the line edit would insert it past the filter.
+        e->ignore();
+        return;
+    }
     if (ch.isNull()) {
         // Undo and redo only go back to texts the filter let through.
         if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) {

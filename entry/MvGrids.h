@@ -2,6 +2,10 @@
 // The program's own grid controls: MvCustomGrid (geometry, selection, scrolling, sizing,
 // painting, the in-place editor), MvDrawGrid (owner events) and MvStringGrid (sparse
 // string/object storage). The grid paints its viewport itself; cells are not widgets.
+// MvCustomGrid is written in one file per concern: MvGrids.cpp (data model and layout),
+// MvGridPaint.cpp, MvGridKeyboard.cpp (keys and focus), MvGridMouse.cpp, MvGridEditing.cpp and
+// MvGridStream.cpp; MvGridInplace.cpp holds the in-place editor, MvDrawGrid.cpp the owner-event
+// grid and MvGridStrings.cpp the sparse storage and the string grid.
 #include <cstdint>
 #include <functional>
 #include <memory>

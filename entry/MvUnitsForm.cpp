@@ -1,3 +1,4 @@
+// The unit picker popup and PopupUnits, which shows it for a row of the entry grid.
 #include "entry/MvUnitsForm.h"
 
 #include <QFont>
@@ -19,7 +20,9 @@
 TUnitsForm* UnitsForm = nullptr;
 
 TUnitsForm::TUnitsForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // A popup: it holds the mouse and the keyboard while it is up, and a click anywhere
+    // outside it closes it, so the program can never sit behind a picker without the focus.
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setWindowTitle(QStringLiteral("Units"));
     QFont f(QStringLiteral("MS Sans Serif"));
@@ -100,6 +103,14 @@ void TUnitsForm::done(int result)
         Field_->UnitIndex = ListBox1->currentRow();
     FieldPath_ = true;
     QDialog::done(result);
+}
+
+void TUnitsForm::mousePressEvent(QMouseEvent* event)
+{
+    // A click outside the list closes the picker with no change.
+    if (!rect().contains(event->position().toPoint()))
+        FieldPath_ = false;
+    QDialog::mousePressEvent(event);
 }
 
 bool TUnitsForm::eventFilter(QObject* watched, QEvent* event)

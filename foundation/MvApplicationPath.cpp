@@ -69,7 +69,15 @@ void Seed(const fs::path& from, const fs::path& to, bool inHelp)
         if (!inHelp && !IsDataFile(entry.path())) continue;
         const auto perms = entry.status(ec).permissions();
         if ((perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none) continue;
-        if (!fs::exists(target, ec)) fs::copy_file(entry.path(), target, ec);
+        if (fs::exists(target, ec)) continue;
+        // The copy keeps the installed file's time stamp: the data-file merge at start-up then
+        // knows it as the same version. It is the user's to edit, even where the installed files
+        // are read-only.
+        if (fs::copy_file(entry.path(), target, ec)) {
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+            const auto stamp = fs::last_write_time(entry.path(), ec);
+            if (!ec) fs::last_write_time(target, stamp, ec);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+// INI text files: the key-by-key family on the profile stand-in and the in-memory family.
 #include "foundation/MvIniFiles.h"
 
 #include <charconv>
@@ -203,9 +204,9 @@ void TIniFile::ReadSection(const std::string& Section, std::vector<std::string>&
 void TIniFile::ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings)
 {
     Strings.clear();
-    std::vector<std::string> keys;
-    ReadSection(Section, keys);
-    for (const std::string& k : keys) Strings.push_back(k + "=" + ReadString(Section, k, ""));
+    if (IsBlank(Section)) return;
+    for (const auto& [key, value] : platform::ProfileReadSectionValues(FileName(), Section))
+        Strings.push_back(key + "=" + value);
 }
 
 void TIniFile::EraseSection(const std::string& Section)
@@ -381,14 +382,15 @@ TMemIniFile::TMemIniFile(std::string FileName) : TCustomIniFile(std::move(FileNa
     }
     bool breakSeen = false;
     while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        const std::size_t end = nl == std::string::npos ? text.size() : nl;
-        if (!breakSeen && nl != std::string::npos) {
-            FLineBreak = (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
+        // Lines end at CR LF, LF or a lone CR; the first break found is the one written back.
+        std::size_t breakLen = 0;
+        const std::size_t end = platform::NextLineBreak(text, pos, breakLen);
+        if (!breakSeen && breakLen > 0) {
+            FLineBreak = text.substr(end, breakLen);
             breakSeen = true;
         }
         lines.emplace_back(text, pos, end - pos);
-        pos = nl == std::string::npos ? text.size() : nl + 1;
+        pos = end + breakLen;
     }
     SetStrings(lines);
 }

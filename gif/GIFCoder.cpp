@@ -1,3 +1,4 @@
+// LZW decoding and the LZW and run-length encoders of GIF image data.
 #include "gif/GIFCoder.h"
 
 #include <algorithm>
@@ -120,12 +121,9 @@ void DecodeLZW(TGIFStream& s, uint8_t* pixels, int width, int height, bool inter
         suffix[i] = static_cast<uint8_t>(i);
         length[i] = 1;
     }
-    // Entries from the clear code up are only read once defined.
-    for (int i = clear; i < 4096; ++i) {
-        prefix[i] = 0;
-        suffix[i] = 0;
-        length[i] = 0;
-    }
+    // Entries from the clear code up are only read once defined (a code is used only below
+    // the next free one, or equal to it while it is being defined); clearing them would cost
+    // more than decoding a tiny frame, of which a hostile file holds many.
 
     BitReader bits{data.data(), data.size()};
     size_t pos = 0;
@@ -206,14 +204,10 @@ void DecodeLZW(TGIFStream& s, uint8_t* pixels, int width, int height, bool inter
 void Decompress(TGIFSubImage& sub, TGIFStream& s)
 {
     const size_t total = static_cast<size_t>(sub.Width()) * static_cast<size_t>(sub.Height());
-    if (auto* owner = sub.Image(); owner && total > 0) {
-        // Pixels the coded data cannot reach keep the fill value; they are charged to the
-        // load's fill budget so that many such blocks cannot claim unbounded memory.
-        const uint64_t coded = s.AtEnd() ? 0 : CodedDataSize(s.Current() + 1, s.Remaining() - 1);
-        const uint64_t reachable = coded * kGIFMaxPixelsPerCodedByte;
-        const uint64_t unbacked = total > reachable ? total - reachable : 0;
-        if (unbacked > owner->FillBudget) GIFError("Invalid image dimensions");
-        owner->FillBudget -= unbacked;
+    if (auto* owner = sub.Image()) {
+        // Every frame's pixels count against the load's budget before they are allocated.
+        if (total > owner->PixelBudget) GIFError("Invalid image dimensions");
+        owner->PixelBudget -= total;
     }
     int fill = 0;
     if (sub.Transparent() && sub.GraphicControlExtension()) fill = sub.GraphicControlExtension()->TransparentColorIndex();

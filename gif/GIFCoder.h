@@ -22,8 +22,8 @@ void DecodeLZW(TGIFStream& s, uint8_t* pixels, int width, int height, bool inter
 // terminator or the end of the data.
 size_t CodedDataSize(const uint8_t* p, size_t size);
 
-// Fills the block's pixels from the stream. Pixels beyond the reach of the coded data are
-// charged to the owning picture's FillBudget; a block that would exceed it is refused.
+// Fills the block's pixels from the stream. The block's pixels are charged to the owning
+// picture's PixelBudget first; a block that would exceed it is refused.
 void Decompress(TGIFSubImage& subImage, TGIFStream& s);
 void Compress(TGIFSubImage& subImage, TGIFStream& s);
 

@@ -1,3 +1,4 @@
+// The GIF picture class: load, save, render, draw, palette and clipboard.
 #include "gif/GIFImage.h"
 
 #include <QGuiApplication>
@@ -211,7 +212,7 @@ void TGIFImage::Clear()
     FImages->Clear();
     FHeader->Clear();
     FPalette.clear();
-    FillBudget = kGIFMaxPixels;
+    PixelBudget = kGIFMaxLoadPixels;
 }
 
 void TGIFImage::SetWidth(int w)
@@ -288,6 +289,7 @@ void TGIFImage::SaveToStream(TGIFStream& s)
 {
     Progress(psStarting, 0, "Saving...");
     if (Width() > 65535 || Height() > 65535) GIFError("Invalid image dimensions");
+    const SaveBitsScope bits(*this);
     FHeader->SaveToStream(s);
     const int n = FImages->Count();
     for (int i = 0; i < n; ++i) {
@@ -365,8 +367,11 @@ int TGIFImage::Add(std::unique_ptr<TGIFSubImage> block)
 {
     if (!block) GIFError("Object type not supported for operation");
     FreeBitmap();
+    // Only the new block can widen the screen: adding many stays linear.
+    const int right = block->Left() + block->Width(), bottom = block->Top() + block->Height();
     const int index = FImages->Add(std::move(block));
-    WidenScreen();
+    FHeader->SetWidth(std::min(std::max(FHeader->Width(), right), 65535));
+    FHeader->SetHeight(std::min(std::max(FHeader->Height(), bottom), 65535));
     Changed();
     return index;
 }

@@ -1,3 +1,4 @@
+// GIF stream structure: stream routines, colour tables, header, image blocks, extensions.
 #include "gif/GIFStream.h"
 
 #include <algorithm>
@@ -90,7 +91,9 @@ void ReadStrings(TGIFStream& s, TStringList& lines)
     }
 }
 
-int TGIFContainer::BitsPerPixel()
+int TGIFContainer::BitsPerPixel() { return FSaveBits >= 0 ? FSaveBits : ComputeBitsPerPixel(); }
+
+int TGIFContainer::ComputeBitsPerPixel()
 {
     int bits = Header().ColorMap().BitsPerPixel();
     auto& images = Images();
@@ -570,8 +573,10 @@ void TGIFExtensionList::LoadFromStream(TGIFStream& s, TGIFSubImage* parent)
         const uint8_t b = *s.Current();
         if (b == ',' || b == ';') return;
         if (b != '!') {
-            // Left in place: the block reader decides what the stray byte means.
-            if (b != 0) Warning(gsWarning, "Invalid extension introducer");
+            // Left in place: the block reader decides what the stray byte means. A zero byte is
+            // as wrong here as any other: without the warning a damaged file would load as a
+            // blank picture without a word.
+            Warning(gsWarning, "Invalid extension introducer");
             return;
         }
         s.Skip(1);

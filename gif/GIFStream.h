@@ -26,9 +26,10 @@ enum TGIFSeverity : uint8_t { gsInfo, gsWarning, gsError };
 
 // Largest image block accepted when reading or rendering; hostile headers may claim 65535 x 65535.
 inline constexpr uint64_t kGIFMaxPixels = 64ull * 1024 * 1024;
-// No code of a GIF code stream yields more than 4096 pixels and a byte holds less than one
-// 12-bit code once strings get that long, so one byte of coded data never stands for more pixels.
-inline constexpr uint64_t kGIFMaxPixelsPerCodedByte = 4096;
+// Pixels of all frames of one load together (64 Mpixel, 64 MB of pixel data). A file of many
+// frames, each small or each claiming a large area for a few coded bytes, would otherwise hold
+// memory many times the file's size; beyond this the load raises the codec's error.
+inline constexpr uint64_t kGIFMaxLoadPixels = kGIFMaxPixels;
 
 // A seekable byte stream over memory.
 class TGIFStream {
@@ -82,12 +83,28 @@ public:
     virtual TGIFImageList& Images() = 0;
     virtual void PaletteModified() {}
     virtual void BlockProgress(int /*percent*/) {}
-    // Overall bits per pixel: the largest of the global and every local table.
+    // Overall bits per pixel: the largest of the global and every local table. While a save
+    // writes the blocks (SaveBitsScope) it is computed once, not once per block.
     int BitsPerPixel();
-    // Pixels a load may still allocate beyond what the coded data can fill: blocks whose data
-    // ends early keep their fill value, but many such blocks must not claim memory the file
-    // never pays for. Reset to kGIFMaxPixels when a load starts.
-    uint64_t FillBudget = kGIFMaxPixels;
+    // Pixels the load in progress may still give its blocks; reset to kGIFMaxLoadPixels when a
+    // load starts.
+    uint64_t PixelBudget = kGIFMaxLoadPixels;
+
+    // Fixes BitsPerPixel for the time of a save: the tables do not change while it runs.
+    class SaveBitsScope {
+    public:
+        explicit SaveBitsScope(TGIFContainer& c) : FContainer(c) { c.FSaveBits = c.ComputeBitsPerPixel(); }
+        ~SaveBitsScope() { FContainer.FSaveBits = -1; }
+        SaveBitsScope(const SaveBitsScope&) = delete;
+        SaveBitsScope& operator=(const SaveBitsScope&) = delete;
+
+    private:
+        TGIFContainer& FContainer;
+    };
+
+private:
+    int ComputeBitsPerPixel();
+    int FSaveBits = -1;
 };
 
 class TGIFItem {

@@ -1,13 +1,19 @@
+// Key-by-key INI access over plain files, and the atomic, locked rewrite every writer uses.
 #include "platform/Profile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace platform {
 
@@ -22,7 +28,7 @@ enum class LineKind { Other, Section, Key, Comment };
 struct Line {
     std::size_t begin = 0;   // content start in the file text
     std::size_t length = 0;  // content length, without the line break
-    std::size_t breakLen = 0; // 0 (last line without break), 1 ("\n") or 2 ("\r\n")
+    std::size_t breakLen = 0; // 0 (last line without break), 1 ("\n" or a lone "\r") or 2 ("\r\n")
     LineKind kind = LineKind::Other;
     std::string_view name;  // section or key name, trimmed
     std::string_view value; // key value, trimmed
@@ -36,19 +42,10 @@ std::vector<Line> SplitLines(std::string_view text)
     while (pos < text.size()) {
         Line l;
         l.begin = pos;
-        const std::size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) {
-            l.length = text.size() - pos;
-            pos = text.size();
-        } else {
-            l.length = nl - pos;
-            l.breakLen = 1;
-            if (l.length > 0 && text[nl - 1] == '\r') {
-                --l.length;
-                l.breakLen = 2;
-            }
-            pos = nl + 1;
-        }
+        // A line ends at CR LF, at a lone LF or at a lone CR (old files, damaged copies).
+        const std::size_t end = NextLineBreak(text, pos, l.breakLen);
+        l.length = end - pos;
+        pos = end + l.breakLen;
         const std::string_view content = TrimBlanks(text.substr(l.begin, l.length));
         if (!content.empty() && content.front() == '[') {
             l.kind = LineKind::Section;
@@ -95,11 +92,20 @@ long FindKey(const std::vector<Line>& lines, std::size_t h, std::string_view key
     return -1;
 }
 
+// The file's own line break (its first one); CR LF for a file that has none yet.
 std::string_view LineBreakOf(std::string_view text)
 {
-    const std::size_t nl = text.find('\n');
-    if (nl != std::string_view::npos && (nl == 0 || text[nl - 1] != '\r')) return "\n";
-    return "\r\n";
+    std::size_t breakLen = 0;
+    const std::size_t at = NextLineBreak(text, 0, breakLen);
+    return breakLen == 0 ? std::string_view("\r\n") : text.substr(at, breakLen);
+}
+
+// Upper-case ASCII copy: the key of a name in a set of names compared without regard to case.
+std::string UpperKey(std::string_view s)
+{
+    std::string k(s);
+    for (char& c : k) c = UpperAscii(c);
+    return k;
 }
 
 std::string CutValue(std::string_view v, std::size_t maxLen)
@@ -121,8 +127,8 @@ std::string OneLine(std::string_view v)
 bool ReadForWrite(const std::string& fileName, std::string& text)
 {
     text.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec)) return !ec;
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0) return errno == ENOENT;
     return ReadFileBytes(fileName, text);
 }
 
@@ -137,7 +143,194 @@ mode_t CurrentUmask()
     return 022;
 }
 
+namespace fs = std::filesystem;
+
+// The file a name finally stands for, every symbolic link of a chain followed; false for a loop
+// or a link that cannot be read. A missing final target is fine: the write creates it.
+bool ResolveLinks(const std::string& fileName, fs::path& target)
+{
+    fs::path p(fileName);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = p;
+            return true;
+        }
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return false;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return false;
+}
+
+// Exclusive advisory lock on a folder for one read-modify-write of a file in it: writers of this
+// program (in any process) wait for each other, so no update is lost. Readers need none: they
+// see the old or the new file whole. Where the file system has no locks, writes go unlocked.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& dir)
+    {
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        int r;
+        while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (r != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0) ::close(fd_); // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Temporary names beside a data file: "." + its name + ".tmp-" + six letters or digits.
+std::string TempPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+bool IsTempName(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+    for (char c : name.substr(prefix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+// Temporary files a process left when it died mid-write. Called under the folder lock, so no
+// writer of ours is between naming its temporary file and renaming it: every match is stale.
+void RemoveStaleTemps(const fs::path& dir, const fs::path& target)
+{
+    const std::string prefix = TempPrefix(target);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        if (!IsTempName(e->d_name, prefix)) continue;
+        const fs::path p = dir / e->d_name;
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(p.c_str());
+    }
+    ::closedir(d);
+}
+
+std::string RandomTempName(const fs::path& target)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 rng(std::random_device{}());
+    std::string name = TempPrefix(target);
+    for (int i = 0; i < 6; ++i) name += letters[rng() % (sizeof letters - 1)];
+    return name;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Gives a file written through fd the name tmp in dir: an unnamed file is linked in, a named
+// one already has it.
+bool LinkUnnamed(int fd, const fs::path& dir, const fs::path& target, fs::path& tmp)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = dir / RandomTempName(target);
+        if (::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno == EEXIST) continue;
+        // Linking an open file by descriptor needs a privilege; its /proc name does not.
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// One attempt at replacing target with bytes. unnamed: write into a file without a name first,
+// so that a process dying mid-write leaves nothing behind.
+bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat* old, std::string_view bytes,
+                 bool unnamed)
+{
+    const mode_t mode = old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
+    fs::path tmp;
+    int fd = -1;
+    if (unnamed) {
+        fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+    } else {
+        std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
+        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0) return false;
+        tmp = tmpl;
+    }
+    // The owner and group of the old file stay where the process may set them (root editing
+    // another account's file); the mode is set after, as changing the owner may clear bits.
+    if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (ok && unnamed) ok = LinkUnnamed(fd, dir, target, tmp);
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok && !tmp.empty()) ::unlink(tmp.c_str());
+    return ok;
+}
+
+// The locked read-modify-write behind every writer. change gets the current bytes (empty for a
+// missing file; not read when readOld is false) and returns false when nothing is to be written.
+bool RewriteFile(const std::string& fileName, bool readOld, const std::function<bool(std::string&)>& change)
+{
+    fs::path target;
+    if (!ResolveLinks(fileName, target)) return false;
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const FolderLock lock(dir);
+    if (lock.Held()) RemoveStaleTemps(dir, target);
+    struct stat st{};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) return false;
+    std::string text;
+    if (readOld && !ReadForWrite(target.string(), text)) return false;
+    if (!change(text)) return true;
+    return ReplaceFile(target, dir, exists ? &st : nullptr, text, true) ||
+           ReplaceFile(target, dir, exists ? &st : nullptr, text, false);
+}
+
 } // namespace
+
+std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen)
+{
+    // Two byte searches instead of one over a set of two: the library's search for one byte is
+    // many times faster, and reading the data files is most of the program's start.
+    if (pos >= text.size()) {
+        breakLen = 0;
+        return text.size();
+    }
+    const char* const begin = text.data() + pos;
+    const std::size_t rest = text.size() - pos;
+    const void* lf = std::memchr(begin, '\n', rest);
+    const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
+    if (const void* cr = std::memchr(begin, '\r', lfAt)) {
+        const std::size_t crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+        breakLen = lf && crAt + 1 == lfAt ? 2 : 1;
+        return pos + crAt;
+    }
+    breakLen = lf ? 1 : 0;
+    return pos + lfAt;
+}
 
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
@@ -176,48 +369,10 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes)
 
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(fileName);
-    // Write through a symbolic link to the file it names.
-    if (fs::is_symlink(target, ec)) {
-        fs::path to = fs::read_symlink(target, ec);
-        if (ec) return false;
-        target = to.is_absolute() ? to : target.parent_path() / to;
-    }
-    struct stat st{};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) return false;
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode = 0666 & ~CurrentUmask();
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    std::string base = ".";
-    base += target.filename().string();
-    base += ".XXXXXX";
-    std::string tmpl = (dir / base).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+    return RewriteFile(fileName, false, [bytes](std::string& text) {
+        text.assign(bytes);
+        return true;
+    });
 }
 
 bool ProfileTryRead(const std::string& fileName, std::string_view section, std::string_view key, std::string& value,
@@ -247,13 +402,9 @@ std::vector<std::string> ProfileReadSectionNames(const std::string& fileName)
     std::vector<std::string> names;
     std::string text;
     if (!ReadFileBytes(fileName, text)) return names;
-    for (const Line& l : SplitLines(text)) {
-        if (l.kind != LineKind::Section) continue;
-        bool seen = false;
-        for (const std::string& n : names)
-            if (SameTextAscii(n, l.name)) { seen = true; break; }
-        if (!seen) names.emplace_back(l.name);
-    }
+    std::unordered_set<std::string> seen;
+    for (const Line& l : SplitLines(text))
+        if (l.kind == LineKind::Section && seen.insert(UpperKey(l.name)).second) names.emplace_back(l.name);
     return names;
 }
 
@@ -266,97 +417,117 @@ std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::strin
     const long h = FindSection(lines, TrimBlanks(section));
     if (h < 0) return keys;
     const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
+    std::unordered_set<std::string> seen;
     for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
         const Line& l = lines[i];
-        if (l.kind != LineKind::Key || l.name.empty()) continue;
-        bool seen = false;
-        for (const std::string& k : keys)
-            if (SameTextAscii(k, l.name)) { seen = true; break; }
-        if (!seen) keys.emplace_back(l.name);
+        if (l.kind == LineKind::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
+            keys.emplace_back(l.name);
     }
     return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const std::string& fileName,
+                                                                           std::string_view section,
+                                                                           std::size_t maxLen)
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string text;
+    if (!ReadFileBytes(fileName, text)) return values;
+    const std::vector<Line> lines = SplitLines(text);
+    const long h = FindSection(lines, TrimBlanks(section));
+    if (h < 0) return values;
+    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
+        const Line& l = lines[i];
+        if (l.kind == LineKind::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
+            values.emplace_back(std::string(l.name), CutValue(l.value, maxLen));
+    }
+    return values;
 }
 
 bool ProfileWriteString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value)
 {
-    const std::string sec = OneLine(TrimBlanks(section));
-    const std::string k = OneLine(TrimBlanks(key));
+    const std::string sec(TrimBlanks(section));
+    const std::string k(TrimBlanks(key));
     // Names that would read back as something else ("[x" as a section header, ";x" as a comment,
-    // "a=b" as the key "a", "a]b" as the section "a") are refused rather than corrupt the file.
-    if (sec.find(']') != std::string::npos || k.find('=') != std::string::npos ||
+    // "a=b" as the key "a", "a]b" as the section "a", a line break as two lines) are refused
+    // rather than corrupt the file.
+    if (sec.find_first_of("]\r\n") != std::string::npos || k.find_first_of("=\r\n") != std::string::npos ||
         (!k.empty() && (k.front() == '[' || k.front() == ';')))
         return false;
-    std::string text;
-    if (!ReadForWrite(fileName, text)) return false;
     const std::string entry = k + "=" + OneLine(TrimBlanks(value));
-    const std::string_view lb = LineBreakOf(text);
-    const std::vector<Line> lines = SplitLines(text);
-    std::string out;
-    out.reserve(text.size() + entry.size() + sec.size() + 8);
-    const long h = FindSection(lines, sec);
-    if (h >= 0) {
-        const long ki = FindKey(lines, static_cast<std::size_t>(h), k);
-        if (ki >= 0) {
-            const Line& l = lines[static_cast<std::size_t>(ki)];
-            out.append(text, 0, l.begin);
-            out += entry;
-            out.append(text, l.begin + l.length, std::string::npos);
+    return RewriteFile(fileName, true, [&](std::string& text) {
+        const std::string_view lb = LineBreakOf(text);
+        const std::vector<Line> lines = SplitLines(text);
+        std::string out;
+        out.reserve(text.size() + entry.size() + sec.size() + 8);
+        const long h = FindSection(lines, sec);
+        if (h >= 0) {
+            const long ki = FindKey(lines, static_cast<std::size_t>(h), k);
+            if (ki >= 0) {
+                const Line& l = lines[static_cast<std::size_t>(ki)];
+                out.append(text, 0, l.begin);
+                out += entry;
+                out.append(text, l.begin + l.length, std::string::npos);
+            } else {
+                // After the section's last non-blank line, so blank separators stay before the next one.
+                const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
+                std::size_t last = static_cast<std::size_t>(h);
+                for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i)
+                    if (!TrimBlanks(std::string_view(text).substr(lines[i].begin, lines[i].length)).empty()) last = i;
+                const Line& l = lines[last];
+                const std::size_t cut = l.begin + l.length + l.breakLen;
+                out.append(text, 0, cut);
+                if (l.breakLen == 0) out += lb;
+                out += entry;
+                out += lb;
+                out.append(text, cut, std::string::npos);
+            }
         } else {
-            // After the section's last non-blank line, so blank separators stay before the next one.
-            const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-            std::size_t last = static_cast<std::size_t>(h);
-            for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i)
-                if (!TrimBlanks(std::string_view(text).substr(lines[i].begin, lines[i].length)).empty()) last = i;
-            const Line& l = lines[last];
-            const std::size_t cut = l.begin + l.length + l.breakLen;
-            out.append(text, 0, cut);
-            if (l.breakLen == 0) out += lb;
+            out = text;
+            if (!lines.empty()) {
+                if (lines.back().breakLen == 0) out += lb;
+                if (!TrimBlanks(std::string_view(text).substr(lines.back().begin, lines.back().length)).empty())
+                    out += lb;
+            }
+            out += "[" + sec + "]";
+            out += lb;
             out += entry;
             out += lb;
-            out.append(text, cut, std::string::npos);
         }
-    } else {
-        out = text;
-        if (!lines.empty()) {
-            if (out.back() != '\n') out += lb;
-            if (!lines.empty() && !TrimBlanks(std::string_view(text).substr(lines.back().begin, lines.back().length)).empty())
-                out += lb;
-        }
-        out += "[" + sec + "]";
-        out += lb;
-        out += entry;
-        out += lb;
-    }
-    return WriteFileAtomic(fileName, out);
+        text = std::move(out);
+        return true;
+    });
 }
 
 bool ProfileEraseSection(const std::string& fileName, std::string_view section)
 {
-    std::string text;
-    if (!ReadForWrite(fileName, text)) return false;
-    const std::vector<Line> lines = SplitLines(text);
-    const long h = FindSection(lines, TrimBlanks(section));
-    if (h < 0) return true;
-    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-    const std::size_t from = lines[static_cast<std::size_t>(h)].begin;
-    const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
-    std::string out = text.substr(0, from) + text.substr(to);
-    return WriteFileAtomic(fileName, out);
+    return RewriteFile(fileName, true, [section](std::string& text) {
+        const std::vector<Line> lines = SplitLines(text);
+        const long h = FindSection(lines, TrimBlanks(section));
+        if (h < 0) return false;
+        const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
+        const std::size_t from = lines[static_cast<std::size_t>(h)].begin;
+        const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
+        text.erase(from, to - from);
+        return true;
+    });
 }
 
 bool ProfileDeleteKey(const std::string& fileName, std::string_view section, std::string_view key)
 {
-    std::string text;
-    if (!ReadForWrite(fileName, text)) return false;
-    const std::vector<Line> lines = SplitLines(text);
-    const long h = FindSection(lines, TrimBlanks(section));
-    if (h < 0) return true;
-    const long k = FindKey(lines, static_cast<std::size_t>(h), TrimBlanks(key));
-    if (k < 0) return true;
-    const Line& l = lines[static_cast<std::size_t>(k)];
-    std::string out = text.substr(0, l.begin) + text.substr(l.begin + l.length + l.breakLen);
-    return WriteFileAtomic(fileName, out);
+    return RewriteFile(fileName, true, [section, key](std::string& text) {
+        const std::vector<Line> lines = SplitLines(text);
+        const long h = FindSection(lines, TrimBlanks(section));
+        if (h < 0) return false;
+        const long k = FindKey(lines, static_cast<std::size_t>(h), TrimBlanks(key));
+        if (k < 0) return false;
+        const Line& l = lines[static_cast<std::size_t>(k)];
+        text.erase(l.begin, l.length + l.breakLen);
+        return true;
+    });
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -28,11 +29,21 @@ std::vector<std::string> ProfileReadSectionNames(const std::string& fileName);
 // Key names of the first section of that name, in file order, each once.
 std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::string_view section);
 
+// Key names and values of that section as ProfileReadKeys and ProfileReadString give them, from
+// one reading of the file.
+std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const std::string& fileName,
+                                                                           std::string_view section,
+                                                                           std::size_t maxLen = kProfileValueMax);
+
+// Lines end at CR LF, LF or a lone CR; a write keeps the file's own line breaks.
+//
 // Writes Key=Value: replaces the first line of the key in place, or appends the key at the end of
 // its section, or appends the section at the end of the file; creates a missing file (not its
-// folder). Atomic: a temporary file in the same folder is renamed over the old one.
+// folder). Every change is a whole rewrite as WriteFileAtomic does it, read and written under the
+// same lock, so concurrent writers (also in other processes) lose no update.
 // Returns false when the file could not be written, or when a name could not be read back as
-// written (a section with "]", a key with "=" or beginning "[" or ";"); the old file is then untouched.
+// written (a section with "]", a key with "=" or beginning "[" or ";", a name with a line break);
+// the old file is then untouched.
 bool ProfileWriteString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value);
 
@@ -42,12 +53,20 @@ bool ProfileEraseSection(const std::string& fileName, std::string_view section);
 // Removes the key's line. A missing key is success.
 bool ProfileDeleteKey(const std::string& fileName, std::string_view section, std::string_view key);
 
-// Replaces the file's bytes atomically (temporary file in the same folder, then rename).
-// Keeps the mode of an existing file. Returns false on any failure, leaving the old file as it was.
+// Replaces the file's bytes atomically: a temporary file in the same folder (without a name while
+// it is written, so a process that dies mid-write leaves nothing; stale ones of a crash are
+// removed), then a rename over the old one. A chain of symbolic links is followed to the file it
+// ends at, which is the one replaced. Keeps the mode of an existing file, and its owner and group
+// where the process may set them. Writers of one folder take an exclusive advisory lock on it for
+// the time of the change. Returns false on any failure, leaving the old file as it was.
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
 // Whole file as bytes; false when it cannot be read.
 bool ReadFileBytes(const std::string& fileName, std::string& bytes);
+
+// Where the line that starts at pos ends: the index of its line break (CR LF, a lone LF or a
+// lone CR) and in breakLen that break's length; text.size() and 0 for a last line without one.
+std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen);
 
 // ASCII case-insensitive comparison, independent of the locale.
 bool SameTextAscii(std::string_view a, std::string_view b);

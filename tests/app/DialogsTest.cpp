@@ -483,3 +483,77 @@ TEST_F(PropertiesFormTest, PastingAnEmptyClipboardIntoTheCommentsDoesNothing)
         EXPECT_EQ(comments, c.comments);
     }
 }
+
+TEST_F(SettingsFormTest, AltLetterPressesTheToolButtons)
+{
+    Start();
+    TSettingsForm& form = *Windows->SettingsForm;
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        int result;      // of the dialog, once the key is handled
+        double dtSuction; // afterwards
+    };
+    const Case cases[] = {
+        {"Alt+R resets and stays open, Alt+C cancels", Qt::Key_R, QDialog::Rejected, 1.1},
+        {"Alt+A accepts the value typed", Qt::Key_A, QDialog::Accepted, 2.5},
+        {"Alt+C cancels", Qt::Key_C, QDialog::Rejected, 1.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::DtSuction = 1.1;
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            QApplication::setActiveWindow(&form);
+            form.EntryGrid1->setFocus();
+            form.EntryGrid1->FocusCell(1, 1, true);
+            QTest::keyClicks(form.EntryGrid1, "2.5");
+            QTest::keyClick(QApplication::focusWidget(), c.key, Qt::AltModifier);
+            if (c.key == Qt::Key_R) {
+                QTest::qWait(300); // the button's press shows before it acts
+                stayedOpen = form.isVisible();
+                EXPECT_EQ(form.EntryGrid1->GetCells(1, 1), "1.10");
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+            }
+        });
+        // A dialog the keys could not close would hang here: close it after a while.
+        QTimer::singleShot(3000, &form, [&form] {
+            if (form.isVisible()) form.done(-1);
+        });
+        EXPECT_EQ(form.exec(), c.result);
+        EXPECT_DOUBLE_EQ(engine::DtSuction, c.dtSuction);
+        if (c.key == Qt::Key_R) {
+            EXPECT_TRUE(stayedOpen);
+        }
+    }
+}
+
+TEST_F(AboutBoxTest, DetailTextIsReadableAndTheLinksKeepClearOfIt)
+{
+    TAboutBoxDlg dlg;
+    dlg.ShowWebb = true;
+    dlg.DetailLines = {"Sizes the suction, liquid and discharge lines", "of a refrigeration system."};
+    QTimer::singleShot(0, [&dlg] {
+        TAboutBox* box = dlg.AboutBox();
+        QApplication::processEvents();
+        const QPlainTextEdit* memo = box->DetailMemo;
+        EXPECT_FALSE(memo->isEnabled()); // no focus, no caret: a memo to read only
+        // Its text in the colour of enabled text, not the pale grey of a disabled control.
+        const QColor text = memo->palette().color(QPalette::Disabled, QPalette::Text);
+        EXPECT_EQ(text, memo->palette().color(QPalette::Active, QPalette::Text));
+        const QColor base = memo->palette().color(QPalette::Disabled, QPalette::Base);
+        EXPECT_GT(std::abs(qGray(base.rgb()) - qGray(text.rgb())), 128);
+        // Pixels of the first line: some as dark as the text colour.
+        const QImage shot = memo->viewport()->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < std::min(shot.height(), 20); ++y)
+            for (int x = 0; x < shot.width(); ++x) darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+        EXPECT_LT(darkest, 100);
+        // The web line ends above the memo's frame, with room between.
+        const int webBottom = box->WebLabel->mapTo(box, QPoint(0, box->WebLabel->height())).y();
+        const int memoTop = memo->mapTo(box, QPoint(0, 0)).y();
+        EXPECT_GE(memoTop - webBottom, 6);
+        box->reject();
+    });
+    dlg.Execute();
+}

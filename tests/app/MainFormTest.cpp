@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "app/MvAbout.h"
 #include "app/MvAboutDlg.h"
+#include "entry/MvUnitsForm.h"
 #include "app/MvPropertiesDlg.h"
 #include "app/Settings.h"
 #include "app/UpDown.h"
@@ -66,7 +68,7 @@ TEST_F(MainFormTest, StartsWithDefaultInputsAndNoResults)
     // The design targets are in the engine before the first solve.
     EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
     EXPECT_DOUBLE_EQ(engine::DtLiquid, 0.6);
-    for (const char* disabled : {"ActionPrint", "ActionTextReport", "ActionCopy", "ActionTable", "ActionEditTubes"})
+    for (const char* disabled : {"ActionTable", "ActionEditTubes"})
         EXPECT_FALSE(Form()->findChild<QAction*>(disabled)->isEnabled()) << disabled;
     EXPECT_TRUE(Messages.empty());
 }
@@ -129,6 +131,9 @@ std::vector<OutOfRangeCase> OutOfRangeCases()
     return {
         {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range..."},
         {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range..."},
+        // Both within the range, but no cycle condenses at or below its evaporating temperature.
+        {10.0, 5.0, "Condensing temperature must be above the evaporating temperature..."},
+        {10.0, 10.0, "Condensing temperature must be above the evaporating temperature..."},
     };
 }
 } // namespace
@@ -772,5 +777,174 @@ TEST_F(MainFormTest, DamagedTubeSetShowsTheBuiltInSizesAsInUse)
         // The stored name stays a section name the next start can look up.
         EXPECT_EQ(Stored("Settings", "TubeSet"), "Standard Copper Tube");
         Windows.reset();
+    }
+}
+
+TEST_F(MainFormTest, CondensingAtOrBelowEvaporatingIsRefusedAsTyped)
+{
+    // Te 10, Tc 5 typed into the grid: the message, no solve, and no result on screen.
+    Start();
+    Form()->ActionSolveExecute();
+    Enter(3, 10.0);
+    Enter(4, 5.0);
+    Messages.clear();
+    QTest::keyClick(Form(), Qt::Key_F9);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "Condensing temperature must be above the evaporating temperature...");
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    EXPECT_EQ(Panel(2), "");
+    for (const auto& c : Form()->Lines) {
+        for (const QLabel* l : {c.dt, c.dp, c.v}) EXPECT_EQ(l->text(), "***");
+        EXPECT_TRUE(c.Caption->text().endsWith("(no selection)"));
+    }
+    EXPECT_FALSE(Form()->ActionTable->isEnabled());
+}
+
+TEST_F(MainFormTest, AClickOutsideTheUnitPickerClosesItWithNoChange)
+{
+    Start();
+    QApplication::setActiveWindow(Form());
+    TEntryGrid* grid = Form()->Grid;
+    grid->setFocus();
+    bool opened = false, closedByClick = false;
+    QTimer::singleShot(0, [&] {
+        opened = UnitsForm && UnitsForm->isVisible();
+        if (!opened) return;
+        QTest::keyClick(UnitsForm->ListBox1, Qt::Key_Down); // a highlight moved, not taken
+        // Through the window system, on the main window's results: where a user would click.
+        const QPoint outside = Form()->Lines[2].v->mapTo(Form(), QPoint(2, 2));
+        QTest::mouseClick(Form()->windowHandle(), Qt::LeftButton, {}, outside);
+        closedByClick = !UnitsForm->isVisible();
+        if (UnitsForm->isVisible()) UnitsForm->done(QDialog::Rejected);
+    });
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 3).center());
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(closedByClick);
+    EXPECT_EQ(Cell(3, 2), "\u00b0C");
+    EXPECT_EQ(grid->GetRowUnitIndex(3), 0);
+    // The window has its keyboard back: F9 solves. (A desktop keeps the window active under a
+    // popup; the offscreen platform ends the popup with no active window, so give it back.)
+    if (!QApplication::activeWindow()) QApplication::setActiveWindow(Form());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QTest::keyClick(Form(), Qt::Key_F9);
+    EXPECT_EQ(Panel(0), "Auto Solved...");
+}
+
+TEST_F(MainFormTest, AltLetterPressesTheToolButtons)
+{
+    Start();
+    QApplication::setActiveWindow(Form());
+    TEntryGrid* grid = Form()->Grid;
+    grid->setFocus();
+    // The buttons show their mnemonics.
+    QToolButton* solve = qobject_cast<QToolButton*>(Form()->ToolBar1->widgetForAction(Form()->ActionSolve));
+    ASSERT_NE(solve, nullptr);
+    EXPECT_EQ(solve->text(), "&Solve");
+    QTest::keyClick(grid, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(Panel(0), QString("Auto Solved..."));
+    // From the open editor too, with the typed value.
+    grid->FocusCell(1, 2, true);
+    QTest::keyClicks(grid, "20");
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->hasFocus());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(engine::Duty, 20.0); // the button acts once its press has shown
+    EXPECT_EQ(Panel(0), "Auto Solved...");
+    EXPECT_EQ(Form()->Lines[0].Inch->text(), "1-1/8");
+}
+
+TEST_F(MainFormTest, NoModifiedKeyPutsALetterIntoANumericCell)
+{
+    Start();
+    QApplication::setActiveWindow(Form());
+    TEntryGrid* grid = Form()->Grid;
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+        bool editorOpen; // "3" typed first
+    };
+    const Case cases[] = {
+        {"Alt", Qt::AltModifier, true},
+        {"Ctrl+Alt", Qt::ControlModifier | Qt::AltModifier, true},
+        {"Meta", Qt::MetaModifier, true},
+        {"Ctrl", Qt::ControlModifier, true},
+        {"Alt on the closed cell", Qt::AltModifier, false},
+        {"Ctrl+Alt on the closed cell", Qt::ControlModifier | Qt::AltModifier, false},
+        {"Meta on the closed cell", Qt::MetaModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Enter(3, 5.0);
+        grid->setFocus();
+        grid->FocusCell(1, 4, true);
+        grid->FocusCell(1, 3, true);
+        if (c.editorOpen) QTest::keyClick(grid, Qt::Key_3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, c.mods);
+        EXPECT_EQ(Cell(3), c.editorOpen ? "3" : "5.0");
+        if (!c.editorOpen) {
+            EXPECT_FALSE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+        }
+        Messages.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(Cell(3), c.editorOpen ? "3.0" : "5.0");
+        EXPECT_DOUBLE_EQ(engine::EvapTemp, c.editorOpen ? 3.0 : 5.0);
+        EXPECT_TRUE(Messages.empty());
+        grid->commitEdit();
+    }
+}
+
+TEST_F(MainFormTest, TabLeavesTheGridForTheSizeFields)
+{
+    Start();
+    QApplication::setActiveWindow(Form());
+    TEntryGrid* grid = Form()->Grid;
+    grid->setFocus();
+    grid->FocusCell(1, 2, true);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form()->Lines[0].Inch);
+    EXPECT_EQ(grid->Col(), 1); // no walk through the cells
+    EXPECT_EQ(grid->Row(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    // From a value being typed: committed, and the focus goes on in one step.
+    QTest::keyClicks(grid, "20");
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->hasFocus());
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form()->Lines[0].Inch);
+    EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
+    EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Row(), 2);
+}
+
+TEST_F(MainFormTest, WindowsOfferOnlyWhatTheyCanDo)
+{
+    Start();
+    // No window maximises: each has a size fixed or bounded by design.
+    const Qt::WindowFlags main = Form()->windowFlags();
+    EXPECT_TRUE(main.testFlag(Qt::CustomizeWindowHint)); // the buttons are the ones asked for
+    EXPECT_TRUE(main.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(main.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_LE(Form()->maximumWidth(), 2 * Form()->minimumWidth());
+    EXPECT_LE(Form()->maximumHeight(), 2 * Form()->minimumHeight());
+    struct Dialog {
+        const char* name;
+        QWidget* window;
+        bool minimise;
+    };
+    TAboutBox about;
+    const Dialog dialogs[] = {
+        {"design limits", Windows->SettingsForm.get(), false},
+        {"project properties", Windows->PropertiesForm.get(), false},
+        {"about box", &about, false},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        d.window->show();
+        QApplication::processEvents();
+        const Qt::WindowFlags f = d.window->windowFlags();
+        EXPECT_FALSE(f.testFlag(Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(f.testFlag(Qt::WindowMinimizeButtonHint), d.minimise);
+        // A window of fixed size: the window manager offers neither resizing nor maximising.
+        EXPECT_EQ(d.window->minimumSize(), d.window->maximumSize());
+        d.window->hide();
     }
 }

@@ -1,3 +1,4 @@
+// The entry grid: row definitions, row operations, buttons, value list, units column, keys.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -425,7 +426,8 @@ TEST(EntryGrid, DropDownListPicksAValue)
     QListWidget* list = m.grid.ValueList();
     ASSERT_TRUE(m.grid.ValueListVisible());
     EXPECT_FALSE(list->windowFlags().testFlag(Qt::Popup));
-    EXPECT_EQ(list->height(), 16 * 4);
+    // Three values, whole items inside the frame.
+    EXPECT_EQ(list->height(), 16 * 3 + 2 * list->frameWidth());
     EXPECT_EQ(list->currentRow(), 1);
     const QRect cell = m.grid.CellRect(1, 1);
     EXPECT_EQ(list->mapTo(m.grid.window(), QPoint(0, 0)),
@@ -925,5 +927,59 @@ TEST(EntryGrid, ButtonsFollowTheirCellWhenTheGridScrollsOrSizes)
         EXPECT_EQ(g.SpinUpButton()->geometry().topRight(), QPoint(cell.left() + cell.width() - 1, cell.top())) << c.name;
         EXPECT_EQ(g.SpinUpButton()->width(), h) << c.name;
         EXPECT_EQ(g.SpinDownButton()->geometry().top(), cell.top() + h / 2) << c.name;
+    }
+}
+
+TEST(EntryGrid, ArrowsStepTheListRowAlsoAfterASecondClickOnIt)
+{
+    // The second click on the current cell sets the editor mode; a list row has no editor,
+    // so Right and Left must still step its value rather than move to the units.
+    MainGrid m;
+    m.ShowFocused();
+    const QPoint value = m.grid.CellRect(1, 1).center();
+    QTest::mouseClick(m.grid.viewport(), Qt::LeftButton, {}, value);
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // two clicks, not a double click
+    QTest::mouseClick(m.grid.viewport(), Qt::LeftButton, {}, value);
+    ASSERT_EQ(m.grid.GetCells(1, 1), "R134a");
+    ASSERT_EQ(m.grid.Col(), 1);
+    m.dataEvents.clear();
+    struct Step {
+        Qt::Key key;
+        const char* value;
+    } steps[] = {{Qt::Key_Right, "R404A"}, {Qt::Key_Right, "R22"}, {Qt::Key_Left, "R404A"}};
+    for (const Step& s : steps) {
+        QTest::keyClick(QApplication::focusWidget(), s.key);
+        EXPECT_EQ(m.grid.GetCells(1, 1), s.value);
+        EXPECT_EQ(m.grid.Col(), 1);
+        EXPECT_EQ(m.grid.Row(), 1);
+    }
+    EXPECT_EQ(m.dataEvents.size(), std::size(steps));
+}
+
+TEST(EntryGrid, DropDownListShowsWholeItemsOnly)
+{
+    struct Case {
+        int values;
+        int shown;
+    } cases[] = {{1, 1}, {3, 3}, {5, 5}, {13, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        MainGrid m;
+        std::vector<std::string> names;
+        for (int i = 0; i < c.values; ++i) names.push_back("R" + std::to_string(400 + i) + "A");
+        m.grid.SetRowEnumStrings(1, names);
+        m.grid.SetDefaultRowHeight(18);
+        m.ShowFocused();
+        m.grid.FocusCell(1, 1, true);
+        m.grid.TogglePullDown();
+        QApplication::processEvents();
+        QListWidget* list = m.grid.ValueList();
+        ASSERT_TRUE(m.grid.ValueListVisible());
+        const int item = list->visualItemRect(list->item(0)).height();
+        EXPECT_EQ(item, 18);
+        // The viewport holds the shown items exactly: none cut at the bottom.
+        EXPECT_EQ(list->viewport()->height(), c.shown * item);
+        const QRect last = list->visualItemRect(list->item(c.shown - 1));
+        EXPECT_LE(last.bottom(), list->viewport()->rect().bottom());
     }
 }

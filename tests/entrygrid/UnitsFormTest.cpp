@@ -1,3 +1,4 @@
+// The unit picker: its list, size and place, and how closing it sets the row's unit.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -115,6 +116,12 @@ TEST(UnitsForm, ClosingTakesTheHighlightedUnit)
              QTest::mousePress(f.ListBox1->viewport(), Qt::LeftButton, {}, r.center());
          },
          2},
+        {"click outside the picker: no change",
+         [](TUnitsForm& f) {
+             QTest::keyClick(f.ListBox1, Qt::Key_Down);
+             QTest::mousePress(&f, Qt::LeftButton, {}, QPoint(f.width() + 20, -10));
+         },
+         0},
     };
     for (const auto& c : cases) {
         TNumField field(fkPlain, "%0.1f", -60, 20, 1);
@@ -162,4 +169,12 @@ TEST(UnitsForm, PickingOnAnEntryGridShowsTheRowInTheNewUnit)
     EXPECT_EQ(grid.GetCells(2, 1), QString::fromUtf8("°F"));
     EXPECT_EQ(grid.GetRowUnitIndex(1), 1);
     EXPECT_DOUBLE_EQ(grid.GetRowValue(1, 1).toDouble(), 5.0);
+}
+
+TEST(UnitsForm, IsAPopupThatHoldsTheInputWhileUp)
+{
+    // A picker that another click could leave open behind the window would take the program's
+    // keyboard with it: it is a popup, which any click outside closes.
+    TUnitsForm form;
+    EXPECT_EQ(form.windowType(), Qt::Popup);
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -172,4 +174,25 @@ TEST(ApplicationPath, WithoutAUserFolderTheInstallIsReadInPlace)
     const std::string dir = ApplicationDirAsUser(install.dir, blocked.dir + "/file");
     EXPECT_EQ(dir, install.dir + "/");
     EXPECT_EQ(vt::test::ReadFileBytes(dir + "Tubes.ini"), "[Copper]");
+}
+
+TEST(ApplicationPath, SeededCopiesKeepTheInstalledTimeStampsAndAreTheUsersToEdit)
+{
+    // The start-up merge knows an untouched copy by its time stamp; the installed files may be
+    // read-only, the user's copies must not be.
+    const ReadOnlyInstall install({{"Tubes.ini", "[Copper]"}, {"help/Vantrel.htm", "<html>"}});
+    for (const char* f : {"/Tubes.ini", "/help/Vantrel.htm"}) {
+        const struct timespec times[2] = {{1'600'000'000, 123}, {1'600'000'000, 456}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (install.dir + f).c_str(), times, 0), 0);
+        std::filesystem::permissions(install.dir + f, std::filesystem::perms(0444));
+    }
+    const ScratchDir dataHome;
+    const std::string dir = ApplicationDirAsUser(install.dir, dataHome.dir);
+    for (const char* f : {"Tubes.ini", "help/Vantrel.htm"}) {
+        struct stat st{};
+        ASSERT_EQ(::stat((dir + f).c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mtim.tv_sec, 1'600'000'000) << f;
+        EXPECT_EQ(st.st_mtim.tv_nsec, 456) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << f;
+    }
 }

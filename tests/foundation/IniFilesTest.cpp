@@ -1,3 +1,4 @@
+// The INI file classes: typed readers, the key-by-key file, the hashed lists and the memory file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -358,4 +359,46 @@ TEST_F(IniDir, MemIniFileReadsPastAByteOrderMarkAndKeepsIt)
     EXPECT_EQ(ini.ReadString("Data files", "Tubes.ini", ""), "a,b,c");
     ini.UpdateFile();
     EXPECT_EQ(vt::test::ReadFileBytes(file), "\xEF\xBB\xBF[Data files]\r\nTubes.ini=a,b,c\r\n\r\n");
+}
+
+TEST_F(IniDir, LoneCarriageReturnsEndLinesInBothFamilies)
+{
+    const std::string file = Path("Mac.ini");
+    const std::string lone = "[Copper]\rOD=6.35\r\r[Steel]\rOD=10\r";
+    vt::test::WriteFileBytes(file, lone);
+    {
+        TIniFile ini(file);
+        std::vector<std::string> s;
+        ini.ReadSections(s);
+        EXPECT_EQ(s, (std::vector<std::string>{"Copper", "Steel"}));
+        EXPECT_EQ(ini.ReadString("Steel", "OD", ""), "10");
+        ini.WriteString("Steel", "OD", "12");
+        ini.EraseSection("Copper");
+        EXPECT_EQ(vt::test::ReadFileBytes(file), "[Steel]\rOD=12\r");
+    }
+    vt::test::WriteFileBytes(file, lone);
+    TMemIniFile mem(file);
+    std::vector<std::string> s;
+    mem.ReadSections(s);
+    EXPECT_EQ(s, (std::vector<std::string>{"Copper", "Steel"}));
+    EXPECT_EQ(mem.ReadString("Steel", "OD", ""), "10");
+    mem.WriteString("Steel", "ID", "8");
+    mem.UpdateFile();
+    EXPECT_EQ(vt::test::ReadFileBytes(file), "[Copper]\rOD=6.35\r\r[Steel]\rOD=10\rID=8\r\r");
+}
+
+TEST_F(IniDir, IniFileSectionValuesComeFromOneReading)
+{
+    const std::string file = Path("values.ini");
+    vt::test::WriteFileBytes(file, "[S]\r\nk = first \r\nK=second\r\n; note\r\nbare\r\n=nameless\r\nlong=" +
+                                       std::string(3000, 'v') + "\r\n[s]\r\nother=x\r\n");
+    TIniFile ini(file);
+    std::vector<std::string> values{"stale"};
+    ini.ReadSectionValues("s", values);
+    // As ReadSection lists the keys and ReadString reads each: first of a name, trimmed, cut.
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0], "k=first");
+    EXPECT_EQ(values[1], "long=" + std::string(2047, 'v'));
+    ini.ReadSectionValues("  ", values);
+    EXPECT_TRUE(values.empty());
 }

@@ -118,35 +118,47 @@ TEST(GIFRobustness, RefusedBlockLeavesNothingToRender)
 
 TEST(GIFRobustness, MemoryIsBoundedByTheCodedData)
 {
-    // Blocks whose pixels the data cannot fill share one budget of kGIFMaxPixels; blocks whose
-    // data does fill them are limited only by their own size.
+    // The frames of one load share one budget of kGIFMaxLoadPixels, whatever their data: a
+    // file cannot make the load hold more than that, however many frames it has.
     const Bytes empty{0x02, 0x00}; // minimum code size, no data
+    // Sixteen zero bytes decode as valid codes and could stand for 64 K pixels each.
+    const Bytes garbage = Cat({{0x02, 16}, Bytes(16, 0), {0}});
+    enum Data { None, Garbage, Coded };
     struct Case {
         const char* name;
         int blocks, w, h;
-        bool coded; // real data for every pixel
+        Data data;
         const char* error;
         int kept;
     };
     const Case cases[] = {
         // 40 x 64 Mpixel claimed by 12 bytes each: refused at the second block.
-        {"many empty 8000x8000", 40, 8000, 8000, false, "Invalid image dimensions", 1},
+        {"many empty 8000x8000", 40, 8000, 8000, None, "Invalid image dimensions", 1},
         // Small truncated frames stay well inside the budget.
-        {"50 empty 100x100", 50, 100, 100, false, nullptr, 50},
+        {"50 empty 100x100", 50, 100, 100, None, nullptr, 50},
         // Four uniform 4000 x 4000 frames: 64 Mpixel in all, every pixel paid for by data.
-        {"4 coded 4000x4000", 4, 4000, 4000, true, nullptr, 4},
+        {"4 coded 4000x4000", 4, 4000, 4000, Coded, nullptr, 4},
+        // 2000 frames of 256 x 256 (128 Mpixel) from 58 KB: the budget ends at frame 1025.
+        {"2000 garbage 256x256", 2000, 256, 256, Garbage, "Invalid image dimensions",
+         static_cast<int>(kGIFMaxLoadPixels / (256 * 256))},
+        // Five coded frames of 4000 x 4000: the fifth passes the budget.
+        {"5 coded 4000x4000", 5, 4000, 4000, Coded, "Invalid image dimensions", 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes file = Header(c.w, c.h, 1);
         TGIFStream coded;
-        if (c.coded) {
+        if (c.data == Coded) {
             const std::vector<uint8_t> px(static_cast<size_t>(c.w) * c.h, 1);
             TLZWEncoder e;
             e.Compress(coded, 1, 2, px.data(), false, c.h, c.w, {});
         }
-        for (int i = 0; i < c.blocks; ++i)
-            file = Cat({file, Descriptor(c.w, c.h), c.coded ? coded.Bytes() : empty});
+        const Bytes& data = c.data == Coded ? coded.Bytes() : c.data == Garbage ? garbage : empty;
+        for (int i = 0; i < c.blocks; ++i) {
+            const Bytes d = Descriptor(c.w, c.h);
+            file.insert(file.end(), d.begin(), d.end());
+            file.insert(file.end(), data.begin(), data.end());
+        }
         file.push_back(';');
         TGIFImage image;
         WarningLog log;
@@ -159,7 +171,10 @@ TEST(GIFRobustness, MemoryIsBoundedByTheCodedData)
         }
         EXPECT_EQ(error, c.error ? c.error : "");
         EXPECT_EQ(image.Images().Count(), c.kept);
-        if (c.coded) {
+        uint64_t pixels = 0;
+        for (int i = 0; i < image.Images().Count(); ++i) pixels += image.Images()[i].Data().size();
+        EXPECT_LE(pixels, kGIFMaxLoadPixels);
+        if (c.data == Coded) {
             EXPECT_TRUE(log.messages.empty());
             EXPECT_EQ(image.Images()[c.kept - 1].Data().back(), 1);
         }

@@ -774,3 +774,32 @@ TEST(Grid, TabFromTheEditorLeavesTheGridInOneStep)
         EXPECT_EQ(h.events[0].text, "7") << int(c.mods);
     }
 }
+
+// Without cells as tab stops, Tab is the window's: it never walks through the cells, whether
+// another control takes the focus or none does.
+TEST(Grid, WithoutCellTabStopsTabNeverWalksTheCells)
+{
+    struct Case {
+        const char* name;
+        bool otherControl;
+        Qt::KeyboardModifiers mods;
+    };
+    const Case cases[] = {
+        {"Tab to another control", true, Qt::NoModifier},
+        {"Shift+Tab to another control", true, Qt::ShiftModifier},
+        {"Tab with nothing else to go to", false, Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridHost h;
+        if (!c.otherControl) h.other->setFocusPolicy(Qt::NoFocus);
+        h.Show();
+        h.grid->FocusCell(2, 2, true);
+        h.grid->setFocus();
+        h.Key(Qt::Key_Tab, c.mods);
+        gridtest::Settle();
+        EXPECT_EQ(h.grid->Col(), 2);
+        EXPECT_EQ(h.grid->Row(), 2);
+        EXPECT_EQ(h.Focus(), c.otherControl ? h.other : static_cast<QWidget*>(h.grid));
+    }
+}

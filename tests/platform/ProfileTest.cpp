@@ -1,8 +1,16 @@
+// The profile stand-in: reading and writing with the profile rules, and the atomic, locked rewrite.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
@@ -203,6 +211,23 @@ TEST_F(ProfileFile, MalformedLinesNeverBreakReading)
     EXPECT_EQ(ProfileReadString(file, "B", "new", ""), "v");
 }
 
+TEST(ProfileText, LineBreaksOfEveryKind)
+{
+    struct Case {
+        const char* text;
+        std::size_t pos, end, breakLen;
+    } cases[] = {
+        {"", 0, 0, 0},        {"abc", 0, 3, 0},       {"ab\ncd", 0, 2, 1},    {"ab\r\ncd", 0, 2, 2},
+        {"ab\rcd", 0, 2, 1},  {"ab\r", 0, 2, 1},      {"ab\r\r\n", 0, 2, 1}, {"ab\r\r\n", 3, 3, 2},
+        {"\n\r", 0, 0, 1},   {"\n\r", 1, 1, 1},      {"ab\n", 3, 3, 0},      {"a\n\rb", 2, 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::size_t breakLen = 99;
+        EXPECT_EQ(NextLineBreak(c.text, c.pos, breakLen), c.end) << c.text << " @" << c.pos;
+        EXPECT_EQ(breakLen, c.breakLen) << c.text << " @" << c.pos;
+    }
+}
+
 TEST(ProfileText, CaseAndTrimHelpers)
 {
     EXPECT_TRUE(SameTextAscii("Tubes", "tUBES"));
@@ -262,6 +287,8 @@ TEST_F(ProfileFile, NamesThatWouldReadBackDifferentlyAreRefused)
         {"R22", ";Tc"},     // would be a comment
         {"R22", "Tc=1"},    // would be the key "Tc"
         {"R22]x", "Tc"},    // would be the section "R22"
+        {"R22", "T\nc"},    // would be two lines
+        {"R\r22", "Tc"},    // would be two lines
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(ProfileWriteString(file, c.section, c.key, "v")) << c.section << "/" << c.key;
@@ -270,4 +297,211 @@ TEST_F(ProfileFile, NamesThatWouldReadBackDifferentlyAreRefused)
     // Brackets and semicolons inside names are fine.
     ASSERT_TRUE(ProfileWriteString(file, "R[22", "a;b[c]", "v"));
     EXPECT_EQ(ProfileReadString(file, "r[22", "A;B[C]", ""), "v");
+}
+
+namespace {
+
+// Names in the folder, hidden ones included.
+std::set<std::string> Entries(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Runs body in a child process and returns its wait status; the child ends with _exit(0) unless
+// body ends it otherwise.
+template <class F>
+int InChild(F body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+} // namespace
+
+TEST_F(ProfileFile, ALoneCarriageReturnEndsALine)
+{
+    // Old Mac line ends, or a copy whose LFs were lost: every CR is a line end of its own.
+    const char* const lone = "[Copper]\rOD=6.35\r; sizes in mm\r\r[Steel]\rOD=10\r";
+    Put(lone);
+    EXPECT_EQ(ProfileReadSectionNames(file), (std::vector<std::string>{"Copper", "Steel"}));
+    EXPECT_EQ(ProfileReadKeys(file, "steel"), (std::vector<std::string>{"OD"}));
+    EXPECT_EQ(ProfileReadString(file, "Steel", "OD", "<default>"), "10");
+    EXPECT_EQ(ProfileReadString(file, "Copper", "OD", "<default>"), "6.35");
+    struct Case {
+        const char* name;
+        const char* before;
+        std::function<bool()> change;
+        const char* after;
+    } cases[] = {
+        {"update in place", lone, [&] { return ProfileWriteString(file, "Steel", "OD", "12"); },
+         "[Copper]\rOD=6.35\r; sizes in mm\r\r[Steel]\rOD=12\r"},
+        {"key appended to its section with the file's break", lone,
+         [&] { return ProfileWriteString(file, "Copper", "ID", "4.5"); },
+         "[Copper]\rOD=6.35\r; sizes in mm\rID=4.5\r\r[Steel]\rOD=10\r"},
+        {"section appended", lone, [&] { return ProfileWriteString(file, "Brass", "OD", "8"); },
+         "[Copper]\rOD=6.35\r; sizes in mm\r\r[Steel]\rOD=10\r\r[Brass]\rOD=8\r"},
+        {"section erased, the other survives", lone, [&] { return ProfileEraseSection(file, "copper"); },
+         "[Steel]\rOD=10\r"},
+        {"last section erased", lone, [&] { return ProfileEraseSection(file, "Steel"); },
+         "[Copper]\rOD=6.35\r; sizes in mm\r\r"},
+        {"key deleted with its break", lone, [&] { return ProfileDeleteKey(file, "Copper", "od"); },
+         "[Copper]\r; sizes in mm\r\r[Steel]\rOD=10\r"},
+        {"no final break", "[A]\rk=1", [&] { return ProfileWriteString(file, "A", "j", "2"); }, "[A]\rk=1\rj=2\r"},
+        {"a CR before CR LF is a line of its own", "[A]\r\r\nk=1\r\n",
+         [&] { return ProfileWriteString(file, "A", "k", "2"); }, "[A]\r\r\nk=2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.before);
+        ASSERT_TRUE(c.change());
+        EXPECT_EQ(Bytes(), c.after);
+    }
+}
+
+TEST_F(ProfileFile, WriteThroughALinkChainReplacesTheFileAtItsEnd)
+{
+    Put("[A]\nk=1\n");
+    fs::create_directory(dir / "links");
+    const fs::path first = dir / "links" / "first.ini";   // -> ../Data.ini (relative)
+    const fs::path second = dir / "second.ini";           // -> links/first.ini (relative)
+    const fs::path third = dir / "links" / "third.ini";   // -> absolute path of second.ini
+    fs::create_symlink("../Data.ini", first);
+    fs::create_symlink("links/first.ini", second);
+    fs::create_symlink(second, third);
+    ASSERT_TRUE(ProfileWriteString(third.string(), "A", "k", "2"));
+    ASSERT_TRUE(ProfileWriteString(second.string(), "A", "j", "3"));
+    ASSERT_TRUE(WriteFileAtomic(first.string(), Bytes() + "x=4\n"));
+    EXPECT_EQ(Bytes(), "[A]\nk=2\nj=3\nx=4\n");
+    for (const fs::path& link : {first, second, third}) EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"Data.ini", "links", "second.ini"}));
+    EXPECT_EQ(Entries(dir / "links"), (std::set<std::string>{"first.ini", "third.ini"}));
+
+    // A chain that ends nowhere creates the file it names; one that loops writes nothing.
+    fs::create_symlink("links/new.ini", dir / "dangling.ini");
+    ASSERT_TRUE(ProfileWriteString((dir / "dangling.ini").string(), "N", "k", "v"));
+    EXPECT_EQ(vt::test::ReadFileBytes(dir / "links" / "new.ini"), "[N]\r\nk=v\r\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.ini"));
+    fs::create_symlink("loop-b.ini", dir / "loop-a.ini");
+    fs::create_symlink("loop-a.ini", dir / "loop-b.ini");
+    EXPECT_FALSE(ProfileWriteString((dir / "loop-a.ini").string(), "A", "k", "v"));
+    EXPECT_TRUE(fs::is_symlink(dir / "loop-a.ini"));
+}
+
+TEST_F(ProfileFile, WriteKeepsOwnerAndGroup)
+{
+    Put("[A]\nk=1\n");
+    ::chmod(file.c_str(), 0640);
+    // A file of another account, edited by root: its owner must still be able to write it.
+    if (::chown(file.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "giving a file another owner needs root; this process cannot";
+    struct Case {
+        const char* name;
+        std::function<bool()> change;
+    } cases[] = {
+        {"key written", [&] { return ProfileWriteString(file, "A", "k", "2"); }},
+        {"key deleted", [&] { return ProfileDeleteKey(file, "A", "k"); }},
+        {"section erased", [&] { return ProfileEraseSection(file, "A"); }},
+        {"whole file", [&] { return WriteFileAtomic(file, "[B]\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.change());
+        struct stat st{};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+}
+
+TEST_F(ProfileFile, TwoProcessesWritingAtOnceLoseNoUpdate)
+{
+    Put("[Shared]\r\n");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    constexpr int kKeys = 200;
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            // Both start together once the parent lets them go.
+            (void)!::read(go[0], &c, 1);
+            bool ok = true;
+            for (int i = 0; i < kKeys; ++i)
+                ok = ProfileWriteString(file, "Shared", "p" + std::to_string(p) + "-" + std::to_string(i),
+                                        std::to_string(i * 7 + p)) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]); // end of file: both readers return at once
+    for (const pid_t pid : children) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::vector<std::string> keys = ProfileReadKeys(file, "Shared");
+    EXPECT_EQ(keys.size(), 2u * kKeys);
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_EQ(ProfileReadString(file, "Shared", "p" + std::to_string(p) + "-" + std::to_string(i), ""),
+                      std::to_string(i * 7 + p))
+                << p << "/" << i;
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"Data.ini"});
+}
+
+TEST_F(ProfileFile, AProcessDyingMidWriteLeavesNoTemporaryFile)
+{
+    Put(kSample);
+    // The child may write no file beyond 64 KiB: the write of 1 MiB kills it half way, as a
+    // crash or a power cut would.
+    const int status = InChild([&] {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        WriteFileAtomic(file, std::string(1024 * 1024, 'x'));
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not stopped mid-write";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(Bytes(), kSample);
+    // Where the file system makes files without a name, nothing was ever visible; elsewhere the
+    // next write removes what the dead writer left.
+    const int probe = ::open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe >= 0) {
+        ::close(probe);
+        EXPECT_EQ(Entries(dir), std::set<std::string>{"Data.ini"});
+    }
+    ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "1"));
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"Data.ini"});
+}
+
+TEST_F(ProfileFile, StaleTemporaryFilesOfOursAreRemovedAndNothingElse)
+{
+    Put(kSample);
+    const std::set<std::string> others = {
+        ".Data.ini.backup",       // a user's own file
+        ".Data.ini.tmp-abc",      // not our pattern: too short
+        ".Data.ini.tmp-abcdefg",  // too long
+        ".Data.ini.tmp-ab!def",   // not a letter or digit
+        ".Other.ini.tmp-Ab12Cd",  // another data file's
+    };
+    for (const std::string& name : others) vt::test::WriteFileBytes(dir / name, "keep");
+    vt::test::WriteFileBytes(dir / ".Data.ini.tmp-Ab12Cd", "[half");
+    vt::test::WriteFileBytes(dir / ".Data.ini.tmp-000000", "");
+    ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "1"));
+    std::set<std::string> expected = others;
+    expected.insert("Data.ini");
+    EXPECT_EQ(Entries(dir), expected);
+    for (const std::string& name : others) EXPECT_EQ(vt::test::ReadFileBytes(dir / name), "keep") << name;
 }

@@ -1,0 +1,166 @@
+// The editor's line store on a 10 MB INI file of 200 000 CR LF lines: loading it from disk,
+// saving it (atomically), the longest expanded line, and a line inserted at the top.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "editor/CodeEditTextBuffer.h"
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr int kLines = 200000;
+
+// Tube-database-like text: a section every 25 lines, keys with lists of sizes, a few tabs.
+const std::string& IniText()
+{
+    static const std::string text = [] {
+        std::string t;
+        t.reserve(11 * 1024 * 1024);
+        char line[128];
+        for (int i = 0; i < kLines; ++i) {
+            if (i % 25 == 0) {
+                std::snprintf(line, sizeof line, "[Tube set %06d copper ACR hard drawn, metric sizes]", i / 25);
+            } else if (i % 25 == 24) {
+                std::snprintf(line, sizeof line, ";\tcomment %06d: wall thickness from the maker's table", i);
+            } else {
+                std::snprintf(line, sizeof line, "Key%06d=1/4,3/8,1/2,5/8,3/4,7/8,1-1/8,1-3/8,1-5/8", i);
+            }
+            t += line;
+            t += "\r\n";
+        }
+        return t;
+    }();
+    return text;
+}
+
+const std::string& Folder()
+{
+    static const std::string dir = [] {
+        std::string d = (std::filesystem::temp_directory_path() / "vt-bench-editor-XXXXXX").string();
+        if (!mkdtemp(d.data())) std::abort();
+        static std::string toRemove;
+        toRemove = d;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(toRemove, ec);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+const std::string& IniFile()
+{
+    static const std::string file = [] {
+        const std::string f = Folder() + "/Tubes.ini";
+        if (!platform::WriteFileAtomic(f, IniText())) std::abort();
+        return f;
+    }();
+    return file;
+}
+
+void Describe(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(IniText().size()));
+    state.counters["lines"] = kLines;
+}
+
+} // namespace
+
+// Open the file: read from disk, split into lines, widths measured on the way.
+static void BM_LoadFromFile10MB(benchmark::State& state)
+{
+    const std::string& file = IniFile();
+    for (auto _ : state) {
+        TCodeEditStringList list;
+        list.LoadFromFile(file);
+        benchmark::DoNotOptimize(list.Count());
+    }
+    Describe(state);
+}
+BENCHMARK(BM_LoadFromFile10MB)->Unit(benchmark::kMillisecond);
+
+// Loading again into a store that holds the file: the old lines are released first.
+static void BM_ReloadFromFile10MB(benchmark::State& state)
+{
+    const std::string& file = IniFile();
+    TCodeEditStringList list;
+    list.LoadFromFile(file);
+    for (auto _ : state) {
+        list.LoadFromFile(file);
+        benchmark::DoNotOptimize(list.Count());
+    }
+    Describe(state);
+}
+BENCHMARK(BM_ReloadFromFile10MB)->Unit(benchmark::kMillisecond);
+
+// Save to disk: build the bytes, write a temporary file, flush it to the disk, rename.
+static void BM_SaveToFile10MB(benchmark::State& state)
+{
+    TCodeEditStringList list;
+    list.LoadFromFile(IniFile());
+    const std::string target = Folder() + "/Saved.ini";
+    for (auto _ : state) list.SaveToFile(target);
+    Describe(state);
+}
+BENCHMARK(BM_SaveToFile10MB)->Unit(benchmark::kMillisecond);
+
+// The bytes of a save without the disk.
+static void BM_SaveToBytes10MB(benchmark::State& state)
+{
+    TCodeEditStringList list;
+    list.LoadFromFile(IniFile());
+    for (auto _ : state) benchmark::DoNotOptimize(list.SaveToBytes());
+    Describe(state);
+}
+BENCHMARK(BM_SaveToBytes10MB)->Unit(benchmark::kMillisecond);
+
+// After an edit the longest line is found again from the cached widths of all lines.
+static void BM_MaxExpandedLengthAfterEdit(benchmark::State& state)
+{
+    TCodeEditStringList list;
+    list.LoadFromFile(IniFile());
+    const std::string line = list.Get(kLines / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.Put(kLines / 2, line); // forgets the longest line
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(list.MaxExpandedLength());
+    }
+}
+BENCHMARK(BM_MaxExpandedLengthAfterEdit)->Unit(benchmark::kMillisecond);
+
+// After a change of tab width every line is measured again from its text.
+static void BM_MaxExpandedLengthAfterTabWidth(benchmark::State& state)
+{
+    TCodeEditStringList list;
+    list.LoadFromFile(IniFile());
+    int width = 8;
+    for (auto _ : state) {
+        state.PauseTiming();
+        width = width == 8 ? 4 : 8;
+        list.SetTabWidth(width);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(list.MaxExpandedLength());
+    }
+}
+BENCHMARK(BM_MaxExpandedLengthAfterTabWidth)->Unit(benchmark::kMillisecond);
+
+// Enter at the top of the file: one line in, the 200 000 records below move once.
+static void BM_InsertLineAtTop(benchmark::State& state)
+{
+    TCodeEditStringList list;
+    list.LoadFromFile(IniFile());
+    for (auto _ : state) {
+        list.InsertEmptyLines(0, 1);
+        list.DeleteLineRange(0, 1);
+    }
+}
+BENCHMARK(BM_InsertLineAtTop)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

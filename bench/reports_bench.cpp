@@ -1,0 +1,156 @@
+// The graphic report of the worked example: layout (DoReport, one page), the preview from the
+// Report command to its first painted page, and the GIF export of a three-page report.
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/AppMain.h"
+#include "app/Main.h"
+#include "foundation/MvApplicationPath.h"
+#include "platform/Dialogs.h"
+#include "platform/Printing.h"
+#include "platform/Seams.h"
+#include "reports/MvReports.h"
+#include "reports/MvStdReport.h"
+#include "reports/MvfReport.h"
+
+namespace {
+
+std::filesystem::path g_root;
+
+void PrepareFolders()
+{
+    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+    if (!mkdtemp(templ.data())) std::abort();
+    g_root = templ;
+    for (const char* sub : {"home", "config", "data", "bin"}) std::filesystem::create_directories(g_root / sub);
+    for (const char* f : {"Tubes.ini", "letterhead.txt", "reportlogo.gif"})
+        std::filesystem::copy_file(std::filesystem::path(VT_DATA_DIR) / f, g_root / "bin" / f);
+    setenv("HOME", (g_root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+// The program with the worked example solved; the report set up as the Report command does.
+struct Program {
+    Program()
+    {
+        SetApplicationDir((g_root / "bin").string());
+        SetSharedDataDir(VT_DATA_DIR);
+        platform::SetMessageHandler([](const platform::MessageRequest&) { return platform::mrOK; });
+        platform::SetPrinterInstalledOverride(false);
+        InitialiseUnits();
+        windows = std::make_unique<TApplicationWindows>();
+        windows->MainForm->show();
+        if (!QTest::qWaitForWindowExposed(windows->MainForm.get())) std::abort();
+        windows->MainForm->ActionSolveExecute();
+    }
+    ~Program()
+    {
+        FreePreviewForm();
+        windows->MainForm->close();
+    }
+    void InitReport(TReportBodyProc body)
+    {
+        TMainForm& form = *windows->MainForm;
+        StdReport().InitReport(body ? body : [&form] { form.ReportBody(); }, {"Morvane Vantrel"}, {"Cold store 3"}, true);
+        StdReport().LoadLetterhead((g_root / "bin/letterhead.txt").string(), (g_root / "bin/reportlogo.gif").string(),
+                                   false, 4, 4, "", "");
+    }
+    std::unique_ptr<TApplicationWindows> windows;
+};
+
+void BM_DoReport(benchmark::State& state)
+{
+    Program program;
+    program.InitReport({});
+    TPreviewForm& preview = PreviewForm();
+    preview.OnLayoutIn();
+    for (auto _ : state) preview.DoReport();
+    if (preview.PageCount != 1) state.SkipWithError("not one page");
+}
+BENCHMARK(BM_DoReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The start-up's share: the report layout read from the settings store.
+void BM_LoadReportLayout(benchmark::State& state)
+{
+    Program program;
+    program.windows->MainForm->close(); // writes a full "Report" section to read back
+    for (auto _ : state) LoadReportLayout();
+}
+BENCHMARK(BM_LoadReportLayout)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Watches for the page image's first paint.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void BM_PreviewFirstPaint(benchmark::State& state)
+{
+    Program program;
+    for (auto _ : state) {
+        // From the command to the painted page, the preview window made afresh as on its first use.
+        FreePreviewForm();
+        program.InitReport({});
+        TPreviewForm& preview = PreviewForm();
+        PaintWatch watch;
+        preview.RepImage->installEventFilter(&watch);
+        preview.show();
+        while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.PauseTiming();
+        preview.close();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GIFExport3Pages(benchmark::State& state)
+{
+    Program program;
+    TMainForm& form = *program.windows->MainForm;
+    // The worked example's body three times over.
+    program.InitReport([&form] {
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0) PreviewForm().NewPage();
+            form.ReportBody();
+        }
+    });
+    TPreviewForm& preview = PreviewForm();
+    preview.OnLayoutIn();
+    preview.DoReport();
+    if (preview.PageCount != 3) state.SkipWithError("not three pages");
+    const std::string file = (g_root / "Report.gif").string();
+    platform::SetFileDialogHandler([file](const platform::FileDialogRequest&) { return file; });
+    for (auto _ : state) preview.GIFBtnClick();
+    state.counters["pages"] = preview.PageCount;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+BENCHMARK(BM_GIFExport3Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareFolders();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+    return 0;
+}

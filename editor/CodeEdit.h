@@ -1,0 +1,787 @@
+#pragma once
+// The editor control's headless core TCustomCodeEdit: its whole state, construction and properties,
+// update lock and status changes, positions, caret, selection and scrolling, painting onto any
+// QPainter, and (in their own sections) commands, editing, undo replay, input, options and
+// plug-ins. The Qt widget TCodeEdit (editor/CodeEditView.h) derives from it and answers the host
+// hooks; tests derive a small class that records them.
+//
+// Sections of the class (each engineer declares only inside their own):
+//   state ........................ fields of the data model (shared; add fields in your section)
+//   construction and properties .. CodeEdit.cpp
+//   host hooks ................... what the core asks of its window (widget / test host)
+//   positions and scrolling ...... CodeEditPositions.cpp
+//   painting ..................... CodeEditPaint.cpp
+//   commands ..................... CodeEditCommands.cpp
+//   editing ...................... CodeEditEditing.cpp
+//   undo replay .................. CodeEditUndoReplay.cpp
+//   input ........................ CodeEditInput.cpp
+//   mouse ........................ CodeEditMouse.cpp
+//   options and bookmarks ........ CodeEditOptions.cpp
+//   plug-ins ..................... CodeEditPlugins.cpp
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/CodeEditHighlighter.h"
+#include "editor/CodeEditKeyCmds.h"
+#include "editor/CodeEditMiscClasses.h"
+#include "editor/CodeEditMiscProcs.h"
+#include "editor/CodeEditTextBuffer.h"
+#include "editor/CodeEditTextDrawer.h"
+#include "editor/CodeEditTypes.h"
+#include "editor/CodeEditWordWrap.h"
+
+class QPainter;
+class TCustomCodeEdit;
+
+// ---------------------------------------------------------------------------------------------
+// Enumerations and sets
+// ---------------------------------------------------------------------------------------------
+
+// Options: bit i for the i-th value.
+enum TCodeEditorOption : uint8_t {
+    eoAltSetsColumnMode,      // 0
+    eoAutoIndent,             // 1
+    eoAutoSizeMaxScrollWidth, // 2
+    eoDisableScrollArrows,    // 3
+    eoDragDropEditing,        // 4
+    eoDropFiles,              // 5
+    eoEnhanceHomeKey,         // 6
+    eoEnhanceEndKey,          // 7
+    eoGroupUndo,              // 8
+    eoHalfPageScroll,         // 9
+    eoHideShowScrollbars,     // 10
+    eoKeepCaretX,             // 11
+    eoNoCaret,                // 12
+    eoNoSelection,            // 13
+    eoRightMouseMovesCursor,  // 14
+    eoScrollByOneLess,        // 15
+    eoScrollHintFollows,      // 16
+    eoScrollPastEof,          // 17
+    eoScrollPastEol,          // 18
+    eoShowScrollHint,         // 19
+    eoShowSpecialChars,       // 20
+    eoSmartTabDelete,         // 21
+    eoSmartTabs,              // 22
+    eoSpecialLineDefaultFg,   // 23
+    eoTabIndent,              // 24
+    eoTabsToSpaces,           // 25
+    eoTrimTrailingSpaces,     // 26
+};
+using TCodeEditorOptions = TSet<TCodeEditorOption, uint32_t>;
+
+// eoAutoIndent, eoDragDropEditing, eoEnhanceEndKey, eoGroupUndo, eoScrollPastEol,
+// eoShowScrollHint, eoSmartTabDelete, eoSmartTabs, eoTabsToSpaces.
+inline constexpr uint32_t kCodeEditDefaultOptionBits = 0x026C0192u;
+inline constexpr TCodeEditorOptions CodeEditDefaultOptions()
+{
+    return TCodeEditorOptions::FromBits(kCodeEditDefaultOptionBits);
+}
+
+// Status changes: scAll 1, scCaretX 2, scCaretY 4, scLeftChar 8, scTopLine 16, scInsertMode 32,
+// scModified 64, scSelection 128, scReadOnly 256.
+enum TCodeStatusChange : uint8_t {
+    scAll, scCaretX, scCaretY, scLeftChar, scTopLine, scInsertMode, scModified, scSelection, scReadOnly
+};
+using TCodeStatusChanges = TSet<TCodeStatusChange, uint16_t>;
+
+// State flags: CaretMoved 1, ScrollBarsStale 2, LinesChanging 4, IgnoreNextChar 8, CaretShown 16,
+// DoubleClicked 32, GutterClickPending 64, DragPending 128, GutterDragging 256.
+enum class TCodeStateFlag : uint8_t {
+    CaretMoved,         // caret must be repositioned when the lock ends
+    ScrollBarsStale,    // scroll bars must be updated when the lock ends
+    LinesChanging,      // between the line store's changing and changed notices
+    IgnoreNextChar,     // a key became a command: drop its character
+    CaretShown,
+    DoubleClicked,
+    GutterClickPending,
+    DragPending,        // a left press on the selection may start a drag
+    GutterDragging,
+};
+using TCodeStateFlags = TSet<TCodeStateFlag, uint16_t>;
+
+enum TCodeEditCaretType : uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
+enum TScrollHintFormat : uint8_t { shfTopLineOnly, shfTopToBottom };
+enum TCodeReplaceAction : uint8_t { raCancel, raSkip, raReplace, raReplaceAll };
+enum TTransientType : uint8_t { ttBefore, ttAfter };
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+enum TBorderStyle : uint8_t { bsNone, bsSingle };
+enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
+
+// Scroll-bar requests of the window (the codes of the scroll messages).
+enum TScrollCode : uint8_t {
+    SB_LINEUP = 0, SB_LINELEFT = 0,
+    SB_LINEDOWN = 1, SB_LINERIGHT = 1,
+    SB_PAGEUP = 2, SB_PAGELEFT = 2,
+    SB_PAGEDOWN = 3, SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6, SB_LEFT = 6,
+    SB_BOTTOM = 7, SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
+};
+
+// The largest scroll-bar range; longer ranges are scaled onto it.
+inline constexpr int MAX_SCROLL = 32767;
+// One notch of the mouse wheel.
+inline constexpr int WHEEL_DELTA = 120;
+
+// What one scroll bar shows (the scroll information handed to the window).
+struct TCodeScrollBarInfo {
+    int Min = 0;
+    int Max = 0;
+    int Page = 0;
+    int Pos = 0;
+    bool Visible = true;
+    // Disable rather than hide when nothing can scroll (unless eoHideShowScrollbars).
+    bool DisableNoScroll = true;
+    bool EnableLow = true;  // up or left arrow
+    bool EnableHigh = true; // down or right arrow
+    friend bool operator==(const TCodeScrollBarInfo&, const TCodeScrollBarInfo&) = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Marks: a glyph in the gutter on a line; bookmarks are marks numbered 0..9. The data here is
+// what painting needs; placing, clearing and the setters' repaints are with the options.
+// ---------------------------------------------------------------------------------------------
+
+class TCodeEditMark : public TObject {
+public:
+    explicit TCodeEditMark(TCustomCodeEdit* AOwner = nullptr) : FEdit(AOwner) {}
+
+    int Line() const { return FLine; }
+    virtual void SetLine(int Value) { FLine = Value; }
+    int Char() const { return FChar; }
+    void SetChar(int Value) { FChar = Value; }
+    int ImageIndex() const { return FImage; }
+    virtual void SetImageIndex(int Value) { FImage = Value; }
+    // The owning editor; null once the mark is not in that editor's mark list.
+    TCustomCodeEdit* Edit() const;
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool Value) { FVisible = Value; }
+    bool InternalImage() const { return FInternalImage; }
+    virtual void SetInternalImage(bool Value) { FInternalImage = Value; }
+    int BookmarkNumber() const { return FBookmarkNum; }
+    void SetBookmarkNumber(int Value) { FBookmarkNum = Value; }
+    bool IsBookmark() const { return FBookmarkNum >= 0; }
+
+protected:
+    int FLine = 0;
+    int FChar = 0;
+    int FImage = 0;
+    TCustomCodeEdit* FEdit;
+    bool FVisible = false;
+    bool FInternalImage = false;
+    int FBookmarkNum = -1;
+};
+
+// Marks of one editor, owned by the list. Every change fires OnChange.
+class TCodeEditMarkList : public TObject {
+public:
+    explicit TCodeEditMarkList(TCustomCodeEdit* AOwner) : FEdit(AOwner) {}
+    TCodeEditMarkList(const TCodeEditMarkList&) = delete;
+    TCodeEditMarkList& operator=(const TCodeEditMarkList&) = delete;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TCodeEditMark* Items(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
+    TCodeEditMark* operator[](int Index) const { return Items(Index); }
+    bool Contains(const TCodeEditMark* Mark) const;
+    // Takes ownership; returns the index.
+    int Add(std::unique_ptr<TCodeEditMark> Item);
+    // Deletes (frees) the mark at Index.
+    void Delete(int Index);
+    // Takes the mark out of the list without freeing it; nullptr when it is not there.
+    std::unique_ptr<TCodeEditMark> Extract(TCodeEditMark* Item);
+    void Clear();
+    TCustomCodeEdit* Edit() const { return FEdit; }
+
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+    TCustomCodeEdit* FEdit;
+    std::vector<std::unique_ptr<TCodeEditMark>> FItems;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Plug-ins as the control sees them (their management is with the plug-in units)
+// ---------------------------------------------------------------------------------------------
+
+// A paint-and-line plug-in: told after painting and after lines are inserted or deleted.
+class TCodeEditPlugin : public TObject {
+public:
+    virtual void AfterPaint(QPainter& ACanvas, const QRect& AClip, int FirstLine, int LastLine) = 0;
+    virtual void LinesInserted(int FirstLine, int Count) = 0;
+    virtual void LinesDeleted(int FirstLine, int Count) = 0;
+};
+
+// A hooked command handler: called before and after the control executes a command.
+using THookedCommandEvent = std::function<void(TObject* Sender, bool AfterProcessing, bool& Handled,
+                                               TCodeEditorCommand& Command, char& AChar, void* Data,
+                                               void* HandlerData)>;
+struct THookedCommandHandlerEntry {
+    // Identity of the handler (object and code), so that it can be removed again.
+    TMethod<void(TObject*, bool, bool&, TCodeEditorCommand&, char&, void*, void*)> Event;
+    void* Data = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Event types
+// ---------------------------------------------------------------------------------------------
+
+using TStatusChangeEvent = std::function<void(TObject* Sender, TCodeStatusChanges Changes)>;
+using TPaintEvent = std::function<void(TObject* Sender, QPainter& ACanvas)>;
+using TPaintTransient = std::function<void(TObject* Sender, QPainter& Canvas, TTransientType TransientType)>;
+using TSpecialLineColorsEvent =
+    std::function<void(TObject* Sender, int Line, bool& Special, TColor& FG, TColor& BG)>;
+using TGutterGetTextEvent = std::function<void(TObject* Sender, int aLine, std::string& aText)>;
+using TGutterPaintEvent = std::function<void(TObject* Sender, int aLine, int X, int Y)>;
+using TGutterClickEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, int X, int Y, int Line, TCodeEditMark* Mark)>;
+using TScrollEvent = std::function<void(TObject* Sender, TScrollBarKind ScrollBar)>;
+using TMouseCursorEvent =
+    std::function<void(TObject* Sender, const TBufferCoord& aLineCharPos, Qt::CursorShape& aCursor)>;
+using TDropFilesEvent =
+    std::function<void(TObject* Sender, int X, int Y, const std::vector<std::string>& AFiles)>;
+using TPlaceMarkEvent = std::function<void(TObject* Sender, TCodeEditMark*& Mark)>;
+using TProcessCommandEvent =
+    std::function<void(TObject* Sender, TCodeEditorCommand& Command, char& AChar, void* Data)>;
+using TReplaceTextEvent = std::function<void(TObject* Sender, const std::string& ASearch,
+                                             const std::string& AReplace, int Line, int Column,
+                                             TCodeReplaceAction& Action)>;
+using TContextHelpEvent = std::function<void(TObject* Sender, const std::string& word)>;
+
+// ---------------------------------------------------------------------------------------------
+// The control
+// ---------------------------------------------------------------------------------------------
+
+class TCustomCodeEdit : public TObject, public ICodeWordWrapHost {
+protected:
+    // A token of a highlighted line: bytes [Start, Start + Length) with their attribute.
+    struct TTokenRun {
+        int Start;
+        int Length;
+        TCodeHighlighterAttributes* Attr;
+    };
+    // One very long line's token runs and column checkpoints, kept until the text, the tab
+    // width or the highlighter changes (CodeEditPaint.cpp).
+    struct TLongLineCache {
+        int Line = 0;
+        uint64_t Revision = 0;
+        std::vector<TTokenRun> Runs;
+        // (byte index, 0-based display column before it) every few kilobytes.
+        std::vector<std::pair<int, int64_t>> Checkpoints;
+        // The highlighter's state at the end of the line (with a highlighter).
+        TCodeRangeState EndRange = 0;
+    };
+    // Lines longer than this keep their token runs and column checkpoints in the cache.
+    static constexpr std::size_t kLongLine = 64 * 1024;
+
+public:
+    // =========================================================================================
+    // Construction and properties (CodeEdit.cpp)
+    // =========================================================================================
+    TCustomCodeEdit();
+    ~TCustomCodeEdit() override;
+    TCustomCodeEdit(const TCustomCodeEdit&) = delete;
+    TCustomCodeEdit& operator=(const TCustomCodeEdit&) = delete;
+
+    // Line store (the shared one when the buffer is shared).
+    TCodeEditStringList& Lines() override { return *FLines; }
+    const TCodeEditStringList& Lines() const { return *FLines; }
+    // Copies the given lines into the line store.
+    void SetLines(const TCodeEditStringList& Value);
+    void SetLines(const std::vector<std::string>& Value);
+    TCodeEditUndoList& UndoList() { return *FUndoList; }
+    TCodeEditUndoList& RedoList() { return *FRedoList; }
+
+    const TFont& Font() const { return FFont; }
+    // A proportional font is replaced by a fixed-pitch copy (name, size, style and colour kept).
+    void SetFont(const TFont& Value);
+    // The control's background colour (clWindow).
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value);
+
+    TColor ActiveLineColor() const { return FActiveLineColor; }
+    void SetActiveLineColor(TColor Value);
+    TCodeBookMarkOpt& BookMarkOptions() { return *FBookMarkOptions; }
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    int ExtraLineSpacing() const { return FExtraLineSpacing; }
+    void SetExtraLineSpacing(int Value);
+    TCodeGutter& Gutter() { return *FGutter; }
+    const TCodeGutter& Gutter() const { return *FGutter; }
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool Value);
+    TCodeCustomHighlighter* Highlighter() const override { return FHighlighter; }
+    // Hooks the highlighter's attribute changes and destruction; rescans and repaints.
+    void SetHighlighter(TCodeCustomHighlighter* Value);
+    TCodeEditCaretType InsertCaret() const { return FInsertCaret; }
+    void SetInsertCaret(TCodeEditCaretType Value);
+    bool InsertMode() const { return FInsertMode; }
+    void SetInsertMode(bool Value);
+    TCodeEditKeyStrokes& Keystrokes() { return *FKeystrokes; }
+    TCodeEditKbdHandler& KbdHandler() { return *FKbdHandler; }
+    int MaxScrollWidth() const { return FMaxScrollWidth; }
+    // Clamped to 1 .. 2147483646; with eoScrollPastEol the scroll bars follow.
+    void SetMaxScrollWidth(int Value);
+    TCodeEditorOptions Options() const { return FOptions; }
+    // Re-clamps caret, TopLine and LeftChar by the new rules; repaints or updates the bars as needed.
+    void SetOptions(TCodeEditorOptions Value);
+    TCodeEditCaretType OverwriteCaret() const { return FOverwriteCaret; }
+    void SetOverwriteCaret(TCodeEditCaretType Value);
+    bool ReadOnly() const { return GetReadOnly(); }
+    // Stores and reports scReadOnly.
+    virtual void SetReadOnly(bool Value);
+    int RightEdge() const { return FRightEdge; }
+    void SetRightEdge(int Value);
+    TColor RightEdgeColor() const { return FRightEdgeColor; }
+    TColor ScrollHintColor() const { return FScrollHintColor; }
+    void SetScrollHintColor(TColor Value) { FScrollHintColor = Value; }
+    TScrollHintFormat ScrollHintFormat() const { return FScrollHintFormat; }
+    void SetScrollHintFormat(TScrollHintFormat Value) { FScrollHintFormat = Value; }
+    TScrollStyle ScrollBars() const { return FScrollBars; }
+    void SetScrollBars(TScrollStyle Value);
+    TCodeEditSearchCustom* SearchEngine() const { return FSearchEngine; }
+    TCodeSelectedColor& SelectedColor() { return *FSelectedColor; }
+    int TabWidth() const { return FTabWidth; }
+    // Clamped to 1 .. 256; passed to the line store; repaints.
+    void SetTabWidth(int Value);
+    bool WantReturns() const { return FWantReturns; }
+    bool WantTabs() const { return FWantTabs; }
+    // True exactly while a word-wrap plug-in is held.
+    bool WordWrap() const { return FWordWrapPlugin != nullptr; }
+    void SetWordWrap(bool Value);
+    TCodeGlyph& WordWrapGlyph() { return *FWordWrapGlyph; }
+    TCodeEditMarkList& Marks() { return *FMarkList; }
+    TCodeEditMark* BookMark(int Index) const;
+    bool ShowCaretUnfocused() const { return FShowCaretUnfocused; }
+    void SetShowCaretUnfocused(bool Value);
+
+    // Text of the caret line: empty when CaretY is outside 1 .. line count (writing there does nothing).
+    std::string LineText() const;
+    void SetLineText(std::string_view Value);
+    // The line store's whole text (window text).
+    std::string Text() const;
+
+    int CharWidth() const { return FCharWidth; }
+    int LineHeight() const { return FLineHeight; }
+    int CharsInWindow() const override { return FCharsInWindow; }
+    int LinesInWindow() const { return FLinesInWindow; }
+    int GutterWidth() const { return FGutterWidth; }
+    int TextOffset() const { return FTextOffset; }
+    int PaintLock() const { return FPaintLock; }
+    TCodeStateFlags StateFlags() const { return FStateFlags; }
+    TCodeStatusChanges PendingStatusChanges() const { return FStatusChanges; }
+    TheTextDrawer& TextDrawer() { return *FTextDrawer; }
+
+    // Update lock: scroll bars, caret and status reports wait until the outermost unlock.
+    void IncPaintLock();
+    void DecPaintLock();
+    // Adds to the pending changes and reports them when not locked.
+    void StatusChanged(TCodeStatusChanges AChanges);
+
+    // Highlighter range states. ScanFrom rewrites the range of line Index (0-based) and of the
+    // following lines until a line's end state is unchanged; returns the last line rewritten.
+    // Ranges are kept lazily: lines from RangesValidThrough() on are scanned when first needed.
+    int ScanFrom(int Index);
+    // Marks every range unknown; they are scanned again as they are needed.
+    void ScanRanges();
+    // Makes the range states of lines 0 .. LastIndex valid (scanning from the watermark).
+    void EnsureRangesScanned(int LastIndex);
+    int RangesValidThrough() const { return FRangesValidThrough; }
+
+    // Measures the character cell over the styles in use (virtual so that a test can inject sizes).
+    virtual void RecalcCharExtent();
+    // Re-measures the gutter (digit count, width).
+    void GutterChanged();
+    void SetGutterWidth(int Value);
+
+    // Text helpers of the editing commands.
+    std::string TrimTrailingSpaces(std::string_view S) const;
+    int LeftSpaces(std::string_view S, bool ExpandTabs = false) const;
+    std::string GetLeftSpacing(int CharCount, bool WantTabs) const;
+
+    // -- Published events
+    TNotifyEvent OnChange;
+    TPlaceMarkEvent OnClearBookmark;
+    TProcessCommandEvent OnCommandProcessed;
+    TContextHelpEvent OnContextHelp;
+    TDropFilesEvent OnDropFiles;
+    TGutterClickEvent OnGutterClick;
+    TGutterGetTextEvent OnGutterGetText;
+    TGutterPaintEvent OnGutterPaint;
+    TMouseCursorEvent OnMouseCursor;
+    TPaintEvent OnPaint;
+    TPlaceMarkEvent OnPlaceBookmark;
+    TProcessCommandEvent OnProcessCommand;
+    TProcessCommandEvent OnProcessUserCommand;
+    TReplaceTextEvent OnReplaceText;
+    TScrollEvent OnScroll;
+    TSpecialLineColorsEvent OnSpecialLineColors;
+    TStatusChangeEvent OnStatusChange;
+    TPaintTransient OnPaintTransient;
+
+protected:
+    virtual void DoChange();
+    virtual bool GetReadOnly() const { return FReadOnly; }
+    virtual void LinesChanged(TObject* Sender);
+    virtual void DoOnStatusChange(TCodeStatusChanges Changes);
+    virtual void SetDefaultKeystrokes();
+    // Font change notice: character extent, then the window metrics.
+    void FontChanged();
+    // A highlighter attribute (or the whole highlighter) changed.
+    void HighlighterAttrChanged(TObject* Sender);
+    void HighlighterFreed(TObject* Sender);
+    // Line-store notices.
+    void LinesChanging(TObject* Sender);
+    void ListCleared(TObject* Sender);
+    void ListDeleted(TObject* Sender, int Index, int Count);
+    void ListInserted(TObject* Sender, int Index, int Count);
+    void ListReplaced(TObject* Sender, int Index, int Count);
+    void HookLines(TCodeEditStringList& List);
+    void UnhookLines(TCodeEditStringList& List);
+    // Highlights one line starting from the previous line's stored end state; returns the end state.
+    TCodeRangeState HighlightLineRange(int Index);
+    // The eoAutoSizeMaxScrollWidth rule for line Index (0-based).
+    void AutoSizeMaxScrollWidthFor(int Index);
+    // Returns to the own line store and undo lists when the buffer is shared.
+    void UnHookTextBuffer();
+    // An undo or redo list added a record. A stand-in until the editing commands keep the
+    // modified state and the redo list (it moves to CodeEditEditing.cpp with them).
+    virtual void UndoRedoAdded(TObject* Sender);
+
+public:
+    // =========================================================================================
+    // Host hooks: what the core asks of its window. The widget overrides them; the defaults do
+    // nothing (a core without a window). Tests override them to record.
+    // =========================================================================================
+
+    // Whether the window exists (metrics, invalidation and the caret need one).
+    virtual bool HandleAllocated() const { return false; }
+    virtual bool Visible() const { return true; }
+    virtual int ClientWidth() const { return 0; }
+    virtual int ClientHeight() const { return 0; }
+    QRect ClientRect() const { return QRect(0, 0, ClientWidth(), ClientHeight()); }
+    virtual bool Focused() const { return false; }
+    // Design-time behaviour is not needed by the program.
+    bool Designing() const { return false; }
+
+protected:
+    // Moves the pixels of Area by (DX, DY) and repaints the uncovered strip; the default repaints Area.
+    virtual void HostScrollWindow(int DX, int DY, const QRect& Area);
+    // Paint pending invalid areas at once.
+    virtual void HostUpdate() {}
+    virtual void HostSetScrollBar(TScrollBarKind, const TCodeScrollBarInfo&) {}
+    // Caret: created with a size, moved, shown and hidden; the widget paints and blinks it.
+    virtual void HostCreateCaret(int /*Width*/, int /*Height*/) {}
+    virtual void HostDestroyCaret() {}
+    virtual void HostSetCaretPos(int /*X*/, int /*Y*/) {}
+    virtual void HostShowCaret() {}
+    virtual void HostHideCaret() {}
+    // Input-method composition window at a client point.
+    virtual void HostSetImePos(int /*X*/, int /*Y*/) {}
+    // Scroll hint: its size for a text (at most 200 pixels wide), shown at a client point.
+    virtual QSize HostScrollHintSize(const std::string& Text) const;
+    virtual void HostShowScrollHint(const std::string& /*Text*/, TColor /*Color*/, const QRect& /*ClientRect*/) {}
+    virtual void HostHideScrollHint() {}
+    // System metrics: wheel scroll lines (-1 = a page per notch) and the vertical arrow height.
+    virtual int HostWheelScrollLines() const { return 3; }
+    virtual int HostScrollArrowHeight() const { return 16; }
+    // Auto-scroll timer of mouse selection (interval in ms).
+    virtual void HostStartScrollTimer(int /*Interval*/) {}
+    virtual void HostStopScrollTimer() {}
+    virtual void HostSetCursor(Qt::CursorShape) {}
+
+public:
+    // =========================================================================================
+    // Positions, caret, selection and scrolling (CodeEditPositions.cpp)
+    // =========================================================================================
+
+    // -- Conversions
+    TDisplayCoord BufferToDisplayPos(const TBufferCoord& p) const;
+    TBufferCoord DisplayToBufferPos(const TDisplayCoord& p) const;
+    int LineToRow(int aLine) const;
+    int RowToLine(int aRow) const;
+    int DisplayLineCount() const;
+    TDisplayCoord PixelsToRowColumn(int aX, int aY) const;
+    TDisplayCoord PixelsToNearestRowColumn(int aX, int aY) const;
+    QPoint RowColumnToPixels(const TDisplayCoord& RowCol) const;
+    // Pixel x of display column c.
+    int ColumnToX(int Column) const { return (Column - 1) * FCharWidth + FTextOffset; }
+
+    // -- Caret
+    int CaretX() const { return FCaretX; }
+    int CaretY() const { return FCaretY; }
+    TBufferCoord CaretXY() const { return BufferCoord(FCaretX, FCaretY); }
+    void SetCaretX(int Value);
+    void SetCaretY(int Value);
+    int LastCaretX() const { return FLastCaretX; }
+    bool CaretAtEOL() const { return FCaretAtEOL; }
+    TDisplayCoord DisplayXY() const;
+    int DisplayX() const;
+    int DisplayY() const;
+    void SetInternalDisplayXY(const TDisplayCoord& aPos);
+    void ComputeCaret(int X, int Y);
+    void UpdateLastCaretX();
+    bool CaretInView() const;
+    void InitializeCaret();
+    void UpdateCaret();
+    void ShowCaret();
+    void HideCaret();
+    void EnsureCursorPosVisible();
+    void EnsureCursorPosVisibleEx(bool ForceToMiddle);
+    QRect CaretRect() const;
+
+    // -- Selection
+    // Read ordered (BlockBegin the earlier end); written through SetBlockBegin/SetBlockEnd.
+    TBufferCoord BlockBegin() const;
+    TBufferCoord BlockEnd() const;
+    void SetBlockBegin(TBufferCoord Value);
+    void SetBlockEnd(TBufferCoord Value);
+    // The stored anchor and moving end, as written.
+    TBufferCoord RawBlockBegin() const { return FBlockBegin; }
+    TBufferCoord RawBlockEnd() const { return FBlockEnd; }
+    bool SelAvail() const;
+    bool SelTabBlock() const;
+    bool SelTabLine() const;
+    std::string SelText() const;
+    // Character offset of the selection's start in Text() (lines joined by CR LF, 0-based) and
+    // the selection's length counted the same way.
+    int SelStart() const;
+    void SetSelStart(int Value);
+    int SelLength() const;
+    void SetSelLength(int Value);
+    // 0-based character offset of a position in Text() and back.
+    int RowColToCharIndex(const TBufferCoord& RowCol) const;
+    TBufferCoord CharIndexToRowCol(int Index) const;
+    void SelectAll();
+    void SetCaretAndSelection(const TBufferCoord& ptCaret, const TBufferCoord& ptBefore, const TBufferCoord& ptAfter);
+    TCodeSelectionMode SelectionMode() const { return FSelectionMode; }
+    void SetSelectionMode(TCodeSelectionMode Value);
+    TCodeSelectionMode ActiveSelectionMode() const { return FActiveSelectionMode; }
+    void SetActiveSelectionMode(TCodeSelectionMode Value);
+    bool IsPointInSelection(const TBufferCoord& Value) const;
+
+    // -- Scrolling
+    int TopLine() const { return FTopLine; }
+    void SetTopLine(int Value);
+    int LeftChar() const { return FLeftChar; }
+    void SetLeftChar(int Value);
+    bool IsScrolling() const { return FIsScrolling; }
+    void UpdateScrollBars();
+    // Window metrics after a resize (False) or a font change (True).
+    void SizeOrFontChanged(bool bFont);
+    // The window was resized.
+    void WMSize() { SizeOrFontChanged(false); }
+    void WMHScroll(TScrollCode Code, int ThumbPos);
+    void WMVScroll(TScrollCode Code, int ThumbPos);
+    void WMMouseWheel(int Delta, TShiftState Shift);
+    // The text of the scroll hint for the current TopLine.
+    std::string ScrollHintText() const;
+    // Display columns of the widest line (tab-expanded), at least 0.
+    int MaxLineWidth() const;
+
+    virtual void InternalCaretXY(const TBufferCoord& Value);
+    virtual void SetCaretXY(const TBufferCoord& Value);
+    virtual void SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value);
+
+protected:
+    void ShowScrollHint(int TrackPos, int RangeMax);
+    // 1-based char of display column Column in line Line (no word wrap), and the reverse.
+    int ColumnToCharIndex(int Line, int Column) const;
+    int CharIndexToDisplayColumn(int Line, int Char) const;
+
+public:
+    // =========================================================================================
+    // Painting (CodeEditPaint.cpp)
+    // =========================================================================================
+
+    // Paints the area Clip of the client rectangle onto Canvas (the widget's paint event).
+    void Paint(QPainter& Canvas, const QRect& Clip);
+    virtual void InvalidateRect(const QRect& aRect, bool aErase = false);
+    void Invalidate();
+    void InvalidateLines(int FirstLine, int LastLine);
+    void InvalidateGutterLines(int FirstLine, int LastLine);
+    void InvalidateGutter() { InvalidateGutterLines(-1, -1); }
+    void InvalidateLine(int Line);
+    void InvalidateSelection();
+    void InvalidateGutterLine(int aLine) { InvalidateGutterLines(aLine, aLine); }
+    // The background of a line (active line, highlighter white space, control colour).
+    TColor EditorBackground(int Line) const;
+
+protected:
+    virtual void PaintGutter(QPainter& Canvas, const QRect& AClip, int aFirstRow, int aLastRow);
+    virtual void PaintTextLines(QPainter& Canvas, QRect AClip, int aFirstRow, int aLastRow, int FirstCol, int LastCol);
+    virtual void DoOnPaint(QPainter& Canvas);
+    virtual void DoOnPaintTransientEx(TTransientType TransientType, bool Lock);
+    virtual void DoOnPaintTransient(TTransientType TransientType);
+    virtual bool DoOnSpecialLineColors(int Line, TColor& Foreground, TColor& Background);
+    // Token runs of a line (1-based) from its stored start state; neighbours with one attribute merged.
+    void HighlightTokens(int Line, std::vector<TTokenRun>& Tokens);
+    // Line painting: every row of Line within the painted rows, and one row of it.
+    void PaintLine(QPainter& Canvas, const QRect& AClip, int Line, int aFirstRow, int aLastRow, int FirstCol,
+                   int LastCol, bool SelShown, const TDisplayCoord& SelStart, const TDisplayCoord& SelEnd,
+                   int RightEdgeX);
+    void PaintRow(QPainter& Canvas, const QRect& AClip, int Line, int Row, int64_t RowOffset, int RowLength,
+                  bool LastRowOfLine, int FirstCol, int LastCol, bool Current, bool Special, TColor ColFG,
+                  TColor ColBG, TColor SelFG, TColor SelBG, bool SelShown, const TDisplayCoord& SelStart,
+                  const TDisplayCoord& SelEnd, const std::vector<TTokenRun>* Tokens,
+                  const TLongLineCache* Cache);
+    const TLongLineCache& LongLineCache(int Line);
+
+public:
+    // =========================================================================================
+    // Commands (CodeEditCommands.cpp)
+    // =========================================================================================
+
+    // =========================================================================================
+    // Editing (CodeEditEditing.cpp)
+    // =========================================================================================
+
+    // =========================================================================================
+    // Undo replay (CodeEditUndoReplay.cpp)
+    // =========================================================================================
+
+    // =========================================================================================
+    // Input: keyboard, focus, IME, edit-control methods, clipboard (CodeEditInput.cpp)
+    // =========================================================================================
+
+    // =========================================================================================
+    // Mouse, word selection, drag and drop (CodeEditMouse.cpp)
+    // =========================================================================================
+
+    // =========================================================================================
+    // Options, property setters, marks and bookmarks (CodeEditOptions.cpp)
+    // =========================================================================================
+
+    // =========================================================================================
+    // Plug-ins and hooked command handlers (CodeEditPlugins.cpp)
+    // =========================================================================================
+
+protected:
+    // =========================================================================================
+    // State of the control, in the order of its data model
+    // =========================================================================================
+    bool FShowCaretUnfocused = false;
+    TBufferCoord FBlockBegin{1, 1};
+    TBufferCoord FBlockEnd{1, 1};
+    int FCaretX = 1;
+    int FLastCaretX = 1;
+    int FCaretY = 1;
+    int FCharsInWindow = 0;
+    int FCharWidth = 0;
+    TFont FInternalFont;
+    int FImeCount = 0;
+    bool FMBCSStepAside = false;
+    bool FInsertMode = true;
+    TCodeEditStringList* FLines = nullptr;
+    std::unique_ptr<TCodeEditStringList> FOwnLines;
+    std::unique_ptr<TCodeEditUndoList> FOwnUndoList;
+    std::unique_ptr<TCodeEditUndoList> FOwnRedoList;
+    int FLinesInWindow = 0;
+    int FLeftChar = 1;
+    int FMaxScrollWidth = 1024;
+    int FPaintLock = 0;
+    bool FReadOnly = false;
+    int FRightEdge = 80;
+    TColor FRightEdgeColor = clSilver;
+    TColor FScrollHintColor = clInfoBk;
+    TScrollHintFormat FScrollHintFormat = shfTopLineOnly;
+    TScrollStyle FScrollBars = ssBoth;
+    int FLineHeight = 0;
+    int FTextOffset = 0;
+    int FTopLine = 1;
+    TCodeCustomHighlighter* FHighlighter = nullptr;
+    std::unique_ptr<TCodeSelectedColor> FSelectedColor;
+    TColor FActiveLineColor = clNone;
+    TCodeEditUndoList* FUndoList = nullptr;
+    TCodeEditUndoList* FRedoList = nullptr;
+    TCodeEditMark* FBookMarks[10] = {};
+    int FMouseDownX = 0;
+    int FMouseDownY = 0;
+    std::unique_ptr<TCodeBookMarkOpt> FBookMarkOptions;
+    TBorderStyle FBorderStyle = bsSingle;
+    bool FHideSelection = false;
+    int FWheelAccumulator = 0;
+    TCodeEditCaretType FOverwriteCaret = ctBlock;
+    TCodeEditCaretType FInsertCaret = ctVerticalLine;
+    QPoint FCaretOffset{0, 0};
+    std::unique_ptr<TCodeEditKeyStrokes> FKeystrokes;
+    std::unique_ptr<TCodeEditMarkList> FMarkList;
+    int FExtraLineSpacing = 0;
+    TCodeSelectionMode FSelectionMode = smNormal;
+    TCodeSelectionMode FActiveSelectionMode = smNormal;
+    bool FWantReturns = true;
+    bool FWantTabs = false;
+    std::unique_ptr<TCodeWordWrapPlugin> FWordWrapPlugin;
+    std::unique_ptr<TCodeGlyph> FWordWrapGlyph;
+    // Cleared when read back as a position that is not at a row start (see DisplayXY).
+    mutable bool FCaretAtEOL = false;
+    std::unique_ptr<TCodeGutter> FGutter;
+    int FTabWidth = 8;
+    std::unique_ptr<TheTextDrawer> FTextDrawer;
+    QRect FPendingRect;
+    TCodeStateFlags FStateFlags;
+    TCodeEditorOptions FOptions = CodeEditDefaultOptions();
+    TCodeStatusChanges FStatusChanges;
+    TCodeEditSearchCustom* FSearchEngine = nullptr;
+    std::unique_ptr<TCodeEditKbdHandler> FKbdHandler;
+    // Controls that take the focus instead of the editor (opaque to the core).
+    std::vector<void*> FFocusList;
+    // Created on first registration.
+    std::unique_ptr<std::vector<TCodeEditPlugin*>> FPlugins;
+    std::unique_ptr<std::vector<THookedCommandHandlerEntry>> FHookedCommandHandlers;
+    // Auto-scroll timer of a mouse selection: enabled flag and interval (the host runs it).
+    bool FScrollTimerEnabled = false;
+    int FScrollTimerInterval = 100;
+    int FScrollDeltaX = 0;
+    int FScrollDeltaY = 0;
+    bool FShowSpecialChars = false;
+    int FPaintTransientLock = 0;
+    bool FIsScrolling = false;
+    // The shared buffer's own handlers, kept while this editor shares it.
+    struct TSavedBufferHandlers {
+        TNotifyEvent OnChange, OnChanging, OnCleared;
+        TStringListChangeEvent OnDeleted, OnInserted, OnReplaced;
+        TNotifyEvent OnUndoAdded, OnRedoAdded;
+    } FSavedHandlers;
+    TCustomCodeEdit* FChainedEditor = nullptr;
+    int FGutterWidth = 0;
+    std::unique_ptr<TCodeInternalImage> FInternalImages;
+
+    // Beyond the data model: the control's font and colour, the range watermark (ranges of
+    // lines 0 .. FRangesValidThrough - 1 are valid), the edit revision (keys the long-line
+    // cache) and the painter in use during Paint.
+    TFont FFont;
+    TColor FColor = clWindow;
+    int FRangesValidThrough = 0;
+    uint64_t FRevision = 0;
+    QPainter* FPaintCanvas = nullptr;
+    // Caret geometry as last created and placed.
+    QSize FCaretSize;
+    bool FScrollHintShown = false;
+
+    // The last few long lines painted or scanned, the newest last.
+    std::vector<std::unique_ptr<TLongLineCache>> FLongLines;
+    bool FScanningRanges = false;
+    class TRangeScan;
+    // Scratch buffers of painting (kept to avoid allocations per row).
+    std::vector<TTokenRun> FTokenScratch;
+    std::string FCellScratch;
+    std::vector<int64_t> FColScratch;
+
+    // -- Commands state (commands engineer)
+
+    // -- Input state (input engineer)
+
+    // -- Options and plug-ins state (issue 19)
+
+    friend class TCodeEditMark;
+};

@@ -1,1 +1,0 @@
-// Placeholder until the first editor unit lands; remove it then.

@@ -1,0 +1,177 @@
+// The print target over a QPrinter.
+#include "editor/CodeEditQtPrintTarget.h"
+
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
+
+#include "editor/CodeEditPrint.h"
+#include "platform/Printing.h"
+
+namespace {
+
+QColor PenQColor(TColor c)
+{
+    const QColor q = ColorToQColor(c);
+    return q.isValid() ? q : QColor(Qt::black);
+}
+
+QColor BrushQColor(TColor c)
+{
+    const QColor q = ColorToQColor(c);
+    return q.isValid() ? q : QColor(Qt::white);
+}
+
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+TCodeQtPrintTarget::TCodeQtPrintTarget(QPrinter& Printer) : FPrinter(Printer)
+{
+    FFixedPage = !platform::PrinterInstalled();
+    if (FFixedPage) UseFixedPage();
+}
+
+TCodeQtPrintTarget::~TCodeQtPrintTarget()
+{
+    if (FPainter.isActive()) FPainter.end();
+}
+
+void TCodeQtPrintTarget::UseFixedPage()
+{
+    const TCodePrinterMetrics m = TCodeEditPrinterInfo::FallbackMetrics();
+    FPrinter.setResolution(m.XDpi);
+    FPrinter.setPageSize(QPageSize(QPageSize::A4));
+    FPrinter.setPageOrientation(QPageLayout::Portrait);
+    FPrinter.setFullPage(true);
+}
+
+std::optional<TCodePrinterMetrics> TCodeQtPrintTarget::PrinterMetrics()
+{
+    if (FFixedPage) return std::nullopt;
+    const int res = FPrinter.resolution();
+    const QPageLayout layout = FPrinter.pageLayout();
+    const QRect full = layout.fullRectPixels(res);
+    const QRect paint = FPrinter.fullPage() ? full : layout.paintRectPixels(res);
+    TCodePrinterMetrics m;
+    m.PhysicalWidth = full.width();
+    m.PhysicalHeight = full.height();
+    m.PrintableWidth = paint.width();
+    m.PrintableHeight = paint.height();
+    m.LeftOffset = paint.x();
+    m.TopOffset = paint.y();
+    m.XDpi = res;
+    m.YDpi = res;
+    return m;
+}
+
+bool TCodeQtPrintTarget::BeginDoc(const std::string& title)
+{
+    FPrinter.setDocName(QString::fromStdString(title));
+    if (FFixedPage) UseFixedPage();
+    if (!FPainter.begin(&FPrinter)) return false;
+    if (FFixedPage) {
+        // The engine measures from the printable area, which starts inside the paper edge.
+        const TCodePrinterMetrics m = TCodeEditPrinterInfo::FallbackMetrics();
+        FPainter.translate(m.LeftOffset, m.TopOffset);
+    }
+    return true;
+}
+
+bool TCodeQtPrintTarget::NewPage() { return FPainter.isActive() && FPrinter.newPage(); }
+
+void TCodeQtPrintTarget::EndDoc()
+{
+    if (FPainter.isActive()) FPainter.end();
+}
+
+void TCodeQtPrintTarget::Abort()
+{
+    FPrinter.abort();
+    if (FPainter.isActive()) FPainter.end();
+}
+
+void TCodeQtPrintTarget::SetPen(TColor color, bool solid)
+{
+    FPenColor = color;
+    FPenSolid = solid;
+}
+
+void TCodeQtPrintTarget::SetBrush(TColor color, bool solid)
+{
+    FBrushColor = color;
+    FBrushSolid = solid;
+}
+
+TCodeTextMetrics TCodeQtPrintTarget::TextMetrics()
+{
+    const QFontMetrics fm(FFont, &FPrinter);
+    TCodeTextMetrics m;
+    m.Ascent = fm.ascent();
+    m.Descent = fm.descent();
+    m.Height = fm.height();
+    m.ExternalLeading = std::max(0, fm.leading());
+    m.AveCharWidth = fm.averageCharWidth();
+    return m;
+}
+
+int TCodeQtPrintTarget::TextWidth(std::string_view text)
+{
+    return QFontMetrics(FFont, &FPrinter).horizontalAdvance(Latin1(text));
+}
+
+void TCodeQtPrintTarget::FillRect(const QRect& rect)
+{
+    if (FBrushSolid && FPainter.isActive()) FPainter.fillRect(rect, BrushQColor(FBrushColor));
+}
+
+void TCodeQtPrintTarget::Rectangle(const QRect& rect)
+{
+    if (!FPainter.isActive()) return;
+    FPainter.save();
+    FPainter.setPen(FPenSolid ? QPen(PenQColor(FPenColor), 1) : QPen(Qt::NoPen));
+    FPainter.setBrush(FBrushSolid ? QBrush(BrushQColor(FBrushColor)) : QBrush(Qt::NoBrush));
+    FPainter.drawRect(rect);
+    FPainter.restore();
+}
+
+void TCodeQtPrintTarget::Line(int x1, int y1, int x2, int y2)
+{
+    if (!FPainter.isActive() || !FPenSolid) return;
+    FPainter.save();
+    FPainter.setPen(QPen(PenQColor(FPenColor), 1));
+    FPainter.drawLine(x1, y1, x2, y2);
+    FPainter.restore();
+}
+
+void TCodeQtPrintTarget::TextOut(int x, int y, std::string_view text, const TCodeTextOut& how)
+{
+    if (!FPainter.isActive() || text.empty()) return;
+    const QString s = Latin1(text);
+    FPainter.save();
+    FPainter.setFont(FFont);
+    const QFontMetrics fm(FFont, &FPrinter);
+    const int top = how.Baseline ? y - fm.ascent() : y;
+    const int baseline = top + fm.ascent();
+    const int n = static_cast<int>(s.size());
+    const int natural = fm.horizontalAdvance(s);
+    const int width = how.CellWidth > 0 ? how.CellWidth * n : natural;
+    if (how.Clip) FPainter.setClipRect(*how.Clip);
+    if (how.Opaque && FBrushSolid) FPainter.fillRect(QRect(x, top, width, fm.height()), BrushQColor(FBrushColor));
+    FPainter.setPen(PenQColor(FFont.Color));
+    if (how.CellWidth <= 0 || natural == width) {
+        // One run keeps words whole in the output (a fixed-pitch font at its own advance).
+        FPainter.drawText(QPoint(x, baseline), s);
+    } else {
+        for (int i = 0; i < n; ++i) FPainter.drawText(QPoint(x + i * how.CellWidth, baseline), QString(s[i]));
+    }
+    FPainter.restore();
+}
+
+bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer)
+{
+    if (!platform::PrepareOutput(Printer, Print.DocTitle.empty() ? Print.Title : Print.DocTitle)) return false;
+    TCodeQtPrintTarget target(Printer);
+    Print.Print(target);
+    return true;
+}

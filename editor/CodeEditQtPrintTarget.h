@@ -1,0 +1,59 @@
+#pragma once
+// The print target over a QPrinter: the editor's print engine draws on printer pages (or a PDF
+// file). Without a print queue the pages are the fixed A4 page at 300 dpi.
+#include <QPainter>
+#include <QPrinter>
+
+#include "editor/CodeEditPrintTarget.h"
+
+class TCodeEditPrint;
+
+class TCodeQtPrintTarget : public TCodePrintTarget {
+public:
+    // Without an installed printer, Printer is set to the fixed page (A4, 300 dpi, the fixed
+    // unprintable edges), so that what the engine lays out is what lands on the paper or PDF.
+    explicit TCodeQtPrintTarget(QPrinter& Printer);
+    ~TCodeQtPrintTarget() override;
+    TCodeQtPrintTarget(const TCodeQtPrintTarget&) = delete;
+    TCodeQtPrintTarget& operator=(const TCodeQtPrintTarget&) = delete;
+
+    std::optional<TCodePrinterMetrics> PrinterMetrics() override;
+    bool BeginDoc(const std::string& title) override;
+    bool NewPage() override;
+    void EndDoc() override;
+    void Abort() override;
+
+    void SetFont(const TFont& font) override { FFont = font; }
+    TFont Font() const override { return FFont; }
+    void SetPen(TColor color, bool solid) override;
+    TColor PenColor() const override { return FPenColor; }
+    bool PenSolid() const override { return FPenSolid; }
+    void SetBrush(TColor color, bool solid) override;
+    TColor BrushColor() const override { return FBrushColor; }
+    bool BrushSolid() const override { return FBrushSolid; }
+
+    TCodeTextMetrics TextMetrics() override;
+    int TextWidth(std::string_view text) override;
+
+    void FillRect(const QRect& rect) override;
+    void Rectangle(const QRect& rect) override;
+    void Line(int x1, int y1, int x2, int y2) override;
+    void TextOut(int x, int y, std::string_view text, const TCodeTextOut& how) override;
+
+private:
+    void UseFixedPage();
+
+    QPrinter& FPrinter;
+    QPainter FPainter;
+    bool FFixedPage = false;
+    TFont FFont;
+    TColor FPenColor = clBlack;
+    bool FPenSolid = true;
+    TColor FBrushColor = clWhite;
+    bool FBrushSolid = true;
+};
+
+// The print command: readies Printer for the job (with no print queue the user picks a PDF
+// file) and prints every page of Print. False when the user cancelled. Errors of the device
+// raise as the engine raises them.
+bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer);

@@ -1,0 +1,339 @@
+// The text report window.
+#include "reports/MvReporter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "foundation/MvRegistryTools.h"
+#include "foundation/MvRegistryToolsQt.h"
+#include "platform/Dialogs.h"
+#include "platform/Printing.h"
+#include "platform/Seams.h"
+#include "reports/MapiControl.h"
+
+namespace {
+
+const char* const kReady = "Ready";
+
+// Colours are stored as 0x00BBGGRR.
+int ColorValue(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+QColor ColorFromValue(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+QList<QTextOption::Tab> TabsFor(const std::vector<int>& stops, double dpi)
+{
+    QList<QTextOption::Tab> tabs;
+    for (int pt : stops) tabs.append(QTextOption::Tab(pt * dpi / 72.0, QTextOption::LeftTab));
+    return tabs;
+}
+
+// Every paragraph of `doc` gets the stops, converted for a device of `dpi` dots per inch.
+void SetParagraphTabs(QTextDocument& doc, const std::vector<int>& stops, double dpi)
+{
+    QTextBlockFormat format;
+    format.setTabPositions(TabsFor(stops, dpi));
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format);
+}
+
+} // namespace
+
+TReportForm::TReportForm(QWidget* parent) : QDialog(parent, Qt::Tool)
+{
+    setObjectName("ReportForm");
+    setWindowTitle("Report");
+    setSizeGripEnabled(false);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setAutoFillBackground(true);
+    auto button = [this](const char* name, const char* caption, const char* hint, void (TReportForm::*click)()) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(name);
+        b->setText(caption);
+        if (*hint) b->setToolTip(hint);
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        ToolBar1->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+        return b;
+    };
+    ButtonPrint = button("ButtonPrint", "&Print", "Send report to printer", &TReportForm::ButtonPrintClick);
+    ButtonCopy = button("ButtonCopy", "C&opy", "Copy report to  Windows clipboard", &TReportForm::ButtonCopyClick);
+    ButtonEMail = button("ButtonEMail", "&Email", "Send as EMail", &TReportForm::ButtonEMailClick);
+    ButtonSetup = button("ButtonSetup", "&Setup", "Printer setup", &TReportForm::ButtonSetupClick);
+    ButtonFont = button("ButtonFont", "&Font", "Set report font", &TReportForm::ButtonFontClick);
+    ButtonClose = button("ButtonClose", "&Close", "", &TReportForm::ButtonCloseClick);
+
+    TabPanel = new QWidget(this);
+    TabPanel->setObjectName("TabPanel");
+    TabPanel->setFixedWidth(12);
+    TabPanel->setAutoFillBackground(true);
+    TabPanel->setBackgroundRole(QPalette::Base);
+
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName("RichEdit1");
+    RichEdit1->setFrameShape(QFrame::NoFrame);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setAcceptRichText(false);
+    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+    RichEdit1->setFont(QFont("Verdana", 8));
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(true);
+    FStatusPanel = new QLabel(kReady, StatusBar1);
+    FStatusPanel->setObjectName("StatusPanel");
+    StatusBar1->addWidget(FStatusPanel, 1);
+
+    auto* text = new QHBoxLayout;
+    text->setContentsMargins(0, 0, 0, 0);
+    text->setSpacing(0);
+    text->addWidget(TabPanel);
+    text->addWidget(RichEdit1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
+    layout->addLayout(text, 1);
+    layout->addWidget(StatusBar1);
+
+    MapiControl1 = new TMapiControl(this);
+    MapiControl1->setObjectName("MapiControl1");
+    MapiControl1->ShowDialog = true;
+    // A failed send would otherwise pass unnoticed: the sender reports only through its events.
+    MapiControl1->OnMapiError = [this](TMapiControl*, int code) {
+        platform::ShowMessage(MapiErrorText(code), Title.toStdString());
+    };
+
+    resize(397, 437);
+    FormCreate();
+}
+
+TReportForm::~TReportForm() = default;
+
+void TReportForm::FormCreate()
+{
+    QFont font = RichEdit1->font();
+    QColor color = RichEdit1->palette().color(QPalette::Text);
+    try {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        const std::string section = objectName().toStdString();
+        // A window with nothing stored keeps the place the platform gives it.
+        if (!ini.ReadString(section, "Left", "").empty()) LoadFormPlacement(*this, false, true);
+        const int size = ini.ReadInteger(section, "FontSize", font.pointSize());
+        if (size > 0 && size < 1000) font.setPointSize(size);
+        const int colour = ini.ReadInteger(section, "FontColor", ColorValue(color));
+        // Only plain colour values: anything else is not a colour this window wrote.
+        if (colour >= 0 && colour <= 0xFFFFFF) color = ColorFromValue(colour);
+        FFontCharset = ini.ReadInteger(section, "FontCharset", FFontCharset);
+        const std::string name = ini.ReadString(section, "FontName", font.family().toStdString());
+        if (!name.empty()) font.setFamily(QString::fromStdString(name));
+    } catch (const std::exception&) {
+        // An unreadable store leaves the defaults.
+    }
+    RichEdit1->setFont(font);
+    SetFontColor(color);
+    SetTabStops({90, 155});
+    Title = QCoreApplication::applicationName();
+}
+
+void TReportForm::SetFontColor(const QColor& color)
+{
+    FFontColor = color;
+    QPalette pal = RichEdit1->palette();
+    pal.setColor(QPalette::Text, color);
+    RichEdit1->setPalette(pal);
+}
+
+bool TReportForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    else if (e->type() == QEvent::WindowDeactivate) FormDeactivate();
+    return QDialog::event(e);
+}
+
+void TReportForm::FormActivate() { SetStatus(kReady); }
+
+void TReportForm::FormDeactivate()
+{
+    // Kept at every deactivation; a store that cannot be written is reported when the window
+    // closes, not here, where a message box would deactivate the window again.
+    try {
+        SaveFormSettings();
+    } catch (const std::exception&) {
+    }
+}
+
+void TReportForm::hideEvent(QHideEvent* e)
+{
+    QDialog::hideEvent(e);
+    // Closing deactivates the window too; the platform does not always say so.
+    try {
+        SaveFormSettings();
+    } catch (const std::exception& ex) {
+        platform::ShowMessage(ex.what(), Title.toStdString());
+    }
+}
+
+void TReportForm::SaveFormSettings()
+{
+    SaveFormPlacement(*this);
+    TRegistryIniFile ini(GetAppRegistryKey());
+    const std::string section = objectName().toStdString();
+    const QFont font = RichEdit1->font();
+    ini.WriteInteger(section, "FontSize", font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF()));
+    ini.WriteInteger(section, "FontColor", ColorValue(FFontColor));
+    ini.WriteInteger(section, "FontCharSet", FFontCharset);
+    ini.WriteString(section, "FontName", font.family().toStdString());
+}
+
+void TReportForm::SetStatus(const QString& text) { FStatusPanel->setText(text); }
+
+QString TReportForm::Status() const { return FStatusPanel->text(); }
+
+void TReportForm::ClearReport()
+{
+    RichEdit1->document()->clear();
+    FLineCount = 0;
+    ApplyTabStops();
+}
+
+void TReportForm::AddLine(const QString& S)
+{
+    QTextCursor cursor(RichEdit1->document());
+    cursor.movePosition(QTextCursor::End);
+    QString text = S;
+    text.replace("\r\n", "\n").replace('\r', '\n');
+    for (const QString& line : text.split('\n')) {
+        // A new paragraph copies the format of the one before it, tab stops included.
+        if (FLineCount++ > 0) cursor.insertBlock();
+        cursor.insertText(line);
+    }
+}
+
+void TReportForm::SetTabStops(const std::vector<int>& Stops)
+{
+    FTabStops = Stops;
+    ApplyTabStops();
+}
+
+void TReportForm::ApplyTabStops()
+{
+    // Tab stops belong to the paragraphs, as in a rich edit: every line takes them, and new
+    // lines take them from the format they are added with.
+    SetParagraphTabs(*RichEdit1->document(), FTabStops, RichEdit1->logicalDpiX());
+}
+
+QString TReportForm::ReportText() const { return RichEdit1->toPlainText(); }
+
+QRect TReportForm::PageRect(QPaintDevice& device) const
+{
+    const QFontMetrics fm(RichEdit1->font(), &device);
+    return QRect(QPoint(fm.horizontalAdvance("XXXXXXXXXX"), 6 * fm.height()),
+                 QPoint(device.width() - 1, device.height() - 1));
+}
+
+QPrinter& TReportForm::Printer()
+{
+    if (!FPrinter) FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *FPrinter;
+}
+
+bool TReportForm::PrintOn(QPrinter& printer)
+{
+    const QRect area = PageRect(printer);
+    if (area.width() <= 0 || area.height() <= 0) return false;
+    // A copy laid out in the printer's pixels. The tab stops stay in screen pixels: the layout
+    // scales them to the device it lays out for, as it does the font.
+    std::unique_ptr<QTextDocument> doc(RichEdit1->document()->clone());
+    doc->documentLayout()->setPaintDevice(&printer);
+    doc->setDefaultFont(RichEdit1->font());
+    doc->setDocumentMargin(0);
+    doc->setPageSize(QSizeF(area.width(), area.height()));
+
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, FFontColor);
+    const int pages = std::max(1, doc->pageCount());
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0 && !printer.newPage()) {
+            painter.end();
+            return false;
+        }
+        painter.save();
+        painter.translate(area.left(), area.top() - page * area.height());
+        const QRectF band(0, page * area.height(), area.width(), area.height());
+        painter.setClipRect(band);
+        // Lines are laid out whole on one page; the first line of the next page begins on this
+        // page's bottom edge and must not be drawn here too.
+        context.clip = band.adjusted(0, 0, 0, -1);
+        doc->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+void TReportForm::ButtonPrintClick()
+{
+    SetStatus("Printing report");
+    QPrinter& printer = Printer();
+    if (platform::PrepareOutput(printer, Title.toStdString()) && !PrintOn(printer))
+        platform::ShowMessage("Printer error.", Title.toStdString());
+    SetStatus(kReady);
+}
+
+void TReportForm::ButtonCopyClick()
+{
+    QGuiApplication::clipboard()->setText(ReportText());
+    SetStatus("Copied to Clipboard...");
+}
+
+void TReportForm::ButtonEMailClick()
+{
+    MapiControl1->ShowDialog = true;
+    MapiControl1->Recipients.clear();
+    MapiControl1->Subject = Title;
+    MapiControl1->Body = ReportText();
+    MapiControl1->AttachedFiles.clear();
+    MapiControl1->SendMail();
+}
+
+void TReportForm::ButtonSetupClick()
+{
+    SetStatus("Set up printer");
+    platform::ShowPrintDialog(Printer());
+    SetStatus(kReady);
+}
+
+void TReportForm::ButtonFontClick()
+{
+    SetStatus("Select suitable font for report");
+    QFont font = RichEdit1->font();
+    QColor color = FFontColor;
+    if (platform::ChooseFont(font, &color, "Font")) {
+        RichEdit1->setFont(font);
+        SetFontColor(color);
+    }
+    SetStatus(kReady);
+}
+
+void TReportForm::ButtonCloseClick() { close(); }

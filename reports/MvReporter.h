@@ -1,0 +1,92 @@
+#pragma once
+// The text report window: a plain, tab-aligned report that the user prints, copies, sends as the
+// text of an e-mail, and shows in a font of his choice that the settings keep between runs.
+#include <QColor>
+#include <QDialog>
+#include <QRect>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPaintDevice;
+class QPrinter;
+class QStatusBar;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class TMapiControl;
+
+class TReportForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TReportForm(QWidget* parent = nullptr);
+    ~TReportForm() override;
+
+    // Removes all lines (the tab stops stay).
+    void ClearReport();
+    // Appends S as one line; line breaks inside S start further lines.
+    void AddLine(const QString& S);
+    // Tab stops in points, converted to pixels of the device that shows or prints the text.
+    void SetTabStops(const std::vector<int>& Stops);
+    const std::vector<int>& TabStops() const { return FTabStops; }
+
+    // The whole text, lines joined with line breaks.
+    QString ReportText() const;
+    QString Status() const;
+    QColor FontColor() const { return FFontColor; }
+    int FontCharset() const { return FFontCharset; }
+
+    // Where the text goes on a page of `device`: ten "X" of the report font from the left, six
+    // of its lines from the top, up to the page's right and bottom edges (device pixels).
+    QRect PageRect(QPaintDevice& device) const;
+    // Prints the text on `printer`, paginated within PageRect; false when the printer failed.
+    bool PrintOn(QPrinter& printer);
+    // The printer that printing and the set-up dialog use (made on first use).
+    QPrinter& Printer();
+
+    // Components.
+    QToolBar* ToolBar1;
+    QToolButton* ButtonPrint;
+    QToolButton* ButtonCopy;
+    QToolButton* ButtonEMail;
+    QToolButton* ButtonSetup;
+    QToolButton* ButtonFont;
+    QToolButton* ButtonClose;
+    QStatusBar* StatusBar1;
+    QWidget* TabPanel;
+    QTextEdit* RichEdit1;
+    TMapiControl* MapiControl1;
+
+    // The application's title: print job title and e-mail subject.
+    QString Title;
+
+    // Event handlers.
+    void ButtonPrintClick();
+    void ButtonCopyClick();
+    void ButtonEMailClick();
+    void ButtonSetupClick();
+    void ButtonFontClick();
+    void ButtonCloseClick();
+
+protected:
+    bool event(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+    void FormDeactivate();
+    // Writes placement and font; a store that cannot be written raises.
+    void SaveFormSettings();
+    void SetStatus(const QString& text);
+    void ApplyTabStops();
+    void SetFontColor(const QColor& color);
+
+    QLabel* FStatusPanel;
+    std::vector<int> FTabStops;
+    int FLineCount = 0;
+    int FFontCharset = 1;
+    QColor FFontColor;
+    std::unique_ptr<QPrinter> FPrinter;
+};

@@ -1,0 +1,259 @@
+// The graphic report's page layout, kept in the settings section "Report", and the page writer.
+#include "reports/MvReports.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "foundation/MvIniFiles.h"
+#include "foundation/MvNumConv.h"
+#include "foundation/MvRegistryTools.h"
+#include "foundation/MvRegistryToolsQt.h"
+#include "gif/GIFImage.h"
+#include "reports/JpegPicture.h"
+#include "reports/MvfReport.h"
+
+namespace {
+const char* const kSection = "Report";
+
+double TReportMargins::*const kFields[TReportMargins::Count] = {
+    &TReportMargins::LeftMargin, &TReportMargins::RightMargin, &TReportMargins::TopMargin,
+    &TReportMargins::BottomMargin, &TReportMargins::mX1, &TReportMargins::mX2, &TReportMargins::mX3,
+    &TReportMargins::mX4, &TReportMargins::mX5, &TReportMargins::mX6, &TReportMargins::mX7,
+    &TReportMargins::mX8};
+
+int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+// The default report font: the one a fresh font setting describes.
+QFont NewLayoutFont(QColor& colour)
+{
+    QFont font;
+    ApplyFontSettings(TFontSettings{}, font, colour);
+    return font;
+}
+} // namespace
+
+double& TReportMargins::operator[](int index) { return this->*kFields[std::clamp(index, 0, Count - 1)]; }
+double TReportMargins::operator[](int index) const { return this->*kFields[std::clamp(index, 0, Count - 1)]; }
+
+const std::array<const char*, TReportMargins::Count> ReportMarginKeys = {
+    "Left margin", "Right margin", "Top margin", "Bottom margin", "mX1", "mX2",
+    "mX3",         "mX4",          "mX5",        "mX6",           "mX7", "mX8"};
+
+TReportMargins DefaultReportMargins;
+int RuleOffset = 0;
+
+TReportLayout& StoredReportLayout()
+{
+    static TReportLayout layout;
+    if (!layout.Font) layout.Font = std::make_unique<QFont>(NewLayoutFont(layout.FontColor));
+    return layout;
+}
+
+void ApplyLayout()
+{
+    TReportLayout& layout = StoredReportLayout();
+    TPreviewForm& preview = PreviewForm();
+    preview.Margins = layout.Margins;
+    preview.ReportFont = *layout.Font;
+    preview.ReportFontColor = layout.FontColor;
+    preview.ZoomMode = layout.ZoomMode;
+}
+
+void StoreLayout()
+{
+    TReportLayout& layout = StoredReportLayout();
+    const TPreviewForm& preview = PreviewForm();
+    layout.Margins = preview.Margins;
+    *layout.Font = preview.ReportFont;
+    layout.FontColor = preview.ReportFontColor;
+    layout.ZoomMode = preview.ZoomMode;
+}
+
+void LoadReportLayout()
+{
+    TReportLayout& layout = StoredReportLayout();
+    layout.Margins = DefaultReportMargins;
+    layout.ZoomMode = 0;
+    try {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        for (int i = 0; i < TReportMargins::Count; ++i) {
+            const double fallback = DefaultReportMargins[i];
+            const std::string text = ini.ReadString(kSection, ReportMarginKeys[i], FloatToStr(fallback));
+            double value = fallback;
+            if (!TryStrToFloat(text, value)) value = fallback;
+            // A position off the page would put the text off it too: keep it on an A4 page.
+            const double extent = i == miTop || i == miBottom ? kA4HeightCm : kA4WidthCm;
+            layout.Margins[i] = std::clamp(value, 0.0, extent);
+        }
+        layout.ZoomMode = ini.ReadInteger(kSection, "Zoom", 0) == 1 ? 1 : 0;
+        LoadFontSettings(*layout.Font, layout.FontColor, kSection);
+        if (layout.Font->pointSize() < 1) layout.Font->setPointSize(1);
+    } catch (const std::exception&) {
+        // A store that cannot be read leaves the defaults: the program starts all the same.
+    }
+}
+
+void SaveReportLayout(TCustomIniFile& Ini)
+{
+    const TReportLayout& layout = StoredReportLayout();
+    // The section as it is to be written: the twelve positions, "Zoom", then the font's values.
+    std::vector<std::string> wanted;
+    for (int i = 0; i < TReportMargins::Count; ++i)
+        wanted.push_back(std::string(ReportMarginKeys[i]) + "=" + FloatToStr(layout.Margins[i]));
+    wanted.push_back("Zoom=" + IntToStr(layout.ZoomMode));
+    const TFontSettings font = FontSettingsFromQFont(*layout.Font, layout.FontColor);
+    wanted.push_back("Name=" + font.Name);
+    wanted.push_back("Charset=" + IntToStr(font.Charset));
+    wanted.push_back("Style=" + IntToStr(font.Style));
+    wanted.push_back("Size=" + IntToStr(font.Size));
+    wanted.push_back("Color=" + IntToStr(font.Color));
+    // Every write of the store is a synchronous file replacement: a section that already holds
+    // exactly this is left alone rather than written again key by key at every exit.
+    std::vector<std::string> stored;
+    Ini.ReadSectionValues(kSection, stored);
+    if (stored == wanted) return;
+    Ini.EraseSection(kSection);
+    for (int i = 0; i < TReportMargins::Count; ++i) Ini.WriteString(kSection, ReportMarginKeys[i], FloatToStr(layout.Margins[i]));
+    Ini.WriteInteger(kSection, "Zoom", layout.ZoomMode);
+    SaveFontSettings(*layout.Font, layout.FontColor, kSection);
+}
+
+TReportPicture LoadReportPicture(const std::string& FileName)
+{
+    TReportPicture picture;
+    const QString suffix = QFileInfo(QString::fromStdString(FileName)).suffix().toLower();
+    if (suffix == "jpg") {
+        picture.Kind = TReportPicture::pkJPEG;
+        picture.Image = LoadJPEGFile(FileName);
+    } else if (suffix == "gif") {
+        picture.Kind = TReportPicture::pkGIF;
+        vt::gif::TGIFImage gif;
+        gif.LoadFromFile(FileName);
+        if (const QImage* bitmap = gif.GetBitmap()) picture.Image = bitmap->copy();
+    } else {
+        picture.Kind = TReportPicture::pkBitmap;
+        if (!picture.Image.load(QString::fromStdString(FileName)))
+            throw std::runtime_error("Cannot load picture \"" + FileName + "\"");
+    }
+    if (picture.Image.isNull()) throw std::runtime_error("Empty picture \"" + FileName + "\"");
+    return picture;
+}
+
+// ---- Page writer ---------------------------------------------------------------------------
+
+void WriteDateLine(const QDate& Date)
+{
+    TPreviewForm& preview = PreviewForm();
+    TReportCanvas& canvas = preview.ReportCanvas();
+    const bool bold = canvas.Font.bold();
+    canvas.Font.setBold(true);
+    TextOutRight(canvas, preview.MarginPixels[miRight], canvas.PenPos.y(), QLocale().toString(Date, QLocale::LongFormat));
+    preview.AdvanceLines(2);
+    canvas.Font.setBold(bold);
+}
+
+void WriteLetterheadLines(const QStringList& Lines, int X, const QString& FirstFontName, const QString& OtherFontName,
+                          int FirstSize, int OtherSize)
+{
+    TPreviewForm& preview = PreviewForm();
+    TReportCanvas& canvas = preview.ReportCanvas();
+    const QFont saved = canvas.Font;
+    canvas.Font.setBold(true);
+    const int startY = canvas.PenPos.y();
+    int y = startY;
+    if (!Lines.isEmpty() && !Lines.first().isEmpty()) {
+        if (!FirstFontName.isEmpty()) canvas.Font.setFamily(FirstFontName);
+        canvas.Font.setPointSize(std::max(1, FirstSize));
+        canvas.TextOut(X, y, Lines.first());
+        y += static_cast<int>(canvas.TextHeight("X") * 1.25);
+    }
+    if (!OtherFontName.isEmpty()) canvas.Font.setFamily(OtherFontName);
+    canvas.Font.setPointSize(std::max(1, OtherSize));
+    for (int i = 1; i < Lines.size(); ++i) {
+        canvas.TextOut(X, y, Lines[i]);
+        y += canvas.TextHeight("X");
+    }
+    canvas.MoveTo(canvas.PenPos.x(), y);
+    canvas.Font = saved;
+    preview.LineCount += RoundHalfEven((y - startY) / preview.LineHeight);
+}
+
+void WriteTitleLines(const QStringList& Lines, int SizeDelta, int LinesAfter)
+{
+    TPreviewForm& preview = PreviewForm();
+    TReportCanvas& canvas = preview.ReportCanvas();
+    const QFont saved = canvas.Font;
+    const int size = saved.pointSize();
+    canvas.Font.setBold(true);
+    if (!Lines.isEmpty() && !Lines.first().isEmpty()) {
+        canvas.Font.setPointSize(std::max(1, size + SizeDelta));
+        canvas.TextOut(preview.MarginPixels[miLeft], canvas.PenPos.y(), Lines.first());
+        preview.AdvanceLines(LinesAfter);
+    }
+    canvas.Font.setPointSize(std::max(1, size + SizeDelta - 2));
+    for (int i = 1; i < Lines.size(); ++i) {
+        canvas.TextOut(preview.MarginPixels[miLeft], canvas.PenPos.y(), Lines[i]);
+        preview.AdvanceLines(1);
+    }
+    if (Lines.size() > 1) preview.AdvanceLines(1);
+    canvas.Font = saved;
+}
+
+void DrawRule(int X1, int X2)
+{
+    TPreviewForm& preview = PreviewForm();
+    TReportCanvas& canvas = preview.ReportCanvas();
+    const int y = canvas.PenPos.y() + RuleOffset;
+    canvas.MoveTo(X1, y);
+    canvas.LineTo(X2, y);
+    preview.AdvanceLines(1);
+}
+
+void TextOutRight(TReportCanvas& Canvas, int X, int Y, const QString& Text)
+{
+    Canvas.TextOut(X - Canvas.TextWidth(Text), Y, Text);
+}
+
+void WriteReportFooter(bool Rule, const QString& Text)
+{
+    TPreviewForm& preview = PreviewForm();
+    if (Rule) DrawRule(preview.MarginPixels[miLeft], preview.MarginPixels[miRight]);
+    TReportCanvas& canvas = preview.ReportCanvas();
+    const QFont saved = canvas.Font;
+    canvas.Font.setPointSize(preview.ReportFont.pointSize());
+    canvas.TextOut(preview.MarginPixels[miLeft], canvas.PenPos.y(), QCoreApplication::applicationName() + ' ' + Text);
+    canvas.Font = saved;
+}
+
+void DrawPicture(const TReportPicture& Picture, int HeightPx, int WidthPx, int& Y, int& X, int LinesTaken, int SrcLeft,
+                 int SrcTop, int SrcRight, int SrcBottom)
+{
+    TPreviewForm& preview = PreviewForm();
+    const int lines = RoundHalfEven(HeightPx / preview.LineHeight);
+    if (LinesTaken == 0) preview.EnsureLines(lines);
+    TReportCanvas& canvas = preview.ReportCanvas();
+    if (X == 0) X = preview.MarginPixels[miLeft];
+    if (Y == 0) Y = canvas.PenPos.y();
+    const QRect rect(X, Y, WidthPx, HeightPx);
+    // Bitmaps, GIF pictures (their rendered bitmap) and JPEG pictures alike: stretched, opaque.
+    canvas.StretchDraw(rect, Picture.Image, SrcLeft, SrcTop, SrcRight, SrcBottom);
+    if (lines - LinesTaken > 0) preview.AdvanceLines(lines - LinesTaken);
+    preview.AdvanceLines(1);
+}
+
+void DrawPictureBlock(const TReportPicture& Picture, bool SizeIsWidth, int Y, double SizeCm, int X, int LinesTaken)
+{
+    if (Picture.Width() <= 0 || Picture.Height() <= 0) return;
+    const TPreviewForm& preview = PreviewForm();
+    const double ratio = static_cast<double>(Picture.Height()) / Picture.Width();
+    const double widthCm = SizeIsWidth ? SizeCm : SizeCm / ratio;
+    const double heightCm = SizeIsWidth ? SizeCm * ratio : SizeCm;
+    const int heightPx = RoundHalfEven(heightCm * preview.PixelsPerCmY);
+    const int widthPx = RoundHalfEven(widthCm * preview.PixelsPerCmX);
+    DrawPicture(Picture, heightPx, widthPx, Y, X, LinesTaken);
+}

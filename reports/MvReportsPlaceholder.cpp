@@ -1,1 +1,0 @@
-// Placeholder until the first report unit lands; remove it then.

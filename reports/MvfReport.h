@@ -1,0 +1,266 @@
+#pragma once
+// The print preview: lays a report out into one picture per page, shows a page at actual size
+// or as a whole page, lets the user drag the margins and column stops, change the font, print,
+// export all pages as one GIF picture and mail the pages.
+#include <QDialog>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reports/MvReports.h"
+
+class QLabel;
+class QPrinter;
+class QScrollArea;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class TPageImage;
+class TMapiControl;
+namespace platform {
+struct FileDialogRequest;
+}
+
+// One drawing call of a report canvas, kept when the canvas has a log (tests, diagnostics).
+struct TCanvasOp {
+    enum TKind { coText, coLine, coPicture } Kind = coText;
+    int Page = 1;  // 1-based
+    QRect Rect;    // text: its box (top-left at the position written); picture: its rectangle
+    QPoint P1, P2; // line ends
+    QString Text;
+    QFont Font;
+};
+
+// The canvas a report is written on: a page picture or the printer, with a pen position and
+// the current font. Text is placed by the top of its cell, as the writers expect.
+class TReportCanvas {
+public:
+    TReportCanvas() = default;
+    ~TReportCanvas();
+    TReportCanvas(const TReportCanvas&) = delete;
+    TReportCanvas& operator=(const TReportCanvas&) = delete;
+
+    bool Begin(QPaintDevice* Device, int Page);
+    void End();
+    bool Active() const { return FPainter.isActive(); }
+    QPaintDevice* Device() const { return FDevice; }
+    QPainter& Painter() { return FPainter; }
+
+    void MoveTo(int X, int Y) { PenPos = QPoint(X, Y); }
+    void LineTo(int X, int Y);
+    void TextOut(int X, int Y, const QString& Text);
+    int TextWidth(const QString& Text) const;
+    int TextHeight(const QString& Text) const;
+    // Image stretched into Rect, opaque; the source rectangle as StretchDrawDIB takes it.
+    void StretchDraw(const QRect& Rect, const QImage& Image, int SrcLeft = 0, int SrcTop = 0, int SrcRight = 0,
+                     int SrcBottom = 0);
+
+    QFont Font;
+    QColor FontColor = Qt::black;
+    QPoint PenPos;
+    int Page = 1;
+    std::vector<TCanvasOp>* Log = nullptr;
+
+private:
+    QPainter FPainter;
+    QPaintDevice* FDevice = nullptr;
+};
+
+// Which positions the mouse may drag (rewritten by each report) and on which axis each lies
+// (0 a vertical line moved sideways, 1 a horizontal line moved up and down), indexed like
+// TReportMargins.
+extern std::array<std::uint8_t, TReportMargins::Count> MarginDraggable;
+extern const std::array<std::uint8_t, TReportMargins::Count> MarginAxis;
+
+class TPreviewForm;
+
+// The page image of the preview: the page as shown, the margin lines over it, and the mouse.
+class TPageImage : public QWidget {
+    Q_OBJECT
+public:
+    TPageImage(TPreviewForm& form, QWidget* parent);
+    void SetImage(const QImage& image);
+    const QImage& Image() const { return FImage; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TPreviewForm& FForm;
+    QImage FImage;
+};
+
+class TPreviewForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPreviewForm(QWidget* parent = nullptr);
+    ~TPreviewForm() override;
+
+    // Components.
+    QScrollArea* RepScrollBox;
+    TPageImage* RepImage;
+    QToolBar* ToolBar1;
+    QToolButton* PrintBtn;
+    QToolButton* PrintSetupBtn;
+    QToolButton* GIFBtn;
+    QToolButton* EMailBtn;
+    QToolButton* PrevPageBtn;
+    QToolButton* NextPageBtn;
+    QToolButton* ZoomFullPageBtn;
+    QToolButton* Zoom100Btn;
+    QToolButton* FontBtn;
+    QToolButton* MarginsBtn;
+    QToolButton* DefaultMarginsBtn;
+    QToolButton* CloseBtn;
+    QStatusBar* StatusBar1;
+    std::array<QLabel*, 2> StatusPanels;
+
+    // State.
+    int PageIndex = 0;
+    std::array<bool, TReportMargins::Count> Dragging{};
+    bool MarginsShown = false;
+    int PageWidth = 0;
+    int PageHeight = 0;
+    double ScaleX = 1.0;
+    double ScaleY = 1.0;
+    int RightmostStop = 0;
+    bool Printing = false;
+    TReportMargins Margins;
+    std::array<int, TReportMargins::Count> MarginPixels{};
+    std::array<double, TReportMargins::Count> MarginPos{};
+    int BottomLimit = 0;
+    double BottomLimitExact = 0;
+    std::uint8_t ZoomMode = 0;
+    int PixelsPerCmX = 0;
+    int PixelsPerCmY = 0;
+    double PixelsPerCmXExact = 0;
+    double PixelsPerCmYExact = 0;
+    QFont ReportFont;
+    QColor ReportFontColor = Qt::black;
+    int LineCount = 0;
+    int LineOrigin = 0;
+    double LineHeight = 1.0;
+    int PageCount = 0;
+    std::vector<QImage> Pages;
+
+    // Hooks installed by the report's owner.
+    std::function<void()> OnReportBody;
+    std::function<void()> OnLayoutIn;
+    std::function<void()> OnLayoutOut;
+    std::function<void()> OnPrint;
+    std::function<void(bool FirstPage)> OnPageHeader;
+    std::function<void()> OnPageFooter;
+    std::function<void()> OnPreviewClose;
+
+    // Every drawing call of the following layouts goes here too when set.
+    std::vector<TCanvasOp>* CanvasLog = nullptr;
+
+    // The canvas of the page being built.
+    TReportCanvas& ReportCanvas() { return *FCanvas; }
+
+    // Layout.
+    void DoReport();
+    void AdvanceLines(int N);
+    void EnsureLines(int N);
+    void NewPage();
+    void DrawPageNumber();
+    void ShowPage();
+
+    // The printer (created on first use) and a print job on it.
+    QPrinter& Printer();
+    bool PrinterPresent() const { return FPrinterPresent; }
+    // Opens the print job on the printer; false (and nothing open) when it cannot start.
+    bool BeginPrinterDoc();
+    void EndPrinterDoc();
+    // Starts the next copy of a job: a new sheet after the first, page numbers from 1.
+    void BeginPrinterCopy(bool First);
+
+    // The displayed position of a margin or stop (pixels of the page image as shown).
+    int DisplayPos(int index) const;
+    // Folder where mailed pages are written.
+    static std::string MailFolder();
+    // The mail sender of the e-mail button (created on first use).
+    TMapiControl& MapiControl1();
+
+    // Event handlers.
+    void FormActivate();
+    void FormClose();
+    void ImageMouseDown(const QPoint& Pos, Qt::MouseButton Button);
+    void ImageMouseMove(const QPoint& Pos, Qt::MouseButtons Buttons);
+    void ImageMouseUp(const QPoint& Pos, Qt::MouseButton Button);
+    void PrintBtnClick();
+    void PrintSetupBtnClick();
+    void GIFBtnClick();
+    void EMailBtnClick();
+    void PrevPageBtnClick();
+    void NextPageBtnClick();
+    void ZoomFullPageBtnClick();
+    void Zoom100BtnClick();
+    void FontBtnClick();
+    void MarginsBtnClick();
+    void DefaultMarginsBtnClick();
+    void CloseBtnClick();
+
+    // Paints the margin and stop lines over the shown page (inverting, dashed).
+    void PaintMarginLines(QPainter& Painter) const;
+    // All pages stacked top to bottom in one picture; null when there are none.
+    QImage StackedPages() const;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreateComponents();
+    void SetupDisplay();
+    void SetupPrinting();
+    void SetupPositions();
+    void ReadScreenResolution();
+    void ReadPrinter();
+    bool NewPageImage();
+    void EndPages();
+    int HitTest(const QPoint& Pos) const;
+    void DragLimits(int index, int& lower, int& upper) const;
+
+    TReportCanvas FPageCanvas;
+    TReportCanvas FPrinterCanvas;
+    TReportCanvas* FCanvas = &FPageCanvas;
+    std::unique_ptr<QPrinter> FPrinter;
+    bool FPrinterPresent = false;
+    bool FPrinterRead = false;
+    int FPrintPageNumber = 0;
+    std::unique_ptr<platform::FileDialogRequest> SaveDialog;
+    std::unique_ptr<TMapiControl> FMapiControl;
+    std::array<bool, TReportMargins::Count> FDragMoved{};
+    bool FClosed = false;
+};
+
+// Where the preview takes the screen's pixels per cm (x, y) from; tests set a fixed answer or
+// one that fails. Null: the screen the preview is on.
+using TScreenResolutionReader = std::function<std::pair<double, double>()>;
+void SetScreenResolutionReader(TScreenResolutionReader Reader);
+
+// The preview window of the program, created on first use (as a child window of the parent
+// set here) and freed by FreePreviewForm or with its parent.
+TPreviewForm& PreviewForm();
+bool PreviewFormExists();
+void SetPreviewFormParent(QWidget* Parent);
+void FreePreviewForm();

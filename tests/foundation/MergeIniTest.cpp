@@ -1,0 +1,430 @@
+// The start-up merge of installed data files into the user's copies.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/MvIniFiles.h"
+#include "foundation/MvMergeINI.h"
+#include "tests/common/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SetTime(const fs::path& p, long seconds)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0) << p;
+}
+
+long TimeOf(const fs::path& p)
+{
+    struct stat st{};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
+}
+
+class MergeIni : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Root = vt::test::MakeTempDir("merge");
+        UserDir = Root / "user";
+        InstallDir = Root / "install";
+        fs::create_directories(UserDir);
+        fs::create_directories(InstallDir);
+        SetList("Tubes.ini=%ProgramDir%,%InstallDir%,Tube database\n");
+    }
+
+    void SetList(const std::string& entries)
+    {
+        vt::test::WriteFileBytes(Root / "vantrel.ini", "; the program's own file\n[Data files]\n" + entries);
+    }
+
+    // A user file and an installed file with different time stamps (the installed one newer).
+    void Pair(const std::string& name, const std::string& user, const std::string& installed)
+    {
+        vt::test::WriteFileBytes(UserDir / name, user);
+        vt::test::WriteFileBytes(InstallDir / name, installed);
+        SetTime(UserDir / name, 1'600'000'000);
+        SetTime(InstallDir / name, 1'700'000'000);
+    }
+
+    // One start of the program.
+    void Start()
+    {
+        TIniFileMerger merger(
+            [this](const TMergeQuestion& q) {
+                Questions.push_back(q);
+                return Next < Answers.size() ? Answers[Next++] : crDecideLater;
+            },
+            Record);
+        merger.ReadList((Root / "vantrel.ini").string(),
+                        {UserDir.string() + "/", InstallDir.string() + "/", (Root / "share").string() + "/"});
+        merger.Execute();
+    }
+
+    std::string User(const std::string& name = "Tubes.ini") const { return vt::test::ReadFileBytes(UserDir / name); }
+    std::string UserValue(const std::string& section, const std::string& key, const std::string& name = "Tubes.ini")
+    {
+        return TIniFile((UserDir / name).string()).ReadString(section, key, "<none>");
+    }
+    bool Recorded(const std::string& name = "Tubes.ini")
+    {
+        return !Record.ReadString(InstalledRecordSection, (InstallDir / name).string(), "").empty();
+    }
+
+    fs::path Root, UserDir, InstallDir;
+    TMemIniFile Record{""};
+    std::vector<int> Answers;
+    std::size_t Next = 0;
+    std::vector<TMergeQuestion> Questions;
+};
+
+} // namespace
+
+TEST_F(MergeIni, EqualTimeStampsMeanDealtWithAndTheUserFileStaysAsItIs)
+{
+    Pair("Tubes.ini", "[A]\r\nk=mine\r\n", "[A]\r\nk=theirs\r\n[B]\r\nx=1\r\n");
+    SetTime(InstallDir / "Tubes.ini", 1'600'000'000);
+    Start();
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_EQ(User(), "[A]\r\nk=mine\r\n");
+    EXPECT_TRUE(Recorded());
+}
+
+TEST_F(MergeIni, ANewSectionIsAddedSilentlyAndOnlyTheChangedOneIsAsked)
+{
+    // The answer decides the changed section; the new one comes either way.
+    struct Case {
+        int answer;
+        const char* valueOfA;
+    } cases[] = {{crUseInstallData, "2"}, {crKeepYourData, "1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Record.Clear();
+        Questions.clear();
+        Next = 0;
+        Answers = {c.answer};
+        Pair("Tubes.ini", "[A]\r\nk=1\r\n[B]\r\n; my note\r\nx=1\r\n", "[A]\r\nk=2\r\n[C]\r\nz=3\r\n[B]\r\nx=1\r\n");
+        Start();
+        ASSERT_EQ(Questions.size(), 1u);
+        EXPECT_EQ(Questions[0].Section, "A");
+        EXPECT_EQ(Questions[0].UserFile, (UserDir / "Tubes.ini").string());
+        EXPECT_EQ(Questions[0].UserLines, (std::vector<std::string>{"[A]", "k=1"}));
+        EXPECT_EQ(Questions[0].InstallLines, (std::vector<std::string>{"[A]", "k=2"}));
+        EXPECT_EQ(UserValue("A", "k"), c.valueOfA);
+        EXPECT_EQ(UserValue("C", "z"), "3");
+        EXPECT_EQ(UserValue("B", "x"), "1");
+        EXPECT_NE(User().find("; my note"), std::string::npos) << "the user's other lines stay";
+        EXPECT_TRUE(Recorded());
+    }
+}
+
+TEST_F(MergeIni, AcceptAllReplacesEveryFurtherDifferingSectionWithoutAsking)
+{
+    Answers = {crAcceptAll};
+    Pair("Tubes.ini", "[A]\nk=1\n[B]\nk=1\n[C]\nk=1\n[D]\nk=same\n", "[A]\nk=2\n[B]\nk=2\n[C]\nk=2\n[D]\nk=SAME\n");
+    Start();
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(Questions[0].Section, "A");
+    for (const char* s : {"A", "B", "C"}) EXPECT_EQ(UserValue(s, "k"), "2") << s;
+    EXPECT_EQ(UserValue("D", "k"), "same") << "a section that does not differ is not replaced";
+    EXPECT_TRUE(Recorded());
+}
+
+TEST_F(MergeIni, WhatMakesASectionDiffer)
+{
+    struct Case {
+        const char* user;
+        const char* installed;
+        bool asked;
+    } cases[] = {
+        {"k=Abc", "k=aBC", false},            // letter case is no difference
+        {"k=1\nmine=2", "k=1", false},         // keys only the user has do not count
+        {"K = 1", "k=1", false},               // key names without regard to case, values trimmed
+        {"k=1", "k=1\nnew=2", true},           // a key the user lacks
+        {"k=1", "k=2", true},                  // another value
+        {"k=", "k=0", true},
+        {"k=1\nk=2", "k=1", false},            // the first of repeated keys answers
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " / " + c.installed);
+        Record.Clear();
+        Questions.clear();
+        Next = 0;
+        Answers = {crKeepYourData};
+        Pair("Tubes.ini", std::string("[S]\n") + c.user + "\n", std::string("[S]\n") + c.installed + "\n");
+        Start();
+        EXPECT_EQ(Questions.size(), c.asked ? 1u : 0u);
+    }
+}
+
+TEST_F(MergeIni, EachAnswerAndWhatFollowsIt)
+{
+    // The changed section A comes first, the new section Z after it.
+    struct Case {
+        int answer;
+        const char* valueOfA;
+        bool laterSectionAdded;
+        bool recorded;
+    } cases[] = {
+        {crKeepYourData, "1", true, true},   {crUseInstallData, "2", true, true},
+        {crAcceptAll, "2", true, true},      {crDecideLater, "1", false, false},
+        {7, "1", false, false},              {-1, "1", false, false}, // anything else: decide later
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Record.Clear();
+        Questions.clear();
+        Next = 0;
+        Answers = {c.answer};
+        Pair("Tubes.ini", "[A]\nk=1\n", "[N]\nn=1\n[A]\nk=2\n[Z]\nz=1\n");
+        Start();
+        EXPECT_EQ(UserValue("A", "k"), c.valueOfA);
+        EXPECT_EQ(UserValue("N", "n"), "1") << "a section added before the answer stays";
+        EXPECT_EQ(UserValue("Z", "z") == "1", c.laterSectionAdded);
+        EXPECT_EQ(Recorded(), c.recorded);
+    }
+}
+
+TEST_F(MergeIni, DecideLaterStopsThatFileOnlyAndTheQuestionComesBackAtTheNextStart)
+{
+    SetList("Tubes.ini=%ProgramDir%,%InstallDir%,Tubes\nOther.ini=%ProgramDir%,%InstallDir%,Other\n");
+    Pair("Tubes.ini", "[A]\nk=1\n", "[A]\nk=2\n[Late]\nx=1\n");
+    Pair("Other.ini", "[O]\nk=1\n", "[O]\nk=2\n[New]\nn=1\n");
+    // The entries are dealt with from the last to the first.
+    Answers = {crKeepYourData, crDecideLater};
+    Start();
+    ASSERT_EQ(Questions.size(), 2u);
+    EXPECT_EQ(Questions[0].UserFile, (UserDir / "Other.ini").string());
+    EXPECT_EQ(Questions[1].UserFile, (UserDir / "Tubes.ini").string());
+    EXPECT_EQ(UserValue("New", "n", "Other.ini"), "1");
+    EXPECT_TRUE(Recorded("Other.ini"));
+    EXPECT_EQ(UserValue("A", "k"), "1");
+    EXPECT_EQ(UserValue("Late", "x"), "<none>");
+    EXPECT_FALSE(Recorded());
+
+    // Next start: only the put-off file asks again.
+    Questions.clear();
+    Next = 0;
+    Answers = {crUseInstallData};
+    Start();
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(Questions[0].UserFile, (UserDir / "Tubes.ini").string());
+    EXPECT_EQ(UserValue("A", "k"), "2");
+    EXPECT_EQ(UserValue("Late", "x"), "1");
+    EXPECT_TRUE(Recorded());
+}
+
+TEST_F(MergeIni, NoDecisionMeansDecideLater)
+{
+    Pair("Tubes.ini", "[A]\nk=1\n", "[A]\nk=2\n");
+    TIniFileMerger merger(nullptr, Record);
+    merger.ReadList((Root / "vantrel.ini").string(), {UserDir.string() + "/", InstallDir.string() + "/", "/"});
+    merger.Execute();
+    EXPECT_EQ(UserValue("A", "k"), "1");
+    EXPECT_FALSE(Recorded());
+}
+
+TEST_F(MergeIni, EveryStartBacksUpEachExistingUserFileFirst)
+{
+    Answers = {crUseInstallData};
+    Pair("Tubes.ini", "[A]\r\nk=1\r\n", "[A]\r\nk=2\r\n");
+    Start();
+    EXPECT_EQ(vt::test::ReadFileBytes(UserDir / "Tubes.bak"), "[A]\r\nk=1\r\n") << "the copy is made before the merge";
+    EXPECT_EQ(UserValue("A", "k"), "2");
+    // Nothing left to merge, and still the backup of what the user has now.
+    vt::test::WriteFileBytes(UserDir / "Tubes.ini", "[A]\r\nk=3\r\n");
+    Start();
+    EXPECT_EQ(vt::test::ReadFileBytes(UserDir / "Tubes.bak"), "[A]\r\nk=3\r\n");
+    EXPECT_EQ(Questions.size(), 1u);
+}
+
+TEST_F(MergeIni, OnlyTheInstalledFileIsCopiedToTheUserFolderWithItsTimeStamp)
+{
+    vt::test::WriteFileBytes(InstallDir / "Tubes.ini", "[A]\r\nk=2\r\n");
+    SetTime(InstallDir / "Tubes.ini", 1'700'000'000);
+    Start();
+    EXPECT_EQ(User(), "[A]\r\nk=2\r\n");
+    EXPECT_EQ(TimeOf(UserDir / "Tubes.ini"), 1'700'000'000);
+    EXPECT_FALSE(fs::exists(UserDir / "Tubes.bak")) << "there was nothing to back up";
+    EXPECT_TRUE(Recorded());
+    EXPECT_TRUE(Questions.empty());
+}
+
+TEST_F(MergeIni, ARecordedInstalledFileCountsAsGoneUntilItChanges)
+{
+    Answers = {crKeepYourData, crUseInstallData};
+    Pair("Tubes.ini", "[A]\nk=1\n", "[A]\nk=2\n");
+    Start();
+    ASSERT_EQ(Questions.size(), 1u);
+    // The user kept their value; the same installed file must not ask again.
+    Start();
+    Start();
+    EXPECT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(UserValue("A", "k"), "1");
+    // An update delivers another version: it is dealt with again.
+    vt::test::WriteFileBytes(InstallDir / "Tubes.ini", "[A]\nk=5\n");
+    SetTime(InstallDir / "Tubes.ini", 1'700'000'500);
+    Start();
+    ASSERT_EQ(Questions.size(), 2u);
+    EXPECT_EQ(UserValue("A", "k"), "5");
+}
+
+TEST_F(MergeIni, ACopyThatFailsIsNotRecorded)
+{
+    fs::remove(UserDir);
+    vt::test::WriteFileBytes(InstallDir / "Tubes.ini", "[A]\nk=2\n");
+    Start();
+    EXPECT_FALSE(Recorded());
+    // Once the folder is there, the next start copies it.
+    fs::create_directories(UserDir);
+    Start();
+    EXPECT_EQ(User(), "[A]\nk=2\n");
+    EXPECT_TRUE(Recorded());
+}
+
+TEST_F(MergeIni, AFailedBackupStopsThatFilesMergeOnly)
+{
+    SetList("Tubes.ini=%ProgramDir%,%InstallDir%,Tubes\nOther.ini=%ProgramDir%,%InstallDir%,Other\n");
+    Pair("Tubes.ini", "[A]\nk=1\n", "[A]\nk=2\n[New]\nn=1\n");
+    Pair("Other.ini", "[O]\nk=1\n", "[O]\nk=1\n[New]\nn=1\n");
+    // Something that is no file sits where the backup goes.
+    fs::create_directories(UserDir / "Tubes.bak" / "x");
+    Answers = {crUseInstallData};
+    Start();
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_EQ(User(), "[A]\nk=1\n");
+    EXPECT_FALSE(Recorded());
+    EXPECT_EQ(UserValue("New", "n", "Other.ini"), "1");
+    EXPECT_TRUE(Recorded("Other.ini"));
+}
+
+TEST_F(MergeIni, TheUserFileIsReplacedWholeNeverWrittenInPlace)
+{
+    Answers = {crUseInstallData};
+    Pair("Tubes.ini", "[A]\nk=1\n", "[New]\nn=1\n[A]\nk=2\n");
+    // A second name for the old file's contents: an in-place write would change it too.
+    ASSERT_EQ(::link((UserDir / "Tubes.ini").c_str(), (Root / "old-link").c_str()), 0);
+    Start();
+    EXPECT_EQ(vt::test::ReadFileBytes(Root / "old-link"), "[A]\nk=1\n");
+    EXPECT_EQ(UserValue("A", "k"), "2");
+    EXPECT_EQ(UserValue("New", "n"), "1");
+    // No scratch copy is left behind in the user's folder.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(UserDir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tubes.bak", "Tubes.ini"}));
+}
+
+TEST_F(MergeIni, AUserFileThatCannotBeWrittenIsLeftAloneAndNothingIsAsked)
+{
+    // Run as another user where the tests run as root (who may write anything).
+    const bool root = ::geteuid() == 0;
+    std::string scratch = (fs::temp_directory_path() / "vt-merge-ro-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    fs::permissions(scratch, fs::perms(0755));
+    UserDir = fs::path(scratch) / "user";
+    InstallDir = fs::path(scratch) / "install";
+    fs::create_directories(UserDir);
+    fs::create_directories(InstallDir);
+    Pair("Tubes.ini", "[A]\nk=1\n", "[A]\nk=2\n[New]\nn=1\n");
+    fs::permissions(UserDir / "Tubes.ini", fs::perms(0444));
+    Answers = {crUseInstallData};
+    TIniFileMerger merger(
+        [this](const TMergeQuestion& q) {
+            Questions.push_back(q);
+            return Answers[0];
+        },
+        Record);
+    merger.ReadList((Root / "vantrel.ini").string(), {UserDir.string() + "/", InstallDir.string() + "/", "/"});
+    if (root) {
+        // The folder is theirs (the backup may be written), the file is not.
+        ASSERT_EQ(::chown(UserDir.c_str(), 65534, 65534), 0);
+        fs::permissions(UserDir / "Tubes.ini", fs::perms(0644));
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    merger.Execute();
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_EQ(User(), "[A]\nk=1\n");
+    EXPECT_FALSE(Recorded());
+    std::error_code ec;
+    fs::permissions(UserDir / "Tubes.ini", fs::perms(0644), ec);
+    fs::remove_all(scratch, ec);
+}
+
+TEST_F(MergeIni, TheListOfDataFiles)
+{
+    SetList("Tubes.ini=%ProgramDir%,%InstallDir%,Tube database\n"
+            "Two.ini=%ProgramDir%,%InstallDir%\n"
+            "One.ini=%ProgramDir%\n"
+            "Trailing.ini=%ProgramDir%,%InstallDir%,\n"
+            "Relative.ini=data/,%InstallDir%,x\n"
+            "Empty.ini=,%InstallDir%,x\n"
+            "../Up.ini=%ProgramDir%,%InstallDir%,x\n"
+            "sub/Down.ini=%ProgramDir%,%InstallDir%,x\n"
+            "Absolute.ini = /opt/a , /opt/b/ , plain folders, more\n"
+            "Shared.ini=%SharedDataDir%,%InstallDir%extra/,Shared\n"
+            "no equals sign here\n");
+    TIniFileMerger merger(nullptr, Record);
+    merger.ReadList((Root / "vantrel.ini").string(), {"/home/u/data/", "/opt/vt/bin/", "/opt/vt/share/Morvane/"});
+    EXPECT_EQ(merger.UserFiles, (std::vector<std::string>{"/home/u/data/Tubes.ini", "/opt/a/Absolute.ini",
+                                                         "/opt/vt/share/Morvane/Shared.ini"}));
+    EXPECT_EQ(merger.InstalledFiles, (std::vector<std::string>{"/opt/vt/bin/Tubes.ini", "/opt/b/Absolute.ini",
+                                                              "/opt/vt/bin/extra/Shared.ini"}));
+    EXPECT_EQ(merger.Descriptions, (std::vector<std::string>{"Tube database", "plain folders", "Shared"}));
+}
+
+TEST_F(MergeIni, NothingToDoWithoutTheProgramFileOrItsSection)
+{
+    Pair("Tubes.ini", "[A]\nk=1\n", "[A]\nk=2\n");
+    for (const char* text : {static_cast<const char*>(nullptr), "[Other]\nTubes.ini=a,b,c\n", "[Data files]\n"}) {
+        fs::remove(Root / "vantrel.ini");
+        if (text) vt::test::WriteFileBytes(Root / "vantrel.ini", text);
+        TIniFileMerger merger(nullptr, Record);
+        merger.ReadList((Root / "vantrel.ini").string(), {"/", "/", "/"});
+        EXPECT_TRUE(merger.UserFiles.empty());
+        merger.Execute();
+    }
+    EXPECT_EQ(User(), "[A]\nk=1\n");
+}
+
+TEST_F(MergeIni, TheSameFileInBothPlacesIsLeftAlone)
+{
+    // A build tree or a copy the user may write: the program folder is the installed one.
+    SetList("Tubes.ini=%InstallDir%,%InstallDir%,Tubes\n");
+    vt::test::WriteFileBytes(InstallDir / "Tubes.ini", "[A]\nk=1\n");
+    Start();
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_EQ(vt::test::ReadFileBytes(InstallDir / "Tubes.ini"), "[A]\nk=1\n");
+}
+
+TEST(MergeIniStamp, ChangesWithContentOrTime)
+{
+    const fs::path dir = vt::test::MakeTempDir("stamp");
+    const fs::path f = dir / "Tubes.ini";
+    vt::test::WriteFileBytes(f, "[A]\nk=1\n");
+    SetTime(f, 1'700'000'000);
+    const std::optional<std::string> first = InstalledFileStamp(f.string());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(InstalledFileStamp(f.string()), first);
+    // Same size and time, other bytes.
+    vt::test::WriteFileBytes(f, "[A]\nk=2\n");
+    SetTime(f, 1'700'000'000);
+    EXPECT_NE(InstalledFileStamp(f.string()), first);
+    vt::test::WriteFileBytes(f, "[A]\nk=1\n");
+    SetTime(f, 1'700'000'001);
+    EXPECT_NE(InstalledFileStamp(f.string()), first);
+    EXPECT_FALSE(InstalledFileStamp((dir / "missing.ini").string()));
+    EXPECT_FALSE(InstalledFileStamp(dir.string()));
+}

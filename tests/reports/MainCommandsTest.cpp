@@ -1,0 +1,329 @@
+// The main window's clipboard copy and graphic report commands, end to end.
+#include "tests/app/AppFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+
+#include "app/MvPropertiesDlg.h"
+#include "app/UpDown.h"
+#include "engine/VtCalc.h"
+#include "engine/VtTubes.h"
+#include "foundation/MvRegistryTools.h"
+#include "reports/MvReports.h"
+#include "reports/MvfReport.h"
+#include <QTimer>
+
+namespace {
+
+QString Clipboard() { return QGuiApplication::clipboard()->text(); }
+
+const char* const kInputRows =
+    "Refrigerant,R22,\r\n"
+    "Cooling duty,12.000,kW\r\n"
+    "Evaporating,5.0,\u00b0C\r\n"
+    "Condensing,47.0,\u00b0C\r\n"
+    "Superheat,7.5,\u00b0C\r\n"
+    "Sub-cooling,5.0,\u00b0C\r\n"
+    "Suction length,10.0,m\r\n"
+    "Liquid length,10.0,m\r\n"
+    "Discharge length,1.0,m\r\n";
+
+// The last three lines of a copied text.
+QStringList LineRows(const QString& text) { return text.split("\r\n").mid(12); }
+
+} // namespace
+
+class MainCommandsTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        // As the program's application object is titled.
+        QCoreApplication::setApplicationName("Vantrel");
+    }
+};
+
+TEST_F(MainCommandsTest, CopyOfTheWorkedExample)
+{
+    Start();
+    ASSERT_TRUE(Form()->ActionCopy->isEnabled());
+    Form()->ActionSolveExecute();
+    Form()->ActionCopy->trigger();
+    const QString expected = QString("Vantrel\r\n\r\n") + kInputRows + "\r\n" +
+                             "\"Suction (auto)\",3/4\",18mm,dT,\u00b0C,1.0,dP,kPa,17.9,V,m/s,13.4\r\n"
+                             "\"Liquid (auto)\",3/8\",10mm,dT,\u00b0C,0.5,dP,kPa,22.6,V,m/s,1.3\r\n"
+                             "\"Discharge (auto)\",3/8\",10mm,dT,\u00b0C,0.7,dP,kPa,30.5,V,m/s,22.9";
+    EXPECT_EQ(Clipboard().toStdString(), expected.toStdString());
+}
+
+TEST_F(MainCommandsTest, CopyRowsFollowTheColumnUnits)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    struct Case {
+        const char* name;
+        std::function<void(TMainForm&)> act;
+        QStringList headers; // the three captions as they stand in each copy row
+    };
+    const Case cases[] = {
+        {"imperial", [](TMainForm& f) { f.Imperial1Click(); }, {"dT,\u00b0F", "dP,Psi", "V,fpm"}},
+        {"velocity only", [](TMainForm& f) { f.Metric1Click(); f.VLabelClick(); }, {"dT,\u00b0C", "dP,kPa", "V,fpm"}},
+        {"metric", [](TMainForm& f) { f.Metric1Click(); }, {"dT,\u00b0C", "dP,kPa", "V,m/s"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act(*Form());
+        Form()->ActionSolveExecute();
+        Form()->ActionCopyExecute();
+        const QStringList rows = LineRows(Clipboard());
+        ASSERT_EQ(rows.size(), 3);
+        for (int line = 0; line < 3; ++line) {
+            const QStringList fields = rows[line].split(',');
+            // The quoted caption, then eleven fields.
+            ASSERT_EQ(fields.size(), 12) << rows[line].toStdString();
+            EXPECT_EQ(fields[3] + ',' + fields[4], c.headers[0]);
+            EXPECT_EQ(fields[6] + ',' + fields[7], c.headers[1]);
+            EXPECT_EQ(fields[9] + ',' + fields[10], c.headers[2]);
+            // The values are the ones on screen.
+            EXPECT_EQ(fields[5], Form()->Lines[line].dt->text());
+            EXPECT_EQ(fields[8], Form()->Lines[line].dp->text());
+            EXPECT_EQ(fields[11], Form()->Lines[line].v->text());
+        }
+    }
+}
+
+TEST_F(MainCommandsTest, CopyWithoutAStandingSolveHasNoValues)
+{
+    Start();
+    Form()->ActionCopyExecute();
+    // No sizing yet: the screen shows "***" and the copy rows are empty rather than zeros that
+    // would read as a result.
+    EXPECT_EQ(LineRows(Clipboard()),
+              QStringList({"\"Suction (no selection)\",", "\"Liquid (no selection)\",", "\"Discharge (no selection)\","}));
+    Form()->ActionSolveExecute();
+    Enter(3, 2.0); // an input change: the results no longer stand
+    Form()->ActionCopyExecute();
+    EXPECT_EQ(LineRows(Clipboard())[0], "\"Suction (no selection)\",");
+    EXPECT_TRUE(Clipboard().contains("Evaporating,2.0,\u00b0C\r\n"));
+}
+
+TEST_F(MainCommandsTest, CopyTakesTheValueBeingTyped)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 2, true);
+    QTest::keyClicks(Form()->Grid, "20");
+    ASSERT_TRUE(Form()->Grid->EditorMode());
+    Form()->ActionCopy->trigger();
+    EXPECT_FALSE(Form()->Grid->EditorMode());
+    EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
+    EXPECT_TRUE(Clipboard().contains("Cooling duty,20.000,kW\r\n")) << Clipboard().toStdString();
+    // The results belonged to the old duty.
+    EXPECT_EQ(LineRows(Clipboard())[0], "\"Suction (no selection)\",");
+}
+
+TEST_F(MainCommandsTest, CopyRowsUseTheSeparatorInForce)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    Form()->FieldSeparator = '\t';
+    Form()->ShowResults();
+    EXPECT_EQ(Form()->CopyRows[0].toStdString(), "3/4\"\t18mm\tdT,\u00b0C\t1.0\tdP,kPa\t17.9\tV,m/s\t13.4");
+    // The copy command goes back to commas before it rebuilds the rows.
+    Form()->ActionCopyExecute();
+    EXPECT_EQ(Form()->FieldSeparator, QChar(','));
+    EXPECT_EQ(LineRows(Clipboard())[0].toStdString(), "\"Suction (auto)\",3/4\",18mm,dT,\u00b0C,1.0,dP,kPa,17.9,V,m/s,13.4");
+}
+
+// ---- Graphic report ------------------------------------------------------------------------
+
+namespace {
+
+// Opens the report as the Report command does, runs `whileOpen` on the open preview, closes it
+// and returns every text the layouts wrote.
+QStringList RunReport(TMainForm& form, const std::function<void(TPreviewForm&)>& whileOpen = {})
+{
+    std::vector<TCanvasOp> log;
+    PreviewForm().CanvasLog = &log;
+    QTimer::singleShot(0, [&] {
+        if (whileOpen) whileOpen(PreviewForm());
+        PreviewForm().close();
+    });
+    form.ActionPrint->trigger();
+    PreviewForm().CanvasLog = nullptr;
+    QStringList texts;
+    for (const TCanvasOp& op : log)
+        if (op.Kind == TCanvasOp::coText) texts << op.Text;
+    return texts;
+}
+
+std::string Stored(const char* section, const char* ident)
+{
+    TRegistryIniFile ini(GetAppRegistryKey());
+    return ini.ReadString(section, ident, "<missing>");
+}
+
+} // namespace
+
+TEST_F(MainCommandsTest, ReportBodyOfTheWorkedExample)
+{
+    Start();
+    ASSERT_TRUE(Form()->ActionPrint->isEnabled());
+    Windows->PropertiesForm->edProjectName->setText("Cold store 3");
+    Form()->ActionSolveExecute();
+    const QStringList texts = RunReport(*Form());
+    for (const char* s : {"Morvane Vantrel", "Cold store 3", "Input", "Refrigerant", "R22", "Cooling duty", "12.000",
+                          "kW", "Discharge length", "Suction Line", "Liquid Line", "Discharge Line",
+                          "Nominal selection", "Vantrel 1.0.0.0"})
+        EXPECT_TRUE(texts.contains(s)) << s;
+    EXPECT_TRUE(texts.contains("18 mm  3/4\"  1.0 \u00b0C  17.9 kPa  13.4 m/s"));
+    EXPECT_EQ(texts.count("Nominal selection"), 3);
+    EXPECT_FALSE(texts.filter("Range Warning").size());
+    // Once the preview is gone the main window is active again: the results no longer stand.
+    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(MainCommandsTest, ReportSectionsFollowTheLineStates)
+{
+    Start();
+    struct Case {
+        const char* name;
+        std::function<void(TMainForm&)> prepare;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"liquid not solved",
+         [](TMainForm& f) { f.SetLineState(1, lsNotSolved); },
+         {"Suction Line", "Discharge Line"},
+         {"Liquid Line"}},
+        {"suction stepped by hand",
+         [](TMainForm& f) { f.UpDownClick(0, f.Lines[0].UpDown->Position() + 1); },
+         {"Manual selection", "Nominal selection"},
+         {}},
+        {"property estimate",
+         [](TMainForm& f) { f.SetAllLineStates(lsPropEst); },
+         {"Manual selection"},
+         {"Nominal selection"}},
+        {"discharge over its dT and velocity limits",
+         [](TMainForm&) {
+             const engine::TDataRec& r = engine::LineResults[2];
+             engine::LimitTable[2] = {0, r.TempPenalty / 2, 0, 0, 0, r.Velocity / 2};
+         },
+         {"Range Warning: dt. v. "},
+         {"Range Warning: dt. dp. v. "}},
+        {"custom units print the imperial form",
+         [](TMainForm& f) { f.Custom1Click(); },
+         {"18 mm  3/4\"  1.8 \u00b0F  2.6 Psi  2643 fpm"},
+         {}},
+        {"a failed solve has no sections",
+         [](TMainForm& f) {
+             for (auto& r : engine::LineResults) r.TempPenalty = -1.0;
+             f.SetAllLineStates(lsPropEst);
+         },
+         {"Input"},
+         {"Suction Line", "Liquid Line", "Discharge Line", "Range Warning: dt. "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::LoadLimits();
+        Form()->Metric1Click();
+        Form()->ActionSolveExecute();
+        c.prepare(*Form());
+        const QStringList texts = RunReport(*Form());
+        for (const char* s : c.present) EXPECT_TRUE(texts.contains(s)) << s << "\n" << texts.join('|').toStdString();
+        for (const char* s : c.absent) EXPECT_FALSE(texts.contains(s)) << s;
+    }
+}
+
+TEST_F(MainCommandsTest, TheReportKeepsItsResultsThroughThePreviewsOwnDialogs)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    QStringList after;
+    std::vector<TCanvasOp> relayout;
+    RunReport(*Form(), [&](TPreviewForm& preview) {
+        // A dialog of the preview (font, printer, file) returns: the main window is not
+        // activated by it, so the report laid out again still has its results.
+        Form()->ModalReturned();
+        preview.CanvasLog = &relayout;
+        preview.DoReport();
+    });
+    for (const TCanvasOp& op : relayout) after << op.Text;
+    EXPECT_TRUE(after.contains("Suction Line"));
+    EXPECT_TRUE(after.contains("Discharge Line"));
+}
+
+TEST_F(MainCommandsTest, ReportTakesTheValueBeingTyped)
+{
+    Start();
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 2, true);
+    QTest::keyClicks(Form()->Grid, "20");
+    ASSERT_TRUE(Form()->Grid->EditorMode());
+    const QStringList texts = RunReport(*Form());
+    EXPECT_TRUE(texts.contains("20.000"));
+    EXPECT_FALSE(texts.contains("12.000"));
+}
+
+TEST_F(MainCommandsTest, AFreshInstallLaysTheReportOutWithTheReportsOwnColumnStops)
+{
+    DefaultReportMargins = TReportMargins{};
+    Start();
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.mX1, 6.0);
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.mX2, 8.0);
+    EXPECT_DOUBLE_EQ(DefaultReportMargins.mX1, 6.0);
+    // "Reset margins" in the preview gives them too.
+    RunReport(*Form(), [](TPreviewForm& preview) {
+        preview.Margins.mX1 = 1.0;
+        preview.DefaultMarginsBtnClick();
+        EXPECT_DOUBLE_EQ(preview.Margins.mX1, 6.0);
+        EXPECT_DOUBLE_EQ(preview.Margins.mX2, 8.0);
+    });
+    // Closing writes the whole layout with the settings.
+    Form()->close();
+    for (const char* key : ReportMarginKeys) EXPECT_NE(Stored("Report", key), "<missing>") << key;
+    EXPECT_EQ(Stored("Report", "mX1"), "6");
+    EXPECT_EQ(Stored("Settings", "TubeSet"), "Standard Copper Tube");
+}
+
+TEST_F(MainCommandsTest, AStoredLayoutKeepsWhatItHolds)
+{
+    {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        ini.WriteString("Report", "mX1", "4.5");
+        ini.WriteString("Report", "Left margin", "1.5");
+    }
+    Start();
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.mX1, 4.5);
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.mX2, 8.0);
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.LeftMargin, 1.5);
+    // A layout changed in the preview is kept when it closes and saved with the settings.
+    RunReport(*Form(), [](TPreviewForm& preview) { preview.Margins.mX2 = 9.25; });
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.mX2, 9.25);
+    Restart();
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.mX2, 9.25);
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.mX1, 4.5);
+}
+
+TEST_F(MainCommandsTest, ADamagedStoredLayoutDoesNotStopTheProgram)
+{
+    {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        ini.WriteString("Report", "mX1", "six");
+        ini.WriteString("Report", "Size", "-4");
+        ini.WriteString("Report", "Top margin", "-2");
+    }
+    Start();
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.mX1, 6.0);
+    EXPECT_DOUBLE_EQ(StoredReportLayout().Margins.TopMargin, 0.0);
+    EXPECT_GE(StoredReportLayout().Font->pointSize(), 1);
+    EXPECT_TRUE(Messages.empty());
+    Form()->ActionSolveExecute();
+    EXPECT_TRUE(RunReport(*Form()).contains("Suction Line"));
+}

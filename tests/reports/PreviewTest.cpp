@@ -1,0 +1,825 @@
+// The print preview and the standard report: pages, page breaks, header, logo kinds, mouse
+// dragging of margins and stops, printing to PDF, GIF export and mailed pages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "foundation/MvApplicationPath.h"
+#include "foundation/MvRegistryTools.h"
+#include "gif/GIFColors.h"
+#include "gif/GIFImage.h"
+#include "platform/Dialogs.h"
+#include "platform/Mail.h"
+#include "platform/Printing.h"
+#include "platform/Seams.h"
+#include "reports/MvReports.h"
+#include "reports/MvStdReport.h"
+#include "reports/MvfReport.h"
+#include "tests/common/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A body of N label/value/units lines.
+TReportBodyProc Lines(int n)
+{
+    return [n] {
+        for (int i = 0; i < n; ++i) StdReport().WriteValueLine(QString("Label %1").arg(i), "1.0", "m", 0, 0, false);
+    };
+}
+
+// A body that writes lines until the report has `pages` pages, then `extra` more; later passes
+// (printing) write as many lines as the first.
+TReportBodyProc LinesUntilPage(int pages, int extra = 3)
+{
+    auto count = std::make_shared<int>(-1);
+    return [pages, extra, count] {
+        int i = 0;
+        auto line = [&i] { StdReport().WriteValueLine(QString("Label %1").arg(i++), "1.0", "m", 0, 0, false); };
+        if (*count < 0) {
+            while (PreviewForm().PageCount < pages) line();
+            *count = i + extra;
+        }
+        while (i < *count) line();
+    };
+}
+
+QImage SolidPicture(const QColor& colour)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+int CountPdfPages(const std::string& bytes)
+{
+    static const std::regex page(R"(/Type\s*/Page[^s])");
+    return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
+}
+
+std::optional<std::string> PdfText(const fs::path& pdf)
+{
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return std::nullopt;
+    const fs::path txt = pdf.string() + ".txt";
+    const std::string cmd = "pdftotext -layout '" + pdf.string() + "' '" + txt.string() + "'";
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
+    // Without blanks: the text tool spaces words as it measures them.
+    std::string text = vt::test::ReadFileBytes(txt);
+    std::erase(text, ' ');
+    return text;
+}
+
+// A colour as the program's exports reduce it: to the 216-colour web palette.
+QRgb WebColour(QRgb c)
+{
+    vt::gif::TNetscapeColorLookup lookup;
+    int r = 0, g = 0, b = 0;
+    lookup.Lookup(qRed(c), qGreen(c), qBlue(c), r, g, b);
+    return qRgb(r, g, b);
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramDir = vt::test::MakeTempDir("bin");
+        SharedDir = vt::test::MakeTempDir("share");
+        SetApplicationDir(ProgramDir.string());
+        SetSharedDataDir(SharedDir.string());
+        platform::SetMessageHandler([this](const platform::MessageRequest& r) {
+            Messages.push_back(r.text);
+            return platform::mrOK;
+        });
+        platform::SetPrinterInstalledOverride(false);
+        UseResolution(40.0);
+        StdReport().SetColumnStops({6.0, 8.0});
+        LoadReportLayout();
+    }
+
+    void TearDown() override
+    {
+        FreePreviewForm();
+        SetScreenResolutionReader(nullptr);
+        platform::SetMessageHandler(nullptr);
+        platform::SetFileDialogHandler(nullptr);
+        platform::SetFontDialogHandler(nullptr);
+        platform::SetMailHandler(nullptr);
+        platform::SetPrinterInstalledOverride(std::nullopt);
+    }
+
+    static void UseResolution(double pixelsPerCm)
+    {
+        SetScreenResolutionReader([pixelsPerCm] { return std::pair<double, double>(pixelsPerCm, pixelsPerCm); });
+    }
+
+    TPreviewForm& P() { return PreviewForm(); }
+
+    void Init(TReportBodyProc body, QStringList subTitles = {"Project X"}, bool useProject = true)
+    {
+        StdReport().InitReport(std::move(body), {"Morvane Vantrel"}, subTitles, useProject);
+        StdReport().SetLetterhead({"Head Office", "Street 1", "Town"}, "", false, 4, 4, "", "");
+        StdReport().OnProjectLines = [] { return TProjectLines{QDate(2024, 3, 5), "P-17", {"First comment", "Second"}}; };
+        P().CanvasLog = &Log;
+    }
+
+    // Lays the report out as the preview does when it opens.
+    void Layout()
+    {
+        Log.clear();
+        P().FormActivate();
+    }
+
+    void Show()
+    {
+        P().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&P()));
+        Log.clear();
+        P().DoReport();
+    }
+
+    std::vector<TCanvasOp> Texts(const QString& text) const
+    {
+        std::vector<TCanvasOp> found;
+        for (const TCanvasOp& op : Log)
+            if (op.Kind == TCanvasOp::coText && op.Text == text) found.push_back(op);
+        return found;
+    }
+    std::vector<int> PagesOf(const QString& text) const
+    {
+        std::vector<int> pages;
+        for (const TCanvasOp& op : Texts(text)) pages.push_back(op.Page);
+        return pages;
+    }
+    std::vector<TCanvasOp> Pictures() const
+    {
+        std::vector<TCanvasOp> found;
+        for (const TCanvasOp& op : Log)
+            if (op.Kind == TCanvasOp::coPicture) found.push_back(op);
+        return found;
+    }
+
+    // Answers the file dialog with these paths in turn; keeps the requests.
+    void AnswerFileDialogs(std::vector<std::string> answers)
+    {
+        platform::SetFileDialogHandler([this, answers = std::move(answers)](const platform::FileDialogRequest& r) mutable {
+            Requests.push_back(r);
+            if (answers.empty()) return std::string();
+            std::string a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        });
+    }
+
+    fs::path ProgramDir, SharedDir;
+    std::vector<std::string> Messages;
+    std::vector<TCanvasOp> Log;
+    std::vector<platform::FileDialogRequest> Requests;
+};
+
+} // namespace
+
+// ---- Pages and page breaks -----------------------------------------------------------------
+
+TEST_F(PreviewTest, WithoutAPrinterThePagesAreA4Portrait)
+{
+    Init(Lines(3));
+    Layout();
+    EXPECT_EQ(P().PageWidth, 840);
+    EXPECT_EQ(P().PageHeight, 1188);
+    ASSERT_EQ(P().Pages.size(), 1u);
+    EXPECT_EQ(P().Pages[0].size(), QSize(840, 1188));
+    EXPECT_EQ(P().StatusPanels[1]->text(), "Printer not found");
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(PreviewTest, AnUnreadableScreenGivesAnA4PortraitPageToo)
+{
+    SetScreenResolutionReader([]() -> std::pair<double, double> { throw std::runtime_error("no screen here"); });
+    Init(Lines(3));
+    Layout();
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_EQ(Messages.front(), "Bitmap Device Error... \r\nno screen here");
+    EXPECT_EQ(P().PixelsPerCmX, 32);
+    // 21 cm wide and 29.7 cm high, like every other page.
+    EXPECT_EQ(P().PageWidth, 672);
+    EXPECT_EQ(P().PageHeight, 950);
+    EXPECT_GT(P().PageHeight, P().PageWidth);
+}
+
+TEST_F(PreviewTest, AOnePageReportHasNoPageNumber)
+{
+    Init(Lines(5));
+    Layout();
+    EXPECT_EQ(P().PageCount, 1);
+    for (const TCanvasOp& op : Log) EXPECT_FALSE(op.Text.startsWith("- ")) << op.Text.toStdString();
+    EXPECT_EQ(Texts("Label 4").size(), 1u);
+}
+
+TEST_F(PreviewTest, ALongerReportNumbersItsPagesAndRepeatsOnlyTheSubTitle)
+{
+    Init(LinesUntilPage(2));
+    Layout();
+    ASSERT_EQ(P().PageCount, 2);
+    const int left = P().MarginPixels[miLeft], right = P().MarginPixels[miRight];
+    for (int page = 1; page <= 2; ++page) {
+        const auto numbers = Texts(QString("- %1 -").arg(page));
+        ASSERT_EQ(numbers.size(), 1u) << page;
+        EXPECT_EQ(numbers[0].Page, page);
+        // Centred between the margins, on the bottom margin line.
+        EXPECT_EQ(numbers[0].Rect.x(), left + (right - left - numbers[0].Rect.width()) / 2);
+        EXPECT_EQ(numbers[0].Rect.y(), P().MarginPixels[miBottom]);
+    }
+    EXPECT_EQ(PagesOf("Project X"), (std::vector<int>{1, 2}));
+    const QString date = QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat);
+    for (const QString& firstOnly : {QString("Head Office"), QString("Street 1"), QString("Morvane Vantrel"), date,
+                                     QString("P-17"), QString("First comment"), QString("Second")})
+        EXPECT_EQ(PagesOf(firstOnly), std::vector<int>{1}) << firstOnly.toStdString();
+    // The sub-title stands at the top margin of page 2, where the body goes on below it.
+    const auto sub = Texts("Project X");
+    EXPECT_EQ(sub[1].Rect.topLeft(), QPoint(left, P().MarginPixels[miTop]));
+    // Nothing written below the lowest line a body line may end on, but the page numbers.
+    for (const TCanvasOp& op : Log) {
+        if (op.Kind == TCanvasOp::coText && op.Text.startsWith("Label")) {
+            EXPECT_LE(op.Rect.y(), P().BottomLimit) << op.Text.toStdString();
+        }
+    }
+}
+
+TEST_F(PreviewTest, HeaderOfTheFirstPage)
+{
+    Init(Lines(1));
+    Layout();
+    const auto title = Texts("Morvane Vantrel");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_TRUE(title[0].Font.bold());
+    EXPECT_EQ(title[0].Font.pointSize(), P().ReportFont.pointSize() + 3);
+    const auto head = Texts("Head Office");
+    ASSERT_EQ(head.size(), 1u);
+    EXPECT_EQ(head[0].Font.pointSize(), 10);
+    EXPECT_EQ(head[0].Rect.topLeft(), QPoint(P().MarginPixels[miLeft], P().MarginPixels[miTop]));
+    EXPECT_EQ(Texts("Town")[0].Font.pointSize(), 8);
+    // The date ends at the right margin.
+    const auto date = Texts(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat));
+    ASSERT_EQ(date.size(), 1u);
+    EXPECT_EQ(date[0].Rect.right() + 1, P().MarginPixels[miRight]);
+    EXPECT_TRUE(Texts("P-17")[0].Font.bold());
+    EXPECT_FALSE(Texts("First comment")[0].Font.bold());
+    // Label, value and units in their three columns.
+    const auto label = Texts("Label 0");
+    const auto value = Texts("1.0");
+    const auto units = Texts("m");
+    ASSERT_EQ(value.size(), 1u);
+    EXPECT_EQ(label[0].Rect.x(), P().MarginPixels[miLeft]);
+    EXPECT_EQ(value[0].Rect.x(), P().MarginPixels[miX1]);
+    EXPECT_EQ(units[0].Rect.x(), P().MarginPixels[miX2]);
+    EXPECT_EQ(label[0].Rect.y(), value[0].Rect.y());
+}
+
+TEST_F(PreviewTest, WithoutProjectPropertiesTheDateIsTodayAndNoProjectLinesAppear)
+{
+    Init(Lines(1), {""}, false);
+    Layout();
+    EXPECT_EQ(Texts(QLocale().toString(QDate::currentDate(), QLocale::LongFormat)).size(), 1u);
+    EXPECT_TRUE(Texts("P-17").empty());
+    EXPECT_TRUE(Texts("First comment").empty());
+}
+
+TEST_F(PreviewTest, AHeadingNeedsFourLinesAValueLineOne)
+{
+    Init([] {
+        TPreviewForm& p = PreviewForm();
+        int i = 0;
+        while (p.ReportCanvas().PenPos.y() + 4 * p.LineHeight <= p.BottomLimit)
+            StdReport().WriteValueLine(QString("Label %1").arg(i++), "", "", 0, 0, false);
+        StdReport().WriteValueLine("Still fits", "", "", 0, 0, false);
+        StdReport().WriteHeading("Heading", 1, 0);
+        StdReport().WriteValueLine("Under it", "", "", 0, 0, false);
+    });
+    Layout();
+    EXPECT_EQ(PagesOf("Still fits"), std::vector<int>{1});
+    EXPECT_EQ(PagesOf("Heading"), std::vector<int>{2});
+    EXPECT_EQ(PagesOf("Under it"), std::vector<int>{2});
+}
+
+TEST_F(PreviewTest, ALetterheadWithAnEmptyFirstLineStartsWithTheSmallerLines)
+{
+    Init(Lines(1));
+    StdReport().SetLetterhead({"", "Line two", "Line three"}, "", false, 4, 4, "", "");
+    Layout();
+    const auto second = Texts("Line two");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].Rect.y(), P().MarginPixels[miTop]);
+    // The line counter holds the block: the date follows right under it.
+    const auto third = Texts("Line three");
+    const auto date = Texts(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat));
+    ASSERT_EQ(date.size(), 1u);
+    EXPECT_GE(date[0].Rect.y(), third[0].Rect.bottom() - 1);
+    EXPECT_LE(date[0].Rect.y(), third[0].Rect.bottom() + static_cast<int>(P().LineHeight));
+}
+
+// ---- Logo ----------------------------------------------------------------------------------
+
+TEST_F(PreviewTest, TheLogoIsReadByItsExtension)
+{
+    const QColor red(255, 0, 0);
+    const fs::path dir = vt::test::MakeTempDir("logos");
+    const struct {
+        const char* name;
+        const char* format; // what the file really holds
+        bool drawn;
+    } cases[] = {
+        {"logo.JPG", "JPG", true},      // capitals: still a JPEG picture
+        {"logo.jpg", "JPG", true},
+        {"logo.bmp", "BMP", true},      // any other extension: a bitmap
+        {"logo.png", "PNG", true},
+        {"logo.gif", "JPG", false},     // not a GIF inside: left out, without a message
+        {"broken.jpg", nullptr, false}, // damaged data
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        if (c.format)
+            ASSERT_TRUE(SolidPicture(red).save(QString::fromStdString(file.string()), c.format));
+        else
+            vt::test::WriteFileBytes(file, "\xFF\xD8\xFF\xE0 not really");
+        Init(Lines(1));
+        StdReport().SetLetterhead({"Head Office"}, file.string(), false, 4, 4, "", "");
+        Layout();
+        EXPECT_EQ(Pictures().size(), c.drawn ? 1u : 0u);
+        EXPECT_TRUE(Messages.empty());
+        if (!c.drawn) continue;
+        // 4 cm wide at the right margin, its aspect ratio kept, its top at the top margin.
+        const QRect r = Pictures()[0].Rect;
+        EXPECT_EQ(r, QRect(P().MarginPixels[miRight] - 4 * 40, P().MarginPixels[miTop], 160, 80));
+        const QRgb centre = P().Pages[0].pixel(r.center());
+        EXPECT_GT(qRed(centre), 200);
+        EXPECT_LT(qGreen(centre), 60);
+    }
+}
+
+TEST_F(PreviewTest, ATransparentPartOfALogoShowsThePaper)
+{
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) logo.setPixel(x, y, qRgb(0, 0, 255));
+    const fs::path file = vt::test::MakeTempDir("logos") / "logo.png";
+    ASSERT_TRUE(logo.save(QString::fromStdString(file.string()), "PNG"));
+    Init(Lines(1));
+    StdReport().SetLetterhead({"Head Office"}, file.string(), false, 4, 4, "", "");
+    Layout();
+    ASSERT_EQ(Pictures().size(), 1u);
+    const QRect r = Pictures()[0].Rect;
+    EXPECT_EQ(P().Pages[0].pixel(r.left() + r.width() / 4, r.center().y()), qRgb(0, 0, 255));
+    EXPECT_EQ(P().Pages[0].pixel(r.right() - r.width() / 4, r.center().y()), qRgb(255, 255, 255));
+}
+
+TEST_F(PreviewTest, AGIFLogoIsDrawnFromItsPictureAndTheBodyStartsBelowIt)
+{
+    const fs::path logo = vt::test::SourceDataDir() / "reportlogo.gif";
+    Init(Lines(1));
+    StdReport().LoadLetterhead((vt::test::SourceDataDir() / "letterhead.txt").string(), logo.string(), false, 4, 4,
+                               "", "");
+    ASSERT_EQ(StdReport().LetterheadLines().first(), "Morvane Cooling Services");
+    Layout();
+    ASSERT_EQ(Pictures().size(), 1u);
+    const QRect r = Pictures()[0].Rect;
+    const QImage source(QString::fromStdString(logo.string()));
+    ASSERT_FALSE(source.isNull());
+    EXPECT_EQ(r.width(), 160);
+    EXPECT_NEAR(r.height(), 160.0 * source.height() / source.width(), 1.0);
+    // Everything after the header starts below the logo.
+    const auto title = Texts("Morvane Vantrel");
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_GT(title[0].Rect.y(), r.bottom());
+}
+
+TEST_F(PreviewTest, MissingFilesFallBackToTheSharedDataFolder)
+{
+    vt::test::WriteFileBytes(SharedDir / "Letterhead.txt", "Shared Head\nSecond line\n");
+    {
+        vt::gif::TGIFImage gif;
+        gif.Assign(SolidPicture(Qt::blue));
+        gif.SaveToFile((SharedDir / "ReportLogo.gif").string());
+    }
+    Init(Lines(1));
+    StdReport().LoadLetterhead((ProgramDir / "letterhead.txt").string(), (ProgramDir / "reportlogo.gif").string(), false,
+                               4, 4, "", "");
+    EXPECT_EQ(StdReport().LetterheadLines(), QStringList({"Shared Head", "Second line"}));
+    EXPECT_EQ(StdReport().LogoFile(), (SharedDir / "ReportLogo.gif").string());
+    Layout();
+    EXPECT_EQ(Pictures().size(), 1u);
+
+    // Without any letterhead file the letterhead is one blank line.
+    fs::remove(SharedDir / "Letterhead.txt");
+    StdReport().LoadLetterhead((ProgramDir / "letterhead.txt").string(), "", false, 4, 4, "", "");
+    EXPECT_EQ(StdReport().LetterheadLines(), QStringList({" "}));
+}
+
+TEST_F(PreviewTest, LetterheadTextIsReadAsUTF8OrElseAsLatin1)
+{
+    EXPECT_EQ(LetterheadText("M\xC3\xBCller"), QString::fromUtf8("M\u00fcller"));
+    EXPECT_EQ(LetterheadText("M\xFCller"), QString::fromUtf8("M\u00fcller"));
+    EXPECT_EQ(LetterheadText("plain"), "plain");
+}
+
+// ---- Display and mouse ---------------------------------------------------------------------
+
+TEST_F(PreviewTest, PageButtonsStayWithinTheReport)
+{
+    Init(LinesUntilPage(2));
+    Show();
+    ASSERT_EQ(P().PageCount, 2);
+    const struct {
+        QToolButton* TPreviewForm::*button;
+        int expected;
+    } steps[] = {{&TPreviewForm::PrevPageBtn, 0}, {&TPreviewForm::NextPageBtn, 1}, {&TPreviewForm::NextPageBtn, 1},
+                 {&TPreviewForm::PrevPageBtn, 0}};
+    for (const auto& s : steps) {
+        (P().*s.button)->click();
+        EXPECT_EQ(P().PageIndex, s.expected);
+        EXPECT_EQ(P().RepImage->Image(), P().Pages[static_cast<size_t>(s.expected)]);
+    }
+}
+
+TEST_F(PreviewTest, ZoomShowsTheWholePageOrItsActualSize)
+{
+    Init(Lines(3));
+    Show();
+    EXPECT_EQ(P().RepImage->size(), QSize(840, 1188));
+    EXPECT_FALSE(P().Zoom100Btn->isEnabled());
+    P().ZoomFullPageBtn->click();
+    const int height = P().RepScrollBox->viewport()->height();
+    EXPECT_EQ(P().RepImage->height(), height);
+    EXPECT_EQ(P().RepImage->width(), static_cast<int>(std::nearbyint(840.0 / 1188 * height)));
+    EXPECT_NEAR(P().ScaleX, P().RepImage->width() / 840.0, 1e-12);
+    EXPECT_TRUE(P().Zoom100Btn->isEnabled());
+    EXPECT_FALSE(P().ZoomFullPageBtn->isEnabled());
+    P().Zoom100Btn->click();
+    EXPECT_DOUBLE_EQ(P().ScaleX, 1.0);
+}
+
+TEST_F(PreviewTest, MarginLinesAreDrawnInvertedAndRemovedAgain)
+{
+    Init(Lines(1));
+    Show();
+    const int x = P().DisplayPos(miLeft);
+    const int y0 = P().PageHeight - 40; // below the text, white paper
+    auto darkPixels = [&] {
+        const QImage shot = P().RepImage->grab().toImage();
+        int dark = 0;
+        for (int y = y0; y < y0 + 20; ++y) dark += qGray(shot.pixel(x, y)) < 60;
+        return dark;
+    };
+    EXPECT_EQ(darkPixels(), 0);
+    P().MarginsBtn->click();
+    EXPECT_TRUE(P().MarginsShown);
+    EXPECT_TRUE(P().MarginsBtn->isChecked());
+    const int dashed = darkPixels();
+    EXPECT_GT(dashed, 4);  // a dashed line ...
+    EXPECT_LT(dashed, 20); // ... not a solid one
+    P().MarginsBtn->click();
+    EXPECT_EQ(darkPixels(), 0);
+    EXPECT_FALSE(P().MarginsBtn->isChecked());
+}
+
+class PreviewMouseTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        // The screen of a 96 dpi desktop: not a whole number of pixels per cm.
+        UseResolution(96 / 2.54);
+        Init(Lines(3));
+        Show();
+        P().MarginsBtn->click();
+    }
+    QWidget* Image() { return P().RepImage; }
+    // A drag along the line's axis from `from` to `to` (display pixels).
+    void Drag(int index, int from, int to)
+    {
+        const bool horizontal = MarginAxis[static_cast<size_t>(index)];
+        auto at = [horizontal](int v) { return horizontal ? QPoint(300, v) : QPoint(v, 300); };
+        QTest::mousePress(Image(), Qt::LeftButton, {}, at(from));
+        QMouseEvent move(QEvent::MouseMove, at(to), Image()->mapToGlobal(at(to)), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(Image(), &move);
+        QTest::mouseRelease(Image(), Qt::LeftButton, {}, at(to));
+    }
+};
+
+TEST_F(PreviewMouseTest, TheRightMarginStopsAtTheRightmostStop)
+{
+    for (const int zoom : {0, 1}) {
+        SCOPED_TRACE(zoom);
+        zoom ? P().ZoomFullPageBtn->click() : P().Zoom100Btn->click();
+        P().DefaultMarginsBtnClick();
+        Drag(miRight, P().DisplayPos(miRight), 3);
+        // Just right of mX2, the rightmost stop that may be dragged, in page pixels too.
+        const int stop = P().MarginPixels[miX2];
+        EXPECT_GT(P().MarginPixels[miRight], stop);
+        EXPECT_LE(P().MarginPixels[miRight], stop + static_cast<int>(std::ceil(6 / P().ScaleX)));
+        EXPECT_EQ(P().StatusPanels[0]->text().toStdString(),
+                  QString::number(P().Margins.RightMargin, 'f', 1).toStdString());
+    }
+}
+
+TEST_F(PreviewMouseTest, AStopDraggedPastItsNeighbourStopsShortOfIt)
+{
+    const int neighbour = P().DisplayPos(miX2);
+    Drag(miX1, P().DisplayPos(miX1), neighbour + 50);
+    EXPECT_EQ(P().DisplayPos(miX1), neighbour - 5);
+    EXPECT_DOUBLE_EQ(P().Margins.mX1, (neighbour - 5) / 38.0);
+    EXPECT_EQ(P().StatusPanels[0]->text(), QString::number(P().Margins.mX1, 'f', 1));
+    // The report is laid out again with the new stop.
+    EXPECT_EQ(Texts("1.0").back().Rect.x(), neighbour - 5);
+
+    // And the left margin cannot pass left of the page.
+    Drag(miLeft, P().DisplayPos(miLeft), -30);
+    EXPECT_EQ(P().MarginPixels[miLeft], 5);
+}
+
+TEST_F(PreviewMouseTest, ALineThatIsOnlyClickedOrDraggedToItsPlaceDoesNotCreep)
+{
+    const TReportMargins before = P().Margins;
+    for (const int index : {int(miLeft), int(miRight), int(miTop), int(miBottom), int(miX1), int(miX2)}) {
+        SCOPED_TRACE(ReportMarginKeys[static_cast<size_t>(index)]);
+        const int pos = P().DisplayPos(index);
+        // Clicked: nothing moves.
+        QTest::mouseClick(Image(), Qt::LeftButton, {}, MarginAxis[static_cast<size_t>(index)] ? QPoint(300, pos) : QPoint(pos, 300));
+        EXPECT_DOUBLE_EQ(P().Margins[index], before[index]);
+        EXPECT_EQ(P().DisplayPos(index), pos);
+        // Dragged a little and back again, twice: it comes back to the same pixel and value.
+        Drag(index, pos, pos + 3);
+        Drag(index, pos + 3, pos);
+        const double value = P().Margins[index];
+        EXPECT_EQ(P().DisplayPos(index), pos);
+        Drag(index, pos, pos);
+        EXPECT_DOUBLE_EQ(P().Margins[index], value);
+        EXPECT_EQ(P().DisplayPos(index), pos);
+    }
+}
+
+TEST_F(PreviewMouseTest, TheCursorShowsWhichWayALineMoves)
+{
+    auto hover = [&](QPoint p) {
+        QTest::mouseMove(Image(), p);
+        return Image()->testAttribute(Qt::WA_SetCursor) ? Image()->cursor().shape() : Qt::ArrowCursor;
+    };
+    EXPECT_EQ(hover(QPoint(P().DisplayPos(miLeft) + 2, 300)), Qt::SplitHCursor);
+    EXPECT_EQ(hover(QPoint(300, P().DisplayPos(miTop) - 3)), Qt::SplitVCursor);
+    EXPECT_EQ(hover(QPoint(P().DisplayPos(miX1) + 40, 300)), Qt::ArrowCursor);
+    // Stops that may not be dragged are no lines to grab.
+    EXPECT_EQ(hover(QPoint(P().DisplayPos(miX3), 300)), Qt::ArrowCursor);
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+TEST_F(PreviewTest, ResetMarginsTakesTheDefaults)
+{
+    Init(Lines(1));
+    Layout();
+    P().Margins.mX1 = 5;
+    P().Margins.LeftMargin = 1;
+    P().DefaultMarginsBtnClick();
+    EXPECT_EQ(P().Margins, DefaultReportMargins);
+    EXPECT_EQ(P().MarginPixels[miX1], 240);
+}
+
+TEST_F(PreviewTest, ANewFontIsLaidOutAndKeptAtOnce)
+{
+    Init(Lines(1));
+    Layout();
+    const double before = P().LineHeight;
+    platform::SetFontDialogHandler([](QFont& font, QColor* colour, const std::string&) {
+        font.setPointSize(16);
+        if (colour) *colour = QColor(0, 0, 128);
+        return true;
+    });
+    P().FontBtnClick();
+    EXPECT_EQ(P().ReportFont.pointSize(), 16);
+    EXPECT_GT(P().LineHeight, before);
+    EXPECT_EQ(StoredReportLayout().Font->pointSize(), 16);
+    EXPECT_EQ(StoredReportLayout().FontColor, QColor(0, 0, 128));
+    EXPECT_EQ(Texts("Label 0").back().Font.pointSize(), 16);
+}
+
+TEST_F(PreviewTest, PrintingWithoutAPrintQueueWritesAPdfFile)
+{
+    Init(LinesUntilPage(2));
+    Layout();
+    ASSERT_EQ(P().PageCount, 2);
+    const fs::path pdf = vt::test::MakeTempDir("out") / "report.pdf";
+    AnswerFileDialogs({pdf.string()});
+    P().PrintBtnClick();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].defaultSuffix, "pdf");
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(CountPdfPages(vt::test::ReadFileBytes(pdf)), 2);
+    EXPECT_TRUE(Messages.empty());
+    // The printing flag is down again: the next layout makes page pictures.
+    EXPECT_FALSE(P().Printing);
+    P().DoReport();
+    EXPECT_EQ(P().Pages.size(), 2u);
+    EXPECT_EQ(P().StatusPanels[1]->text(), "Printer not found");
+    if (const auto text = PdfText(pdf)) {
+        for (const char* s : {"MorvaneVantrel", "ProjectX", "HeadOffice", "-1-", "-2-", "Label0"})
+            EXPECT_NE(text->find(s), std::string::npos) << s << " in:\n" << *text;
+    }
+    // The next job asks for its file again instead of overwriting this one.
+    P().PrintBtnClick();
+    EXPECT_EQ(Requests.size(), 2u);
+}
+
+TEST_F(PreviewTest, CopiesArePrintedOnceEach)
+{
+    Init(LinesUntilPage(2));
+    Layout();
+    const fs::path pdf = vt::test::MakeTempDir("out") / "copies.pdf";
+    AnswerFileDialogs({pdf.string()});
+    P().Printer().setCopyCount(3);
+    P().PrintBtnClick();
+    // Three copies of two pages, each numbered from 1.
+    EXPECT_EQ(CountPdfPages(vt::test::ReadFileBytes(pdf)), 6);
+    if (const auto text = PdfText(pdf)) {
+        size_t count = 0;
+        for (size_t pos = text->find("-2-"); pos != std::string::npos; pos = text->find("-2-", pos + 1)) ++count;
+        EXPECT_EQ(count, 3u);
+        EXPECT_EQ(text->find("-3-"), std::string::npos);
+    }
+}
+
+TEST_F(PreviewTest, APrintJobThatCannotStartIsReportedAndLeavesTheDisplayWorking)
+{
+    Init(Lines(3));
+    Layout();
+    AnswerFileDialogs({"/nonexistent-folder/x/report.pdf"});
+    P().PrintBtnClick();
+    EXPECT_EQ(Messages, std::vector<std::string>{"Printer error."});
+    EXPECT_FALSE(P().Printing);
+    P().DoReport();
+    EXPECT_EQ(P().Pages.size(), 1u);
+    EXPECT_EQ(Texts("Label 2").back().Page, 1);
+}
+
+TEST_F(PreviewTest, CancellingThePdfFileDialogPrintsNothing)
+{
+    Init(Lines(3));
+    Layout();
+    AnswerFileDialogs({});
+    P().PrintBtnClick();
+    EXPECT_EQ(Requests.size(), 1u);
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_FALSE(P().Printing);
+}
+
+TEST_F(PreviewTest, GIFExportStacksAllPagesInOnePicture)
+{
+    Init(LinesUntilPage(3));
+    StdReport().SetLetterhead({"Head Office"}, (vt::test::SourceDataDir() / "reportlogo.gif").string(), false, 4, 4, "", "");
+    Layout();
+    ASSERT_EQ(P().PageCount, 3);
+    AnswerFileDialogs({(ProgramDir / "Report.gif").string()});
+    P().GIFBtnClick();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].fileName, "Report.gif");
+    EXPECT_EQ(Requests[0].directory, ApplicationDir());
+    EXPECT_EQ(Requests[0].defaultSuffix, "gif");
+    EXPECT_EQ(Requests[0].filter, "GIF Image File (*.gif)");
+    const QImage gif(QString::fromStdString((ProgramDir / "Report.gif").string()), "GIF");
+    ASSERT_FALSE(gif.isNull());
+    ASSERT_EQ(gif.size(), QSize(840, 3 * 1188));
+    int differences = 0;
+    for (int page = 0; page < 3; ++page)
+        for (int y = 0; y < 1188; y += 3)
+            for (int x = 0; x < 840; x += 3)
+                differences += gif.pixel(x, page * 1188 + y) != WebColour(P().Pages[static_cast<size_t>(page)].pixel(x, y));
+    EXPECT_EQ(differences, 0);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(PreviewTest, TheLogosNameIsReservedWhateverItsCase)
+{
+    Init(Lines(3));
+    Layout();
+    AnswerFileDialogs({(ProgramDir / "REPORTLOGO.gif").string(), (ProgramDir / "ReportLogo").string(),
+                       (ProgramDir / "mine.gif").string()});
+    P().GIFBtnClick();
+    EXPECT_EQ(Messages, (std::vector<std::string>{"Sorry, REPORTLOGO is a reserved filename",
+                                                  "Sorry, ReportLogo is a reserved filename"}));
+    ASSERT_EQ(Requests.size(), 3u);
+    EXPECT_EQ(Requests[1].fileName, "");
+    EXPECT_FALSE(fs::exists(ProgramDir / "REPORTLOGO.gif"));
+    EXPECT_TRUE(fs::exists(ProgramDir / "mine.gif"));
+    // The dialog comes back where it was left.
+    AnswerFileDialogs({});
+    P().GIFBtnClick();
+    EXPECT_EQ(Requests.back().fileName, "mine.gif");
+}
+
+TEST_F(PreviewTest, AReportTooTallForOneGIFPictureIsRefusedClearly)
+{
+    UseResolution(10.0);
+    Init([] {
+        for (int i = 0; i < 225; ++i) PreviewForm().NewPage();
+    });
+    Layout();
+    ASSERT_GT(static_cast<long long>(P().PageCount) * P().PageHeight, 65535);
+    AnswerFileDialogs({(ProgramDir / "tall.gif").string()});
+    P().GIFBtnClick();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("too large for one GIF picture"), std::string::npos) << Messages[0];
+    EXPECT_NE(Messages[0].find("65535"), std::string::npos);
+    EXPECT_FALSE(fs::exists(ProgramDir / "tall.gif"));
+}
+
+TEST_F(PreviewTest, MailedPagesGoToTheUsersCacheInPageOrder)
+{
+    Init(LinesUntilPage(2));
+    Layout();
+    std::vector<platform::MailMessage> sent;
+    platform::SetMailHandler([&sent](const platform::MailMessage& m, bool, platform::MailDone done) {
+        sent.push_back(m);
+        done(platform::mailSuccess);
+    });
+    P().EMailBtnClick();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].subject, "Report...");
+    EXPECT_EQ(sent[0].noteText, "Please find our report attached.");
+    EXPECT_TRUE(sent[0].recipients.empty());
+    ASSERT_EQ(sent[0].files.size(), 2u);
+    const std::string folder = TPreviewForm::MailFolder();
+    EXPECT_EQ(sent[0].files[0].pathName, folder + "page0.gif");
+    EXPECT_EQ(sent[0].files[1].pathName, folder + "page1.gif");
+    EXPECT_EQ(sent[0].files[0].fileName, "page0.gif");
+    // In the user's own folder, not the program folder.
+    EXPECT_EQ(folder.rfind(vt::test::TempRoot().string(), 0), 0u) << folder;
+    EXPECT_FALSE(fs::exists(ProgramDir / "page0.gif"));
+    const QImage page1(QString::fromStdString(folder + "page1.gif"));
+    EXPECT_EQ(page1.size(), P().Pages[1].size());
+}
+
+TEST_F(PreviewTest, APrintersPaperSetsThePageAsItIs)
+{
+    platform::SetPrinterInstalledOverride(true);
+    Init(Lines(3));
+    P().Printer().setPageSize(QPageSize(QPageSize::Letter));
+    Layout();
+    // 21.59 x 27.94 cm, not rounded to whole cm: the screen pages break where the paper does.
+    EXPECT_EQ(P().PageWidth, 864);
+    EXPECT_EQ(P().PageHeight, 1118);
+    EXPECT_NE(P().StatusPanels[1]->text(), "Printer not found");
+    // Lines as high on the screen page as on paper.
+    EXPECT_NEAR(P().LineHeight, P().ReportCanvas().TextHeight("X"), 1.5);
+
+    platform::SetPrintDialogHandler([](QPrinter& printer) {
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        return true;
+    });
+    P().PrintSetupBtnClick();
+    EXPECT_EQ(P().PageWidth, 592);
+    EXPECT_EQ(P().PageHeight, 840);
+    EXPECT_EQ(P().Pages[0].size(), QSize(592, 840));
+    platform::SetPrintDialogHandler(nullptr);
+}
+
+TEST_F(PreviewTest, KeysScrollThePage)
+{
+    Init(Lines(3));
+    Show();
+    QScrollBar* bar = P().RepScrollBox->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int page = P().RepScrollBox->viewport()->height();
+    QTest::keyClick(&P(), Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), std::min(page, bar->maximum()));
+    QTest::keyClick(&P(), Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(&P(), Qt::Key_Up);
+    EXPECT_EQ(bar->value(), bar->maximum() - bar->singleStep());
+    QTest::keyClick(&P(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(&P(), Qt::Key_Down);
+    EXPECT_EQ(bar->value(), bar->singleStep());
+    QTest::keyClick(&P(), Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    // Esc closes the preview.
+    QTest::keyClick(&P(), Qt::Key_Escape);
+    EXPECT_FALSE(P().isVisible());
+    EXPECT_TRUE(P().Pages.empty());
+}

@@ -1,0 +1,145 @@
+// The main window's text report command: the lines it writes, its separator, the value being
+// typed, and the window it shows.
+#include "tests/app/AppFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/MvPropertiesDlg.h"
+#include "engine/VtCalc.h"
+#include "reports/MvReporter.h"
+
+namespace {
+
+// Runs the command; while its window is up, takes the text and closes the window.
+QString TextReport(TMainForm& form, bool viaAction = false)
+{
+    QString text;
+    bool shown = false;
+    QTimer::singleShot(0, &form, [&] {
+        TReportForm* report = form.ReportForm();
+        shown = report->isVisible() && report->isModal();
+        text = report->ReportText();
+        report->ButtonClose->click();
+    });
+    if (viaAction)
+        form.ActionTextReport->trigger();
+    else
+        form.ActionTextReportExecute();
+    EXPECT_TRUE(shown) << "the report window was not shown modally";
+    return text;
+}
+
+const char* const kInputRows =
+    "Refrigerant\tR22\t\n"
+    "Cooling duty\t12.000\tkW\n"
+    "Evaporating\t5.0\t\u00b0C\n"
+    "Condensing\t47.0\t\u00b0C\n"
+    "Superheat\t7.5\t\u00b0C\n"
+    "Sub-cooling\t5.0\t\u00b0C\n"
+    "Suction length\t10.0\tm\n"
+    "Liquid length\t10.0\tm\n"
+    "Discharge length\t1.0\tm\n";
+
+} // namespace
+
+using TextReportCommandTest = AppFixture;
+
+TEST_F(TextReportCommandTest, TextReportOfTheWorkedExample)
+{
+    QCoreApplication::setApplicationName("Vantrel"); // as the program's application object does
+    Start();
+    ASSERT_TRUE(Form()->ActionTextReport->isEnabled());
+    Windows->PropertiesForm->edProjectName->setText("Cold store 3");
+    Windows->PropertiesForm->edProjectNumber->setText("A-17");
+    Windows->PropertiesForm->edDescription->setPlainText("Two evaporators\nroof condenser");
+    Form()->ActionSolveExecute();
+    const QString expected = QString("Vantrel\n\nCold store 3\nA-17\nTwo evaporators\nroof condenser\n\n") + kInputRows +
+                             "\n"
+                             "Suction (auto)\t3/4\"\t18mm\tdT,\u00b0C\t1.0\tdP,kPa\t17.9\tV,m/s\t13.4\n"
+                             "Liquid (auto)\t3/8\"\t10mm\tdT,\u00b0C\t0.5\tdP,kPa\t22.6\tV,m/s\t1.3\n"
+                             "Discharge (auto)\t3/8\"\t10mm\tdT,\u00b0C\t0.7\tdP,kPa\t30.5\tV,m/s\t22.9\n"
+                             "\n"
+                             "Vantrel 1.0.0.0";
+    EXPECT_EQ(TextReport(*Form(), true).toStdString(), expected.toStdString());
+    EXPECT_EQ(Form()->ReportForm()->TabStops(), (std::vector<int>{105, 150, 190, 230, 270, 310, 350, 390, 430, 470}));
+    EXPECT_EQ(Form()->ReportForm()->Title, "Vantrel");
+}
+
+TEST_F(TextReportCommandTest, CopyAfterTheTextReportIsCommaSeparatedAgain)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    TextReport(*Form());
+    EXPECT_EQ(Form()->FieldSeparator, QChar('\t'));
+    // The results stand again; the rows are rebuilt with the separator still in force (a tab)
+    // until the copy sets its own.
+    Form()->ActionSolveExecute();
+    Form()->ActionCopyExecute();
+    const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[12].toStdString(), "\"Suction (auto)\",3/4\",18mm,dT,\u00b0C,1.0,dP,kPa,17.9,V,m/s,13.4");
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains('\t'));
+    // And the next text report is tab-separated again.
+    Form()->ActionSolveExecute();
+    const QStringList report = TextReport(*Form()).split('\n');
+    EXPECT_EQ(report[report.size() - 5].toStdString(),
+              "Suction (auto)\t3/4\"\t18mm\tdT,\u00b0C\t1.0\tdP,kPa\t17.9\tV,m/s\t13.4");
+}
+
+TEST_F(TextReportCommandTest, LinesWithoutStandingResultHaveOnlyTheirCaption)
+{
+    Start();
+    const QStringList report = TextReport(*Form()).split('\n');
+    const QStringList lines = report.mid(report.size() - 5, 3);
+    EXPECT_EQ(lines, QStringList({"Suction (no selection)\t", "Liquid (no selection)\t", "Discharge (no selection)\t"}));
+    // Default project texts when the properties are empty.
+    EXPECT_EQ(report.mid(0, 5), QStringList({"Vantrel", "", "Project", "001", ""}));
+}
+
+TEST_F(TextReportCommandTest, TextReportTakesTheValueBeingTyped)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 2, true);
+    QTest::keyClicks(Form()->Grid, "20");
+    ASSERT_TRUE(Form()->Grid->EditorMode());
+    const QString text = TextReport(*Form(), true);
+    EXPECT_FALSE(Form()->Grid->EditorMode());
+    EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
+    EXPECT_TRUE(text.contains("Cooling duty\t20.000\tkW\n")) << text.toStdString();
+    // The results belonged to the old duty.
+    EXPECT_TRUE(text.contains("Suction (no selection)\t\n")) << text.toStdString();
+}
+
+TEST_F(TextReportCommandTest, WindowIsMadeOnFirstUseAndKept)
+{
+    Start();
+    EXPECT_EQ(Form()->findChild<TReportForm*>(), nullptr); // not made at start-up
+    TextReport(*Form());
+    TReportForm* first = Form()->findChild<TReportForm*>();
+    ASSERT_NE(first, nullptr);
+    TextReport(*Form());
+    EXPECT_EQ(Form()->findChild<TReportForm*>(), first);
+    EXPECT_EQ(Form()->findChildren<TReportForm*>().size(), 1);
+    // Returning from the modal window leaves no result standing.
+    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(TextReportCommandTest, CommandIsInTheFileMenu)
+{
+    Start();
+    QMenu* file = Form()->menuBar()->findChild<QMenu*>();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->actions().contains(Form()->ActionTextReport));
+    EXPECT_EQ(Form()->ActionTextReport->text(), "&Text Report");
+}

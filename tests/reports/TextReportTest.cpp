@@ -1,0 +1,486 @@
+// The text report window: its controls, lines and tab stops, the font kept between runs, copy,
+// e-mail and printing (to PDF files, read back with the PDF tools where they are installed).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "foundation/MvRegistryTools.h"
+#include "platform/Dialogs.h"
+#include "platform/Mail.h"
+#include "platform/Printing.h"
+#include "platform/Registry.h"
+#include "platform/Seams.h"
+#include "reports/MapiControl.h"
+#include "reports/MvReporter.h"
+#include "tests/common/TestSupport.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextReport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setApplicationName("Vantrel");
+        SetMessageHandler([this](const MessageRequest& r) {
+            Messages.push_back(r.text);
+            return mrOK;
+        });
+        SetMailHandler([this](const MailMessage& m, bool showDialog, MailDone done) {
+            Sent.push_back(m);
+            Dialogs.push_back(showDialog);
+            done(MailAnswer);
+        });
+        Form = std::make_unique<TReportForm>();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        SetMessageHandler(nullptr);
+        SetMailHandler(nullptr);
+        SetFontDialogHandler(nullptr);
+        SetFileDialogHandler(nullptr);
+        SetPrintDialogHandler(nullptr);
+        SetPrinterInstalledOverride(std::nullopt);
+    }
+
+    // The window as the next run of the program makes it.
+    void Restart()
+    {
+        Form.reset();
+        Form = std::make_unique<TReportForm>();
+    }
+
+    void Deactivate()
+    {
+        QEvent e(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(Form.get(), &e);
+    }
+
+    static std::string Stored(const char* ident)
+    {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        return ini.ReadString("ReportForm", ident, "<missing>");
+    }
+
+    static void Store(const char* ident, const std::string& value)
+    {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        ini.WriteString("ReportForm", ident, value);
+    }
+
+    std::unique_ptr<TReportForm> Form;
+    std::vector<std::string> Messages;
+    std::vector<MailMessage> Sent;
+    std::vector<bool> Dialogs;
+    int MailAnswer = mailSuccess;
+};
+
+// A PDF tool's output, or nothing when the tool is not installed.
+std::optional<QString> RunPdfTool(const char* tool, const QStringList& args)
+{
+    const QString path = QStandardPaths::findExecutable(tool);
+    if (path.isEmpty()) return std::nullopt;
+    QProcess p;
+    p.start(path, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Word {
+    double xMin, yMin;
+    QString text;
+};
+
+// The words of the first page with their positions in points.
+std::vector<Word> FirstPageWords(const QString& pdf)
+{
+    std::vector<Word> words;
+    const auto html = RunPdfTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    if (!html) return words;
+    static const QRegularExpression word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
+    for (auto it = word.globalMatch(*html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3)});
+    }
+    return words;
+}
+
+} // namespace
+
+TEST_F(TextReport, ControlsCarryTheirCaptionsAndHints)
+{
+    EXPECT_EQ(Form->objectName(), "ReportForm");
+    EXPECT_EQ(Form->windowTitle(), "Report");
+    EXPECT_EQ(Form->size(), QSize(397, 437));
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    } buttons[] = {{"ButtonPrint", "&Print", "Send report to printer"},
+                   {"ButtonCopy", "C&opy", "Copy report to  Windows clipboard"},
+                   {"ButtonEMail", "&Email", "Send as EMail"},
+                   {"ButtonSetup", "&Setup", "Printer setup"},
+                   {"ButtonFont", "&Font", "Set report font"},
+                   {"ButtonClose", "&Close", ""}};
+    for (const auto& b : buttons) {
+        const auto* button = Form->findChild<QToolButton*>(b.name);
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(button->text(), b.caption);
+        EXPECT_EQ(button->toolTip(), b.hint);
+    }
+    EXPECT_EQ(Form->Status(), "Ready");
+    EXPECT_EQ(Form->Title, "Vantrel");
+    EXPECT_EQ(Form->TabPanel->width(), 12);
+    EXPECT_TRUE(Form->MapiControl1->ShowDialog);
+    EXPECT_EQ(Form->TabStops(), (std::vector<int>{90, 155}));
+}
+
+TEST_F(TextReport, WithoutStoredFontTheReportIsVerdanaEightPoint)
+{
+    EXPECT_EQ(Form->RichEdit1->font().family(), "Verdana");
+    EXPECT_EQ(Form->RichEdit1->font().pointSize(), 8);
+    EXPECT_EQ(Form->FontCharset(), 1);
+}
+
+TEST_F(TextReport, LinesAreAddedInOrderAndBreaksInsideALineStartNewOnes)
+{
+    Form->AddLine("Vantrel");
+    Form->AddLine("");
+    Form->AddLine("Project\r\n001\r\nFirst comment\nsecond comment");
+    Form->AddLine("Evaporating\t5.0\t\u00b0C");
+    EXPECT_EQ(Form->ReportText(),
+              "Vantrel\n\nProject\n001\nFirst comment\nsecond comment\nEvaporating\t5.0\t\u00b0C");
+    Form->ClearReport();
+    EXPECT_EQ(Form->ReportText(), "");
+    Form->AddLine("");
+    Form->AddLine("x");
+    EXPECT_EQ(Form->ReportText(), "\nx");
+    EXPECT_EQ(Form->RichEdit1->document()->blockCount(), 2);
+}
+
+TEST_F(TextReport, TabStopsInPointsLandAtTheirPixelsAndSurviveClearing)
+{
+    Form->SetTabStops({105, 150, 190});
+    Form->ClearReport();
+    Form->AddLine("a\tb\tc\td");
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const double dpi = Form->RichEdit1->logicalDpiX();
+    const QTextBlock block = Form->RichEdit1->document()->firstBlock();
+    const QTextLine line = block.layout()->lineAt(0);
+    ASSERT_TRUE(line.isValid());
+    // "b" starts at the first stop, "c" at the second, "d" at the third.
+    const double pt[] = {105, 150, 190};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(line.cursorToX(2 + 2 * k), pt[k] * dpi / 72.0, 1.0) << "stop " << k;
+}
+
+TEST_F(TextReport, ChosenFontComesBackAfterRestartOnceTheWindowLostActivation)
+{
+    SetFontDialogHandler([](QFont& font, QColor* color, const std::string&) {
+        font = QFont("Liberation Serif", 13);
+        if (color) *color = QColor(10, 20, 200);
+        return true;
+    });
+    Form->ButtonFont->click();
+    EXPECT_EQ(FontDialogCount(), 1);
+    EXPECT_EQ(Form->Status(), "Ready");
+    EXPECT_EQ(Form->RichEdit1->font().family(), "Liberation Serif");
+    Deactivate();
+    EXPECT_EQ(Stored("FontName"), "Liberation Serif");
+    EXPECT_EQ(Stored("FontSize"), "13");
+    EXPECT_EQ(Stored("FontColor"), std::to_string(10 | (20 << 8) | (200 << 16)));
+    Restart();
+    EXPECT_EQ(Form->RichEdit1->font().family(), "Liberation Serif");
+    EXPECT_EQ(Form->RichEdit1->font().pointSize(), 13);
+    EXPECT_EQ(Form->FontColor(), QColor(10, 20, 200));
+    EXPECT_EQ(Form->RichEdit1->palette().color(QPalette::Text), QColor(10, 20, 200));
+}
+
+TEST_F(TextReport, CancelledFontDialogKeepsTheFont)
+{
+    SetFontDialogHandler([](QFont& font, QColor*, const std::string&) {
+        font = QFont("Liberation Mono", 20); // what a dialog shows before Cancel
+        return false;
+    });
+    const QFont before = Form->RichEdit1->font();
+    Form->ButtonFont->click();
+    EXPECT_EQ(Form->RichEdit1->font(), before);
+}
+
+TEST_F(TextReport, CharacterSetIsReadAndWrittenUnderEitherSpellingAsOneValue)
+{
+    Store("FontCharset", "238");
+    Restart();
+    EXPECT_EQ(Form->FontCharset(), 238);
+    Deactivate();
+    TRegistryIniFile ini(GetAppRegistryKey());
+    std::vector<std::string> keys;
+    ini.ReadSection("ReportForm", keys);
+    int charsetKeys = 0;
+    for (const std::string& k : keys) charsetKeys += QString::fromStdString(k).compare("FontCharSet", Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(charsetKeys, 1);
+    EXPECT_EQ(Stored("FontCharSet"), "238");
+}
+
+TEST_F(TextReport, DamagedStoredFontValuesLeaveTheDefaults)
+{
+    const struct {
+        const char* ident;
+        const char* value;
+    } cases[] = {{"FontSize", "0"}, {"FontSize", "-4"}, {"FontSize", "abc"},
+                 {"FontColor", "-2147483640"}, {"FontColor", "16777216"}, {"FontName", ""}};
+    for (const auto& c : cases) {
+        Store(c.ident, c.value);
+        Restart();
+        EXPECT_EQ(Form->RichEdit1->font().family(), "Verdana") << c.ident << "=" << c.value;
+        EXPECT_EQ(Form->RichEdit1->font().pointSize(), 8) << c.ident << "=" << c.value;
+        EXPECT_EQ(Form->FontColor(), QApplication::palette().color(QPalette::Text)) << c.ident << "=" << c.value;
+        TRegistryIniFile(GetAppRegistryKey()).EraseSection("ReportForm");
+    }
+}
+
+TEST_F(TextReport, UnwritableSettingsAreReportedOnCloseNotOnEveryDeactivation)
+{
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    // The settings file cannot be written (a folder stands in its place).
+    const fs::path file = RegistryKeyFile(GetAppRegistryKey());
+    std::error_code ec;
+    fs::remove(file, ec);
+    fs::create_directories(file);
+    // A message box here would take the activation and deactivate the window again.
+    for (int i = 0; i < 3; ++i) Deactivate();
+    EXPECT_TRUE(Messages.empty());
+    Form->ButtonClose->click();
+    EXPECT_FALSE(Form->isVisible());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("Unable to write"), std::string::npos) << Messages[0];
+}
+
+TEST_F(TextReport, PlacementComesBackAfterRestart)
+{
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->setGeometry(120, 90, 450, 500);
+    Form->close();
+    Restart();
+    EXPECT_EQ(Form->geometry().size(), QSize(450, 500));
+    EXPECT_EQ(Form->geometry().topLeft(), QPoint(120, 90));
+}
+
+TEST_F(TextReport, CopyOfAnEmptyReportPutsAnEmptyText)
+{
+    QGuiApplication::clipboard()->setText("left over");
+    Form->ButtonCopy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+    EXPECT_EQ(Form->Status(), "Copied to Clipboard...");
+}
+
+TEST_F(TextReport, CopyPutsTheLinesJoinedWithLineBreaks)
+{
+    Form->AddLine("Vantrel");
+    Form->AddLine("a\tb");
+    Form->ButtonCopy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Vantrel\na\tb");
+}
+
+TEST_F(TextReport, EmailSendsTheTextUnderTheApplicationTitle)
+{
+    Form->MapiControl1->Subject = "Design-time subject";
+    Form->MapiControl1->Recipients = {"old@example.org"};
+    Form->MapiControl1->AttachedFiles = {"/tmp/page0.gif"};
+    Form->MapiControl1->ShowDialog = false;
+    Form->AddLine("Vantrel");
+    Form->AddLine("Condensing\t47.0\t\u00b0C");
+    Form->ButtonEMail->click();
+    ASSERT_EQ(Sent.size(), 1u);
+    EXPECT_EQ(Sent[0].subject, "Vantrel");
+    EXPECT_EQ(Sent[0].noteText, "Vantrel\nCondensing\t47.0\t\u00b0C");
+    EXPECT_TRUE(Sent[0].recipients.empty());
+    EXPECT_TRUE(Sent[0].files.empty());
+    EXPECT_TRUE(Dialogs[0]);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(TextReport, FailedSendIsReportedAndUserAbortIsNot)
+{
+    const std::pair<int, bool> cases[] = {{mailUserAbort, false}, {mailSuccess, false}, {mailFailure, true}};
+    for (const auto& [answer, reported] : cases) {
+        Messages.clear();
+        MailAnswer = answer;
+        Form->ButtonEMail->click();
+        ASSERT_EQ(Messages.size(), reported ? 1u : 0u) << answer;
+        if (reported) {
+            EXPECT_EQ(Messages[0], MapiErrorText(answer));
+        }
+    }
+}
+
+TEST_F(TextReport, SetupShowsThePrinterDialogBetweenItsStatusTexts)
+{
+    std::vector<QString> statuses;
+    SetPrintDialogHandler([&](QPrinter& p) {
+        statuses.push_back(Form->Status());
+        EXPECT_EQ(&p, &Form->Printer());
+        return true;
+    });
+    Form->ButtonSetup->click();
+    EXPECT_EQ(statuses, std::vector<QString>{"Set up printer"});
+    EXPECT_EQ(Form->Status(), "Ready");
+}
+
+TEST_F(TextReport, PageRectangleIsTenXFromTheLeftAndSixLinesFromTheTop)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    for (int size : {8, 16}) {
+        Form->RichEdit1->setFont(QFont("Liberation Sans", size));
+        const QFontMetrics fm(Form->RichEdit1->font(), &printer);
+        const QRect r = Form->PageRect(printer);
+        EXPECT_EQ(r.left(), fm.horizontalAdvance("XXXXXXXXXX")) << size;
+        EXPECT_EQ(r.top(), 6 * fm.height()) << size;
+        EXPECT_EQ(r.right(), printer.width() - 1);
+        EXPECT_EQ(r.bottom(), printer.height() - 1);
+    }
+}
+
+TEST_F(TextReport, PrintedTextStartsAtTheMarginOfItsFont)
+{
+    const fs::path dir = vt::test::MakeTempDir("print");
+    double lefts[2] = {0, 0};
+    int k = 0;
+    for (int size : {8, 16}) {
+        Form->RichEdit1->setFont(QFont("Liberation Sans", size));
+        Form->ClearReport();
+        Form->AddLine("Vantrel");
+        const QString pdf = QString::fromStdString((dir / ("r" + std::to_string(size) + ".pdf")).string());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_TRUE(Form->PrintOn(printer));
+        ASSERT_TRUE(fs::exists(pdf.toStdString()));
+        const auto words = FirstPageWords(pdf);
+        if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
+        ASSERT_EQ(words[0].text, "Vantrel");
+        const double toPoints = 72.0 / printer.resolution();
+        const QRectF paper = printer.pageLayout().paintRect(QPageLayout::Point);
+        const QRect area = Form->PageRect(printer);
+        EXPECT_NEAR(words[0].xMin, paper.left() + area.left() * toPoints, 1.5) << size;
+        EXPECT_GE(words[0].yMin, paper.top() + area.top() * toPoints - 0.5) << size;
+        EXPECT_LT(words[0].yMin, paper.top() + area.top() * toPoints + size) << size;
+        lefts[k++] = words[0].xMin - paper.left();
+    }
+    EXPECT_NEAR(lefts[1], 2 * lefts[0], 2.0); // twice the font, twice the margin
+}
+
+TEST_F(TextReport, PrintedColumnsStandAtTheirTabStops)
+{
+    Form->RichEdit1->setFont(QFont("Liberation Sans", 10));
+    Form->SetTabStops({105, 150, 190, 230, 270, 310, 350, 390, 430, 470});
+    Form->AddLine("Suction\t3/4\"\t18mm\tdT\t1.0\tdP\t17.9\tV\t13.4");
+    const QString pdf = QString::fromStdString((vt::test::MakeTempDir("tabs") / "tabs.pdf").string());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(Form->PrintOn(printer));
+    const auto words = FirstPageWords(pdf);
+    if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_EQ(words.size(), 9u);
+    const double left = printer.pageLayout().paintRect(QPageLayout::Point).left() +
+                        Form->PageRect(printer).left() * 72.0 / printer.resolution();
+    const double stops[] = {0, 105, 150, 190, 230, 270, 310, 350, 390};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_NEAR(words[i].yMin, words[0].yMin, 0.5) << words[i].text.toStdString(); // one line
+        EXPECT_NEAR(words[i].xMin, left + stops[i], 1.5) << words[i].text.toStdString();
+    }
+}
+
+TEST_F(TextReport, LongReportRunsOverPagesWithoutLosingALine)
+{
+    for (int i = 1; i <= 240; ++i) Form->AddLine(QString("Line%1\tvalue").arg(i, 3, 10, QChar('0')));
+    const QString pdf = QString::fromStdString((vt::test::MakeTempDir("long") / "long.pdf").string());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(Form->PrintOn(printer));
+    const auto text = RunPdfTool("pdftotext", {"-layout", pdf, "-"});
+    const auto info = RunPdfTool("pdfinfo", {pdf});
+    if (!text || !info) GTEST_SKIP() << "the PDF tools are not installed";
+    const auto pages = QRegularExpression("Pages:\\s+(\\d+)").match(*info).captured(1).toInt();
+    EXPECT_GT(pages, 1);
+    for (int i = 1; i <= 240; ++i) {
+        const QString line = QString("Line%1").arg(i, 3, 10, QChar('0'));
+        EXPECT_EQ(text->count(line), 1) << line.toStdString();
+    }
+}
+
+TEST_F(TextReport, WithoutPrinterThePrintGoesToThePdfFileTheUserPicks)
+{
+    SetPrinterInstalledOverride(false);
+    const fs::path pdf = vt::test::MakeTempDir("nopr") / "report.pdf";
+    std::vector<QString> statuses;
+    SetFileDialogHandler([&](const FileDialogRequest& r) {
+        statuses.push_back(Form->Status());
+        EXPECT_EQ(r.fileName, "Vantrel.pdf");
+        return pdf.string();
+    });
+    Form->AddLine("Vantrel");
+    Form->ButtonPrint->click();
+    EXPECT_EQ(statuses, std::vector<QString>{"Printing report"});
+    EXPECT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 0u);
+    EXPECT_EQ(Form->Status(), "Ready");
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(TextReport, CancelledPdfChoicePrintsNothingAndSaysNothing)
+{
+    SetPrinterInstalledOverride(false);
+    Form->AddLine("Vantrel");
+    Form->ButtonPrint->click();
+    EXPECT_EQ(FileDialogCount(), 1);
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Form->Status(), "Ready");
+}
+
+TEST_F(TextReport, PrinterThatCannotStartIsReported)
+{
+    Form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    Form->Printer().setOutputFileName(QString::fromStdString((vt::test::TempRoot() / "no" / "such" / "x.pdf").string()));
+    Form->AddLine("Vantrel");
+    Form->ButtonPrint->click();
+    EXPECT_EQ(Messages, std::vector<std::string>{"Printer error."});
+    EXPECT_EQ(Form->Status(), "Ready");
+}
+
+TEST_F(TextReport, ActivationSaysReadyAndCloseButtonClosesTheWindow)
+{
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->ButtonCopy->click();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(Form.get(), &activate);
+    EXPECT_EQ(Form->Status(), "Ready");
+    Form->ButtonClose->click();
+    EXPECT_FALSE(Form->isVisible());
+}
