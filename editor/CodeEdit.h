@@ -775,6 +775,9 @@ public:
     // the first zero byte. False for a damaged block.
     static bool DecodeClipboardBlock(std::string_view Block, TCodeSelectionMode& Mode, std::string& Text);
     static std::string EncodeClipboardBlock(std::string_view Text, TCodeSelectionMode Mode);
+    // The lines of a text split at CR LF, CR or LF (a text ending with a break ends with an
+    // empty line).
+    static std::vector<std::string_view> SplitTextLines(std::string_view Text);
 
     // RAII bracket of one command: one paint lock and, when asked, one undo block.
     class TCommandGuard {

@@ -24,8 +24,14 @@ bool AllBlank(std::string_view s)
     return std::all_of(s.begin(), s.end(), IsBlank);
 }
 
-// Pieces of a text split at CR LF, CR or LF; a text ending with a break ends with an empty piece.
 std::vector<std::string_view> SplitPieces(std::string_view Text)
+{
+    return TCustomCodeEdit::SplitTextLines(Text);
+}
+
+} // namespace
+
+std::vector<std::string_view> TCustomCodeEdit::SplitTextLines(std::string_view Text)
 {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
@@ -38,6 +44,8 @@ std::vector<std::string_view> SplitPieces(std::string_view Text)
     pieces.push_back(Text.substr(start));
     return pieces;
 }
+
+namespace {
 
 std::string JoinPieces(const std::vector<std::string>& Pieces)
 {
@@ -63,6 +71,27 @@ char LowerOf(char ch)
     if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char>(c + 32);
     return ch;
 }
+
+// An option switched on for a while (the caret beyond a line's end during a command).
+class TOptionOn {
+public:
+    TOptionOn(TCodeEditorOptions& Options, TCodeEditorOption Option, bool On = true)
+        : FOptions(Options), FOption(Option), FWas(Options.Contains(Option))
+    {
+        if (On) FOptions += {FOption};
+    }
+    ~TOptionOn()
+    {
+        if (!FWas) FOptions -= {FOption};
+    }
+    TOptionOn(const TOptionOn&) = delete;
+    TOptionOn& operator=(const TOptionOn&) = delete;
+
+private:
+    TCodeEditorOptions& FOptions;
+    TCodeEditorOption FOption;
+    bool FWas;
+};
 
 // One update bracket of the line store: repaints are collected and issued once.
 class TLinesUpdate {
@@ -592,8 +621,7 @@ void TCustomCodeEdit::InsertTypedText(std::string_view Text, bool ForceInsert)
     // Beyond the right edge the text is refused.
     if (insert && !WordWrap() && !FOptions.Contains(eoAutoSizeMaxScrollWidth) && x > FMaxScrollWidth) return;
     // The caret may stand beyond the line's end for the command.
-    const bool pastEol = FOptions.Contains(eoScrollPastEol);
-    FOptions += {eoScrollPastEol};
+    const TOptionOn pastEol(FOptions, eoScrollPastEol);
     const std::string s = FLines->Get(y - 1);
     const int len = Length(s);
     std::string pad;
@@ -625,7 +653,6 @@ void TCustomCodeEdit::InsertTypedText(std::string_view Text, bool ForceInsert)
         SetLeftChar(FLeftChar + std::min(25, FCharsInWindow - 1));
     InternalCaretXY(BufferCoord(newX, y));
     CollapseSelection();
-    if (!pastEol) FOptions -= {eoScrollPastEol};
 }
 
 void TCustomCodeEdit::DeleteInLine(int From, int To, uint8_t Reason)
@@ -644,10 +671,8 @@ void TCustomCodeEdit::DeleteInLine(int From, int To, uint8_t Reason)
         AddUndo(Reason, BufferCoord(From, y), BufferCoord(To, y), deleted, smNormal);
         FlushTrims();
     }
-    const bool pastEol = FOptions.Contains(eoScrollPastEol);
-    FOptions += {eoScrollPastEol};
+    const TOptionOn pastEol(FOptions, eoScrollPastEol);
     InternalCaretXY(BufferCoord(From, y));
-    if (!pastEol) FOptions -= {eoScrollPastEol};
     CollapseSelection();
 }
 
@@ -759,10 +784,8 @@ void TCustomCodeEdit::DoDeleteChar()
             if (!pad.empty()) AddUndo(crPadding, BufferCoord(len + 1, y), BufferCoord(x, y), pad, smNormal);
             AddUndo(crDeleteAfter, BufferCoord(x, y), BufferCoord(1, y + 1), "\r\n", smNormal);
             FlushTrims();
-            const bool pastEol = FOptions.Contains(eoScrollPastEol);
-            FOptions += {eoScrollPastEol};
+            const TOptionOn pastEol(FOptions, eoScrollPastEol);
             InternalCaretXY(BufferCoord(x, y));
-            if (!pastEol) FOptions -= {eoScrollPastEol};
             CollapseSelection();
         }
         // After the end of the last line there is nothing to delete.
@@ -807,10 +830,10 @@ void TCustomCodeEdit::DoDeleteWord(bool ToLineEnd)
     const std::string deleted = DeleteNormalRange(CaretXY(), w);
     AddUndo(crDeleteAfter, CaretXY(), w, deleted, smNormal);
     FlushTrims();
-    const bool pastEol = FOptions.Contains(eoScrollPastEol);
-    FOptions += {eoScrollPastEol};
-    InternalCaretXY(BufferCoord(x, y));
-    if (!pastEol) FOptions -= {eoScrollPastEol};
+    {
+        const TOptionOn pastEol(FOptions, eoScrollPastEol);
+        InternalCaretXY(BufferCoord(x, y));
+    }
     CollapseSelection();
     DoOnPaintTransientEx(ttAfter, true);
 }
@@ -932,10 +955,10 @@ void TCustomCodeEdit::DoLineBreak(bool InsertLine)
     }
     AddUndo(crLineBreak, before, after, right, smNormal);
     FlushTrims();
-    const bool pastEol = FOptions.Contains(eoScrollPastEol);
-    if (InsertLine) FOptions += {eoScrollPastEol};
-    InternalCaretXY(after);
-    if (!pastEol) FOptions -= {eoScrollPastEol};
+    {
+        const TOptionOn pastEol(FOptions, eoScrollPastEol, InsertLine);
+        InternalCaretXY(after);
+    }
     CollapseSelection();
     EnsureCursorPosVisible();
 }

@@ -281,8 +281,32 @@ void TCustomCodeEdit::ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoLi
 {
     RestoreSelection(Item.StartPos, Item.StartPos, Item.EndPos, Item.SelectionMode);
     const std::string replaced = SelTextAsDeleted();
-    SetSelTextPrimitive(Item.SelectionMode, Item.ChangeText, false);
-    const TBufferCoord end = FInsertEnd;
+    const TBufferCoord from = BlockBegin(), to = BlockEnd();
+    const std::string& text = Item.ChangeText;
+    const std::vector<std::string_view> pieces = SplitTextLines(text);
+    TBufferCoord end;
+    if (Item.SelectionMode == smNormal && to.Line > from.Line &&
+        static_cast<int>(pieces.size()) == to.Line - from.Line + 1) {
+        // As many lines as the span: the lines are rewritten in place, so that marks on them
+        // stay (the undo of a replace-all over many lines).
+        const std::string head = FLines->Get(from.Line - 1).substr(0, static_cast<std::size_t>(from.Char - 1));
+        const std::string& lastLine = FLines->Get(to.Line - 1);
+        const std::string tail = static_cast<std::size_t>(to.Char - 1) < lastLine.size() ? lastLine.substr(static_cast<std::size_t>(to.Char - 1)) : "";
+        const TLinesUpdate update(*FLines);
+        for (int y = from.Line; y <= to.Line; ++y) {
+            std::string line(pieces[static_cast<std::size_t>(y - from.Line)]);
+            if (y == from.Line) line = head + line;
+            if (y == to.Line) {
+                end = BufferCoord(Length(line) + 1, y);
+                line += tail;
+            }
+            FLines->Put(y - 1, line);
+        }
+        CollapseSelection();
+    } else {
+        SetSelTextPrimitive(Item.SelectionMode, text, false);
+        end = FInsertEnd;
+    }
     Target.RecordChange(Item.Reason, Item.StartPos, end, replaced, Item.SelectionMode);
     if (!Redoing)
         SetCaretXY(Item.StartPos);

@@ -346,3 +346,30 @@ TEST(CodeEditUndo, EditScriptsUndoneAndRedoneStepByStep)
         if (!fault.empty()) break;
     }
 }
+
+TEST(CodeEditUndo, ASpanOverManyLinesComesBackInPlaceWithItsMarks)
+{
+    // As a replace-all records its change: one span over the lines it rewrote.
+    TCommandTestEdit e;
+    e.SetText({"a=1", "b=1", "c=1", "d=1"});
+    e.SetBookMark(0, 1, 2);
+    e.SetBookMark(1, 1, 3);
+    e.LockUndo();
+    for (int i = 0; i < 3; ++i) e.Lines().Put(i, std::string(1, static_cast<char>('a' + i)) + "=22");
+    e.UnlockUndo();
+    e.AddUndo(TCustomCodeEdit::crInsert, BufferCoord(3, 1), BufferCoord(5, 3), "1\r\nb=1\r\nc=1", smNormal);
+    e.Undo();
+    EXPECT_EQ(e.LinesOf(), (TLines{"a=1", "b=1", "c=1", "d=1"}));
+    int x, y;
+    e.GetBookMark(0, x, y);
+    EXPECT_EQ(y, 2);
+    e.GetBookMark(1, x, y);
+    EXPECT_EQ(y, 3);
+    EXPECT_EQ(e.CaretXY(), BufferCoord(3, 1));
+    e.Redo();
+    EXPECT_EQ(e.LinesOf(), (TLines{"a=22", "b=22", "c=22", "d=1"}));
+    e.GetBookMark(1, x, y);
+    EXPECT_EQ(y, 3);
+    e.Undo();
+    EXPECT_EQ(e.LinesOf(), (TLines{"a=1", "b=1", "c=1", "d=1"}));
+}
