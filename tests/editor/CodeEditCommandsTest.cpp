@@ -650,3 +650,47 @@ TEST(CodeEditCommands, ReadOnlyStillMovesSelectsAndSwitchesModes)
     EXPECT_EQ(e.LinesOf(), kMoveText);
     EXPECT_FALSE(e.UndoList().HasItems());
 }
+
+TEST(CodeEditCommands, SelectingAfterTypingStartsAtTheCaret)
+{
+    TCommandTestEdit e;
+    e.SetText({"xy"});
+    e.SetCaretXY(BufferCoord(2, 1));
+    e.Type("ab");
+    e.Command(ecSelLeft);
+    EXPECT_EQ(e.SelText(), "b");
+    EXPECT_EQ(e.CaretXY(), BufferCoord(3, 1));
+    e.Command(ecDeleteLastChar);
+    e.Command(ecSelRight);
+    EXPECT_EQ(e.SelText(), "y");
+}
+
+TEST(CodeEditCommands, SmallWindowsAndEmptyTextsAndUnknownCommands)
+{
+    // A window of one line still pages by one line.
+    TCommandTestEdit e(640, 20);
+    e.SetText(NumberedLines(10));
+    ASSERT_EQ(e.LinesInWindow(), 1);
+    e.Option(eoScrollByOneLess, true);
+    e.Command(ecPageDown);
+    EXPECT_EQ(e.CaretY(), 2);
+    e.Command(ecPageUp);
+    EXPECT_EQ(e.CaretY(), 1);
+
+    // An empty text: every move stays at (1, 1).
+    TCommandTestEdit empty;
+    for (const TCodeEditorCommand c : {ecEditorBottom, ecSelEditorBottom, ecRight, ecDown, ecPageDown, ecWordRight,
+                                        ecWordLeft, ecLineEnd, ecSelWord, ecMatchBracket, ecSelectAll, ecScrollDown})
+        empty.Command(c);
+    EXPECT_EQ(empty.CaretXY(), BufferCoord(1, 1));
+    EXPECT_FALSE(empty.SelAvail());
+
+    // Codes without a command do nothing.
+    e.SetCaretXY(BufferCoord(3, 4));
+    for (const TCodeEditorCommand c : {TCodeEditorCommand(0), ecCommentBlock, ecString, ecAutoCompletion,
+                                        TCodeEditorCommand(480), TCodeEditorCommand(481), TCodeEditorCommand(999)})
+        e.Command(c, 'q');
+    EXPECT_EQ(e.CaretXY(), BufferCoord(3, 4));
+    EXPECT_EQ(e.LinesOf(), NumberedLines(10));
+    EXPECT_FALSE(e.UndoList().HasItems());
+}
