@@ -652,6 +652,8 @@ void TCodeEdit::HostBeginDrag()
     const std::string block = EncodeClipboardBlock(SelText(), ActiveSelectionMode());
     data->setData(ClipboardBlockFormat(), QByteArray(block.data(), static_cast<qsizetype>(block.size())));
     ActiveDrag() = TActiveDrag{this, data.get()};
+    // The drag runs its own event loop, in which the window may go.
+    const QPointer<TCodeEdit> self(this);
     Qt::DropAction action;
     if (DragExecutor()) {
         action = DragExecutor()(*this, std::move(data));
@@ -661,7 +663,7 @@ void TCodeEdit::HostBeginDrag()
         action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     }
     ActiveDrag() = TActiveDrag{};
-    EndDrag(action != Qt::IgnoreAction);
+    if (self) EndDrag(action != Qt::IgnoreAction);
 }
 
 TCodeEdit* TCodeEdit::DragSourceOf(const QDropEvent& Event) const

@@ -287,6 +287,23 @@ TEST(CodeEditInputView, DragBetweenTwoEditorsCopiesAndWithShiftMoves)
     EXPECT_EQ(LinesOf(*right), (std::vector<std::string>{"[Other]", "OD=1/4"}));
 }
 
+TEST(CodeEditInputView, APlatformDragThatEndsAtOnceLeavesTheTextAlone)
+{
+    // The platform's own drag (no planned one): a headless platform ends it at once.
+    TCodeEdit::SetDragExecutor(nullptr);
+    TCodeEdit e;
+    e.resize(300, 160);
+    e.Lines().Assign(std::vector<std::string>{"abcdef"});
+    Show(e);
+    e.SetBlockBegin(BufferCoord(2, 1));
+    e.SetBlockEnd(BufferCoord(5, 1));
+    DragSelection(e, Cell(e, 3, 1, 1));
+    EXPECT_FALSE(e.Dragging());
+    EXPECT_FALSE(e.MouseCapture());
+    EXPECT_EQ(LinesOf(e), std::vector<std::string>{"abcdef"});
+    EXPECT_EQ(e.SelText(), "bcd");
+}
+
 TEST(CodeEditInputView, TextDraggedFromAnotherProgramIsNotTaken)
 {
     TCodeEdit e;
@@ -502,6 +519,12 @@ TEST(CodeEditInputView, AColumnBlockPastesAsColumnsInAnotherEditor)
     // One undo takes the whole paste back.
     QTest::keyClick(b, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(LinesOf(*b), (std::vector<std::string>{"1234", "5678", "9012"}));
+
+    // Cut takes the block as it is: trimmed.
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("bc\r\nf\r\njk"));
+    EXPECT_EQ(LinesOf(*a), (std::vector<std::string>{"ad", "e", "il"}));
 }
 
 TEST(CodeEditInputView, ALineBlockPastesWholeLinesBeforeTheCaretLine)
