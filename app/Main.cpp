@@ -193,9 +193,6 @@ void TMainForm::CreateActions()
     ActionHelp->setShortcut(Qt::Key_F1);
     ActionAbout = make("ActionAbout", "&About", "");
     ActionExit = make("ActionExit", "&Exit", "");
-    // Its command comes with the tube editor.
-    for (QAction* a : {ActionEditTubes})
-        a->setEnabled(false);
     ActionTable->setEnabled(false); // until all three lines are solved
 
     Metric2 = new QAction("Metric", this);
@@ -211,6 +208,7 @@ void TMainForm::CreateActions()
     connect(ActionPrint, &QAction::triggered, this, [this] { ActionPrintExecute(); });
     connect(ActionTextReport, &QAction::triggered, this, [this] { ActionTextReportExecute(); });
     connect(ActionTable, &QAction::triggered, this, [this] { ActionTableExecute(); });
+    connect(ActionEditTubes, &QAction::triggered, this, [this] { ActionEditTubesExecute(); });
     connect(ActionSettings, &QAction::triggered, this, [this] { ActionSettingsExecute(); });
     connect(ActionProperties, &QAction::triggered, this, [this] { ActionPropertiesExecute(); });
     connect(ActionHelp, &QAction::triggered, this, [this] { ActionHelpExecute(); });

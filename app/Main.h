@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QLabel;
@@ -19,6 +21,7 @@ class TSettingsForm;
 class TPropertiesForm;
 class TReportForm;
 class TSelectionForm;
+class TTubeForm;
 
 // Eight unit indices from a stored "CustomUnits" text, field by field; a bad field gives 0.
 std::array<int, 8> ParseCustomUnits(const QString& text);
@@ -76,6 +79,15 @@ public:
     void ActionTextReportExecute();
     // The text report window, made on first use; it lives as long as this window.
     TReportForm* ReportForm();
+
+    // Tube-set picker (MainTubes.cpp): on OK the picked set is loaded and the lines start over.
+    void ActionEditTubesExecute();
+    // The picker, made on first use; it lives as long as this window.
+    TTubeForm& TubeForm();
+    bool HasTubeForm() const { return FTubeForm != nullptr; }
+    // How the picker's "Edit Database" edits the tube file (the data-file editor, shown modally);
+    // set before the picker is first made.
+    std::function<void(const std::string& FileName)> EditTubeDatabase;
 
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();
@@ -172,5 +184,6 @@ private:
     TSettingsForm* FSettingsForm = nullptr;
     TPropertiesForm* FPropertiesForm = nullptr;
     TReportForm* FReportForm = nullptr; // a child of this window
+    TTubeForm* FTubeForm = nullptr;     // a child of this window
     std::unique_ptr<TSelectionForm> FSelectionForm;
 };

@@ -68,8 +68,9 @@ TEST_F(MainFormTest, StartsWithDefaultInputsAndNoResults)
     // The design targets are in the engine before the first solve.
     EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
     EXPECT_DOUBLE_EQ(engine::DtLiquid, 0.6);
-    for (const char* disabled : {"ActionTable", "ActionEditTubes"})
+    for (const char* disabled : {"ActionTable"})
         EXPECT_FALSE(Form()->findChild<QAction*>(disabled)->isEnabled()) << disabled;
+    EXPECT_TRUE(Form()->findChild<QAction*>("ActionEditTubes")->isEnabled());
     EXPECT_TRUE(Messages.empty());
 }
 

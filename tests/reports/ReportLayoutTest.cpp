@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
 
@@ -193,17 +194,19 @@ TEST(ReportLayout, AnUnchangedLayoutIsNotWrittenAgain)
         return ini.StoreFileName();
     };
     const std::string file = save();
-    auto inode = [&file] {
+    // Each key write replaces the file and frees the old inode for reuse, so the test marks the
+    // file with an old time stamp instead: any write gives it the present time.
+    const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    auto modified = [&file] {
         struct stat st {};
-        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+        return ::stat(file.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
     };
-    const auto first = inode();
-    ASSERT_NE(first, 0u);
     save();
-    EXPECT_EQ(inode(), first); // the file was not replaced
+    EXPECT_EQ(modified(), 946684800); // the file was not written
     StoredReportLayout().Margins.BottomMargin = 3.0;
     save();
-    EXPECT_NE(inode(), first);
+    EXPECT_NE(modified(), 946684800);
     EXPECT_EQ(Stored("Bottom margin"), "3");
     // A value changed behind the program's back is written again too.
     Store("mX5", "1");

@@ -1,0 +1,296 @@
+// The tube-set picker: listing the sets, Accept and Cancel, editing the file, rebuilding the
+// default set; the main window's command loading the picked set.
+#include "tests/app/AppFixture.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <fstream>
+#include <functional>
+
+#include "app/TubeBase.h"
+#include "app/UpDown.h"
+#include "engine/VtTubes.h"
+
+namespace {
+
+// Five small sizes in a set of their own.
+const char* const kSmallSet = "[Small Copper]\n"
+                              "ImperialOD=1/4,3/8,1/2,5/8,3/4\n"
+                              "MetricNom=6,10,12,15,18\n"
+                              "MetricOD=6.350,9.525,12.700,15.875,19.050\n"
+                              "WallThickness=0.71,0.71,0.76,0.81,0.89\n"
+                              "MetricID=4.930,8.105,11.180,14.255,17.270\n";
+
+// Runs the picker modally with Action done inside its loop; should the action not close it, the
+// test fails instead of hanging.
+int RunModal(TTubeForm& form, const std::function<void()>& Action)
+{
+    QTimer::singleShot(0, Action);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &form, [&form] {
+        ADD_FAILURE() << "the picker stayed open";
+        form.done(-1);
+    });
+    guard.start(10000);
+    return form.exec();
+}
+
+std::vector<std::string> Listed(const TTubeForm& form)
+{
+    std::vector<std::string> r;
+    for (int i = 0; i < form.ListBox1->count(); ++i) r.push_back(form.ListBox1->item(i)->text().toStdString());
+    return r;
+}
+
+class TubeFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dir = vt::test::MakeTempDir("tubes");
+        File = (Dir / "Tubes.ini").string();
+    }
+    void Write(const std::string& text) { vt::test::WriteFileBytes(File, text); }
+
+    std::filesystem::path Dir;
+    std::string File;
+};
+
+} // namespace
+
+TEST_F(TubeFormTest, ListsTheSetsInFileOrderAndSelectsTheFirst)
+{
+    Write("; tube sets\n[Metric K]\nMetricNom=6\n\n[ACR Hard]\nMetricNom=6\n[Standard Copper Tube]\nMetricNom=6\n");
+    TTubeForm form;
+    form.FileName = File;
+    form.ListTubeSets();
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"Metric K", "ACR Hard", "Standard Copper Tube"}));
+    EXPECT_EQ(form.ListBox1->currentRow(), 0);
+    EXPECT_TRUE(form.ToolButton1->isEnabled());
+    EXPECT_EQ(form.windowTitle(), "Tube Database");
+    const std::pair<QAction*, const char*> hints[] = {{form.ToolButton1, "Accept"},
+                                                      {form.ToolButton2, "Cancel"},
+                                                      {form.ToolButton3, "Edit Database"},
+                                                      {form.ToolButton4, "Rebuild default tube"}};
+    for (const auto& [button, hint] : hints) EXPECT_EQ(button->toolTip(), hint);
+
+    // Showing the window lists the file as it is then.
+    Write("[Only]\n");
+    form.show();
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"Only"}));
+    // A hint goes to the window's status bar.
+    QStatusTipEvent tip("Accept");
+    QApplication::sendEvent(form.ToolBar1, &tip);
+    EXPECT_EQ(form.StatusBar1->currentMessage(), "Accept");
+}
+
+TEST_F(TubeFormTest, SectionNamesKeepTheirBytes)
+{
+    Write("[K\xE4ltetechnik]\n[Rohr \xB5m]\n");
+    TTubeForm form;
+    form.FileName = File;
+    form.ListTubeSets();
+    EXPECT_EQ(form.ListBox1->item(0)->text(), QString::fromUtf8("K\u00e4ltetechnik"));
+    form.ListBox1->setCurrentRow(1);
+    form.ToolButton1Click();
+    EXPECT_EQ(form.TubeSet, "Rohr \xB5m");
+}
+
+TEST_F(TubeFormTest, RebuildListsTheStandardSetLast)
+{
+    Write("[Metric K]\nMetricNom=6\n[ACR Hard]\nMetricNom=6\n");
+    TTubeForm form;
+    form.FileName = File;
+    form.ListTubeSets();
+    form.ListBox1->setCurrentRow(1);
+    form.ToolButton4->trigger();
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"Metric K", "ACR Hard", "Standard Copper Tube"}));
+    EXPECT_EQ(form.ListBox1->currentRow(), 0);
+    // The rebuilt set is the whole default table.
+    std::string name = engine::StandardTubeSection;
+    engine::LoadTubeType(File, name);
+    EXPECT_EQ(name, engine::StandardTubeSection);
+    EXPECT_EQ(engine::TubeCount(), 14);
+
+    // Rebuilding again rewrites the set where it stands.
+    form.ToolButton4Click();
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"Metric K", "ACR Hard", "Standard Copper Tube"}));
+
+    // A missing file is created with the default set.
+    std::filesystem::remove(File);
+    form.ToolButton4Click();
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"Standard Copper Tube"}));
+}
+
+TEST_F(TubeFormTest, RebuildThatCannotWriteRaisesAndKeepsTheList)
+{
+    Write("[Metric K]\n");
+    TTubeForm form;
+    form.FileName = File;
+    form.ListTubeSets();
+    // A folder where the file should be cannot be written, whoever runs the test.
+    form.FileName = (Dir / "folder").string();
+    std::filesystem::create_directories(form.FileName);
+    EXPECT_ANY_THROW(form.ToolButton4Click());
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"Metric K"}));
+}
+
+TEST_F(TubeFormTest, AnEmptyFileLeavesNothingToAccept)
+{
+    for (const char* text : {"", "; no sections\nkey=value\n"}) {
+        SCOPED_TRACE(text);
+        Write(text);
+        TTubeForm form;
+        form.FileName = File;
+        form.show();
+        EXPECT_TRUE(Listed(form).empty());
+        EXPECT_FALSE(form.ToolButton1->isEnabled());
+        // Neither the button nor a double click closes the window or raises.
+        form.ToolButton1Click();
+        form.ListBox1DblClick();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_TRUE(form.TubeSet.empty());
+    }
+    // A file that does not exist lists nothing too.
+    TTubeForm form;
+    form.FileName = (Dir / "missing.ini").string();
+    form.ListTubeSets();
+    EXPECT_TRUE(Listed(form).empty());
+    EXPECT_FALSE(form.ToolButton1->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(form.FileName));
+}
+
+TEST_F(TubeFormTest, EditDatabaseListsTheSetsTheEditorAdded)
+{
+    Write("[Standard Copper Tube]\nMetricNom=6\n");
+    TTubeForm form;
+    form.FileName = File;
+    EXPECT_FALSE(form.ToolButton3->isEnabled()); // no editor to run
+    form.ToolButton3Click();
+
+    std::vector<std::string> edited;
+    form.SetEditDatabase([&](const std::string& name) {
+        edited.push_back(name);
+        std::ofstream(name, std::ios::app) << "[Added Set]\nMetricNom=8\n";
+    });
+    EXPECT_TRUE(form.ToolButton3->isEnabled());
+    form.ListTubeSets();
+    form.ToolButton3->trigger();
+    EXPECT_EQ(edited, std::vector<std::string>{File});
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"Standard Copper Tube", "Added Set"}));
+}
+
+TEST_F(TubeFormTest, AcceptPicksTheSelectedSetAndCancelNone)
+{
+    Write("[First]\n[Second]\n[Third]\n");
+    TTubeForm form;
+    form.FileName = File;
+    EXPECT_EQ(RunModal(form,
+                       [&form] {
+                           form.ListBox1->setCurrentRow(1);
+                           form.ToolButton1->trigger();
+                       }),
+              QDialog::Accepted);
+    EXPECT_EQ(form.TubeSet, "Second");
+
+    EXPECT_EQ(RunModal(form,
+                       [&form] {
+                           // Shown again: the list starts from the first set.
+                           EXPECT_EQ(form.ListBox1->currentRow(), 0);
+                           const QPoint at = form.ListBox1->visualItemRect(form.ListBox1->item(2)).center();
+                           QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
+                           QTest::mouseDClick(form.ListBox1->viewport(), Qt::LeftButton, {}, at);
+                       }),
+              QDialog::Accepted);
+    EXPECT_EQ(form.TubeSet, "Third");
+
+    EXPECT_EQ(RunModal(form, [&form] { form.ToolButton2->trigger(); }), QDialog::Rejected);
+    EXPECT_TRUE(form.TubeSet.empty());
+
+    form.TubeSet = "First";
+    EXPECT_EQ(RunModal(form, [&form] { QTest::keyClick(form.ListBox1, Qt::Key_Escape); }), QDialog::Rejected);
+    EXPECT_TRUE(form.TubeSet.empty());
+}
+
+using MainTubesTest = AppFixture;
+
+TEST_F(MainTubesTest, OkLoadsThePickedSetAndRangesTheUpDowns)
+{
+    std::ofstream(ProgramDir / "Tubes.ini", std::ios::app) << kSmallSet;
+    Start();
+    EXPECT_FALSE(Form()->HasTubeForm()); // made on first use only
+    QAction* command = Form()->findChild<QAction*>("ActionEditTubes");
+    ASSERT_TRUE(command->isEnabled());
+    QTest::keyClick(Form(), Qt::Key_F9);
+    ASSERT_EQ(Form()->LineStates(), (std::array<int, 3>{1, 1, 1}));
+
+    QTimer::singleShot(0, [this] {
+        TTubeForm& form = Form()->TubeForm();
+        EXPECT_EQ(form.FileName, (ProgramDir / "Tubes.ini").string());
+        ASSERT_EQ(Listed(form), (std::vector<std::string>{"Standard Copper Tube", "Small Copper"}));
+        form.ListBox1->setCurrentRow(1);
+        form.ToolButton1->trigger();
+    });
+    command->trigger();
+    EXPECT_EQ(Panel(1), "Small Copper");
+    EXPECT_EQ(Form()->TubeSet, "Small Copper");
+    EXPECT_EQ(engine::TubeCount(), 5);
+    for (const auto& c : Form()->Lines) {
+        EXPECT_EQ(c.UpDown->Min(), 0);
+        EXPECT_EQ(c.UpDown->Max(), 4);
+        EXPECT_LE(c.UpDown->Position(), 4);
+    }
+    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    EXPECT_TRUE(Messages.empty());
+
+    // The choice is kept with the settings.
+    Restart();
+    EXPECT_EQ(Panel(1), "Small Copper");
+    EXPECT_EQ(engine::TubeCount(), 5);
+}
+
+TEST_F(MainTubesTest, CancelKeepsTheSetInUseEvenAfterTheFileWasEdited)
+{
+    Start();
+    QTest::keyClick(Form(), Qt::Key_F9);
+    // The editor rewrites the set in use with five sizes; the picker is then cancelled.
+    Form()->EditTubeDatabase = [](const std::string& file) {
+        vt::test::WriteFileBytes(file, std::string(kSmallSet).replace(1, 12, "Standard Copper Tube"));
+    };
+    QTimer::singleShot(0, [this] {
+        TTubeForm& form = Form()->TubeForm();
+        form.ToolButton3->trigger();
+        EXPECT_EQ(Listed(form), (std::vector<std::string>{"Standard Copper Tube"}));
+        form.ToolButton2->trigger();
+    });
+    Form()->ActionEditTubesExecute();
+    EXPECT_EQ(engine::TubeCount(), 14);
+    EXPECT_EQ(Panel(1), "Standard Copper Tube");
+    for (const auto& c : Form()->Lines) EXPECT_EQ(c.UpDown->Max(), 13);
+    // Any return from the picker ends the standing results.
+    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(MainTubesTest, APickedSetThatIsGoneLoadsTheDefaultSet)
+{
+    Start();
+    QTimer::singleShot(0, [this] {
+        TTubeForm& form = Form()->TubeForm();
+        // The set is picked, but the file loses it before the main window reads it.
+        vt::test::WriteFileBytes(ProgramDir / "Tubes.ini", "[Gone]\nMetricNom=6\n");
+        form.ListTubeSets();
+        form.ToolButton1->trigger();
+        vt::test::WriteFileBytes(ProgramDir / "Tubes.ini", "");
+    });
+    Form()->ActionEditTubesExecute();
+    EXPECT_EQ(Form()->TubeSet, engine::DefaultTubeSection);
+    EXPECT_EQ(Panel(1), engine::DefaultTubeSection);
+    EXPECT_EQ(engine::TubeCount(), 14);
+    for (const auto& c : Form()->Lines) EXPECT_EQ(c.UpDown->Max(), 13);
+}
