@@ -431,6 +431,10 @@ void TCodeEdit::focusOutEvent(QFocusEvent* Event)
 
 bool TCodeEdit::KeyWanted(const QKeyEvent& Event) const
 {
+    // Tab and Enter stay the window's unless the editor wants them.
+    const int qtKey = Event.key();
+    if ((qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) && !WantTabs()) return false;
+    if ((qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && !WantReturns()) return false;
     const TCodeEditVirtualKey key = TranslateQtKey(Event);
     if (key.Key == 0) return false;
     return KeyStrokeWanted(*FKeystrokes, key, TCodeEditVirtualKey{FLastKey, FLastShiftState});

@@ -433,6 +433,18 @@ TEST(CodeEditInputView, TabEnterAndEscapeInADialog)
     EXPECT_EQ(okClicks, 1);
     EXPECT_EQ(e->Lines().Count(), 2);
 
+    // Nor does a window shortcut on Enter fire while the editor wants returns.
+    int enterShortcut = 0;
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), &dialog);
+    QObject::connect(enter, &QShortcut::activated, [&] { ++enterShortcut; });
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(enterShortcut, 0);
+    EXPECT_EQ(e->Lines().Count(), 3);
+    e->FWantReturns = false;
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(enterShortcut, 1);
+    EXPECT_EQ(e->Lines().Count(), 3);
+
     // A key the editor has no use for goes on: Escape closes the dialog.
     QTest::keyClick(e, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
