@@ -753,6 +753,8 @@ public:
     void SetSelTextPrimitive(TCodeSelectionMode PasteMode, std::string_view Value, bool AddToUndoList = true);
     // Deletes the selection with its undo record (3 when made backwards, else 4).
     void DeleteSelectionRecorded();
+    // A selection that takes text (in normal mode, ends beyond the line's end select nothing).
+    bool SelectionHoldsText() const;
     // Undo blocks: records written inside one block are undone together.
     void BeginUndoBlock();
     void EndUndoBlock();
@@ -807,12 +809,25 @@ protected:
     void InsertLines(std::string_view Value);
     // Typed or input-method text at the caret (padding, insert or overwrite, records).
     void InsertTypedText(std::string_view Text, bool ForceInsert = false);
+    // A caret beyond its line's end: the line is padded with blanks up to it (recorded, 23), so
+    // that text inserted there is undone with its padding.
+    void PadLineToCaret();
     // Deletes the text between two positions of normal mode (From before To); returns it.
     std::string DeleteNormalRange(const TBufferCoord& From, const TBufferCoord& To);
     // Block begin and end collapsed onto the caret (the active selection mode kept).
     void CollapseSelection();
+    // A command that edits beside a selection and drops it records the selection first, so that
+    // undo gives it back.
+    void RecordDroppedSelection();
     // Display column of a position in its line (tabs expanded, no wrapping).
     int ColumnOf(const TBufferCoord& P) const;
+    // Column blocks take the characters that start at or right of the left column and left of
+    // the right one: the first character of Line starting at or after Column (length + 1 when
+    // none) is where a block's piece begins.
+    int CharAtColumn(int Line, int Column) const;
+    // The pieces of the column selection as its deletion removes them, joined by CR LF; Pad
+    // fills each piece with blanks to the block's width.
+    std::string ColumnBlockText(bool Pad) const;
     // A block corner after its line received (Inserted) or lost the piece of a block command.
     TBufferCoord BlockShifted(TBufferCoord P, int FirstLine, std::string_view Pieces, bool Inserted,
                               TCodeSelectionMode Mode) const;
@@ -869,6 +884,10 @@ protected:
     class TReplay;
     // Stores the modified flag and reports scModified when it changes.
     void StoreModified(bool Value);
+    // Caret and selection as a record holds them: placed in the record's mode, whatever the
+    // selection mode chosen since (which stays).
+    void RestoreSelection(const TBufferCoord& Caret, const TBufferCoord& Anchor, const TBufferCoord& End,
+                          TCodeSelectionMode Mode);
     // Replays of the record kinds.
     void ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing);
     void RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target);
@@ -1123,6 +1142,9 @@ protected:
         std::string Tail;
     };
     std::vector<TTrimmedTail> FPendingTrims;
+    // Where the last insertion of the selection-text primitive ended (the caret may have been
+    // held back at a trimmed line's end).
+    TBufferCoord FInsertEnd{1, 1};
 
     // -- Input state (input engineer)
     bool FMouseCapture = false;

@@ -189,10 +189,46 @@ void TCustomCodeEdit::CollapseSelection()
     if (changed) StatusChanged({scSelection});
 }
 
+void TCustomCodeEdit::RecordDroppedSelection()
+{
+    if (SelAvail()) AddUndo(crSelection, FBlockBegin, FBlockEnd, "", FActiveSelectionMode);
+}
+
 int TCustomCodeEdit::ColumnOf(const TBufferCoord& P) const
 {
     if (P.Line < 1 || P.Line > FLines->Count()) return P.Char;
     return CharIndexToDisplayColumn(P.Line, P.Char);
+}
+
+int TCustomCodeEdit::CharAtColumn(int Line, int Column) const
+{
+    const std::string& s = FLines->Get(Line - 1);
+    int64_t start = 1; // display column where character i begins
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (start >= Column) return static_cast<int>(i) + 1;
+        start += s[i] == '\t' ? FTabWidth - (start - 1) % FTabWidth : 1;
+    }
+    return Length(s) + 1;
+}
+
+std::string TCustomCodeEdit::ColumnBlockText(bool Pad) const
+{
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    int left = ColumnOf(b), right = ColumnOf(e);
+    if (left > right) std::swap(left, right);
+    std::string text;
+    for (int y = b.Line; y <= e.Line; ++y) {
+        const std::string& s = FLines->Get(y - 1);
+        const int c1 = CharAtColumn(y, left), c2 = CharAtColumn(y, right);
+        std::string piece = c1 <= Length(s) ? s.substr(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(c2 - c1)) : "";
+        if (Pad) {
+            const int width = ExpandedLength(piece, FTabWidth);
+            if (width < right - left) piece.append(static_cast<std::size_t>(right - left - width), ' ');
+        }
+        if (y > b.Line) text += "\r\n";
+        text += piece;
+    }
+    return text;
 }
 
 void TCustomCodeEdit::SetSelText(std::string_view Value)
@@ -208,6 +244,7 @@ void TCustomCodeEdit::SetSelTextPrimitive(TCodeSelectionMode PasteMode, std::str
     {
         const TLinesUpdate update(*FLines);
         DeleteSelectionPrimitive();
+        FInsertEnd = CaretXY();
         if (!value.empty()) InsertTextPrimitive(PasteMode, value, AddToUndoList);
     }
     DecPaintLock();
@@ -219,22 +256,61 @@ void TCustomCodeEdit::SetSelTextExternal(std::string_view Value)
     const TCommandGuard guard(*this, true);
     DeleteSelectionRecorded();
     const TCodeSelectionMode mode = FActiveSelectionMode;
+    if (mode == smNormal && !value.empty()) PadLineToCaret();
     TBufferCoord start = CaretXY();
     if (mode == smLine) start.Char = 1;
     SetSelTextPrimitive(mode, value, true);
-    if (!value.empty() && mode != smColumn) AddUndo(crInsert, start, CaretXY(), "", smNormal);
+    if (!value.empty() && mode != smColumn) AddUndo(crInsert, start, FInsertEnd, "", smNormal);
     FlushTrims();
+}
+
+void TCustomCodeEdit::PadLineToCaret()
+{
+    const int y = FCaretY;
+    if (y < 1 || y > FLines->Count()) return;
+    const std::string& s = FLines->Get(y - 1);
+    const int len = Length(s);
+    if (FCaretX <= len + 1) return;
+    const std::string pad(static_cast<std::size_t>(FCaretX - 1 - len), ' ');
+    {
+        const TLinesUpdate update(*FLines);
+        FLines->Put(y - 1, s + pad);
+    }
+    AddUndo(crPadding, BufferCoord(len + 1, y), CaretXY(), pad, smNormal);
 }
 
 void TCustomCodeEdit::DeleteSelectionRecorded()
 {
     if (!SelAvail()) return;
-    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    TBufferCoord b = BlockBegin(), e = BlockEnd();
     // The anchor after the moving end: the block was made backwards.
     const bool backwards = FBlockBegin != b;
-    AddUndo(backwards ? crDeleteSelBack : crDeleteSel, b, e, SelText(), FActiveSelectionMode);
+    if (FActiveSelectionMode == smNormal) {
+        // Ends beyond a line's end (left from another mode) delete from the line's end.
+        b.Char = std::min(b.Char, Length(FLines->Get(b.Line - 1)) + 1);
+        e.Char = std::min(e.Char, Length(FLines->Get(e.Line - 1)) + 1);
+        if (b == e) {
+            // Nothing but the void was selected.
+            CollapseSelection();
+            return;
+        }
+    }
+    // Undo puts the caret at the block's moving end; a caret elsewhere (beyond a line's end)
+    // is recorded first.
+    if (CaretXY() != (backwards ? b : e)) AddUndo(crCaret, CaretXY(), CaretXY(), "", FActiveSelectionMode);
+    AddUndo(backwards ? crDeleteSelBack : crDeleteSel, b, e,
+            FActiveSelectionMode == smColumn ? ColumnBlockText(false) : SelText(), FActiveSelectionMode);
     SetSelTextPrimitive(FActiveSelectionMode, "", false);
     FlushTrims();
+}
+
+bool TCustomCodeEdit::SelectionHoldsText() const
+{
+    if (!SelAvail()) return false;
+    if (FActiveSelectionMode != smNormal) return true;
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    return b.Line != e.Line || std::min(b.Char, Length(FLines->Get(b.Line - 1)) + 1) !=
+                                   std::min(e.Char, Length(FLines->Get(e.Line - 1)) + 1);
 }
 
 void TCustomCodeEdit::DeleteSelectionPrimitive()
@@ -280,12 +356,12 @@ void TCustomCodeEdit::DeleteSelectionPrimitive()
         if (left > right) std::swap(left, right);
         for (int y = b.Line; y <= e.Line && y <= FLines->Count(); ++y) {
             std::string s = FLines->Get(y - 1);
-            const int c1 = ColumnToCharIndex(y, left), c2 = ColumnToCharIndex(y, right);
-            if (c1 > Length(s)) continue;
-            s.erase(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(std::min(c2, Length(s) + 1) - c1));
+            const int c1 = CharAtColumn(y, left), c2 = CharAtColumn(y, right);
+            if (c1 >= c2) continue;
+            s.erase(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(c2 - c1));
             ProperSetLine(y - 1, s);
         }
-        InternalCaretXY(BufferCoord(ColumnToCharIndex(e.Line, left), e.Line));
+        InternalCaretXY(BufferCoord(CharAtColumn(e.Line, left), e.Line));
         break;
     }
     }
@@ -327,6 +403,7 @@ void TCustomCodeEdit::InsertNormal(std::string_view Value)
         caret = BufferCoord(Length(pieces.back()) + 1, y + n - 1);
         DoLinesInserted(x > 1 ? y + 1 : y, n - 1);
     }
+    FInsertEnd = caret;
     InternalCaretXY(caret);
 }
 
@@ -342,6 +419,13 @@ void TCustomCodeEdit::InsertColumn(std::string_view Value, int Column, bool AddT
     TBufferCoord caret = CaretXY();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const int y = first + static_cast<int>(i);
+        if (pieces[i].empty() && y <= FLines->Count()) {
+            // Nothing goes into this line (no padding either); the caret passes its column.
+            const std::string& s = FLines->Get(y - 1);
+            const int width = ExpandedLength(s, FTabWidth);
+            caret = BufferCoord(width < Column - 1 ? Length(s) + 1 + (Column - 1 - width) : CharAtColumn(y, Column), y);
+            continue;
+        }
         if (y > FLines->Count()) {
             // Beyond the last line a line is added, marked as a line break.
             const int last = FLines->Count();
@@ -360,7 +444,7 @@ void TCustomCodeEdit::InsertColumn(std::string_view Value, int Column, bool AddT
             at = Length(s) + 1;
             text.assign(static_cast<std::size_t>(Column - 1 - width), ' ');
         } else {
-            at = ColumnToCharIndex(y, Column);
+            at = CharAtColumn(y, Column);
         }
         text += pieces[i];
         s.insert(static_cast<std::size_t>(at - 1), text);
@@ -369,6 +453,7 @@ void TCustomCodeEdit::InsertColumn(std::string_view Value, int Column, bool AddT
         caret = BufferCoord(at + Length(text), y);
     }
     if (record) EndUndoBlock();
+    FInsertEnd = caret;
     InternalCaretXY(caret);
 }
 
@@ -388,7 +473,8 @@ void TCustomCodeEdit::InsertLines(std::string_view Value)
     const int caretLine = y + n;
     const std::string_view last = pieces.back();
     if (!last.empty()) ProperSetLine(caretLine - 1, std::string(last) + FLines->Get(caretLine - 1));
-    InternalCaretXY(BufferCoord(Length(last) + 1, caretLine));
+    FInsertEnd = BufferCoord(Length(last) + 1, caretLine);
+    InternalCaretXY(FInsertEnd);
 }
 
 std::string TCustomCodeEdit::DeleteNormalRange(const TBufferCoord& From, const TBufferCoord& To)
@@ -545,6 +631,7 @@ void TCustomCodeEdit::DeleteInLine(int From, int To, uint8_t Reason)
     const int end = std::min(To, Length(s) + 1);
     const std::string deleted = From < end ? s.substr(static_cast<std::size_t>(From - 1), static_cast<std::size_t>(end - From)) : "";
     if (!deleted.empty()) {
+        RecordDroppedSelection();
         s.erase(static_cast<std::size_t>(From - 1), deleted.size());
         {
             const TLinesUpdate update(*FLines);
@@ -705,6 +792,7 @@ void TCustomCodeEdit::DoDeleteWord(bool ToLineEnd)
     }
     if (w.Line < y || (w.Line == y && w.Char <= x)) return;
     DoOnPaintTransientEx(ttBefore, true);
+    RecordDroppedSelection();
     std::string pad;
     if (x > len + 1) {
         // From the void the next line joins at the caret.
@@ -731,6 +819,13 @@ void TCustomCodeEdit::DoDeleteLastWord(bool ToLineStart)
     if (w.Line > caret.Line || (w.Line == caret.Line && w.Char >= caret.Char)) return;
     TBufferCoord to = caret;
     to.Char = std::min(to.Char, Length(FLines->Get(caret.Line - 1)) + 1);
+    if (to == w) {
+        // Only void lies between: the caret just moves.
+        InternalCaretXY(w);
+        CollapseSelection();
+        return;
+    }
+    RecordDroppedSelection();
     const std::string deleted = DeleteNormalRange(w, to);
     // The record ends at the caret (also in the void) so that undo puts it back there.
     if (!deleted.empty()) AddUndo(crDeleteBefore, w, caret, deleted, smNormal);
@@ -745,7 +840,7 @@ void TCustomCodeEdit::DoDeleteLine()
     if (count == 0 || (FCaretY == count && FLines->Get(count - 1).empty())) return;
     DoOnPaintTransientEx(ttBefore, true);
     // The selection dropped and the caret come back where they were.
-    if (SelAvail()) AddUndo(crSelection, FBlockBegin, FBlockEnd, "", FActiveSelectionMode);
+    RecordDroppedSelection();
     AddUndo(crCaret, CaretXY(), CaretXY(), "", FActiveSelectionMode);
     CollapseSelection();
     const int y = FCaretY;
@@ -977,7 +1072,7 @@ void TCustomCodeEdit::InsertBlockPieces(int FirstLine, int Column, std::string_v
         const int y = FirstLine + static_cast<int>(i);
         if (pieces[i].empty() || y > FLines->Count()) continue;
         std::string s = FLines->Get(y - 1);
-        const int at = Column <= 1 ? 1 : std::min(ColumnToCharIndex(y, Column), Length(s) + 1);
+        const int at = Column <= 1 ? 1 : CharAtColumn(y, Column);
         s.insert(static_cast<std::size_t>(at - 1), pieces[i]);
         ProperSetLine(y - 1, s);
     }
@@ -991,7 +1086,7 @@ void TCustomCodeEdit::RemoveBlockPieces(int FirstLine, int Column, std::string_v
         const int y = FirstLine + static_cast<int>(i);
         if (pieces[i].empty() || y > FLines->Count()) continue;
         std::string s = FLines->Get(y - 1);
-        const int at = Column <= 1 ? 1 : ColumnToCharIndex(y, Column);
+        const int at = Column <= 1 ? 1 : CharAtColumn(y, Column);
         if (at > Length(s) || s.compare(static_cast<std::size_t>(at - 1), pieces[i].size(), pieces[i]) != 0) continue;
         s.erase(static_cast<std::size_t>(at - 1), pieces[i].size());
         ProperSetLine(y - 1, s);
@@ -1048,7 +1143,7 @@ void TCustomCodeEdit::DoBlockUnindent()
     bool any = false;
     for (int y = first; y <= last; ++y) {
         const std::string& s = FLines->Get(y - 1);
-        const int at = column <= 1 ? 1 : ColumnToCharIndex(y, column);
+        const int at = column <= 1 ? 1 : CharAtColumn(y, column);
         std::string prefix;
         if (at <= Length(s)) {
             if (s[static_cast<std::size_t>(at - 1)] == '\t') {
@@ -1118,7 +1213,7 @@ void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Command)
         SetActiveSelectionMode(smNormal);
         SetCaretAndSelection(to, from, to);
     }
-    std::string text = SelText();
+    std::string text = FActiveSelectionMode == smColumn ? ColumnBlockText(false) : SelText();
     switch (Command) {
     case ecUpperCase:
     case ecUpperCaseBlock:
@@ -1188,21 +1283,8 @@ void TCustomCodeEdit::SetClipboardText(const std::string& Text)
 void TCustomCodeEdit::CopyToClipboard()
 {
     if (!SelAvail()) return;
-    if (FActiveSelectionMode == smColumn && FOptions.Contains(eoTrimTrailingSpaces)) {
-        // A column block is copied padded to its width.
-        FOptions -= {eoTrimTrailingSpaces};
-        std::string text;
-        try {
-            text = SelText();
-        } catch (...) {
-            FOptions += {eoTrimTrailingSpaces};
-            throw;
-        }
-        FOptions += {eoTrimTrailingSpaces};
-        SetClipboardText(text);
-    } else {
-        SetClipboardText(SelText());
-    }
+    // A column block is copied padded to its width, whatever eoTrimTrailingSpaces says.
+    SetClipboardText(FActiveSelectionMode == smColumn ? ColumnBlockText(true) : SelText());
 }
 
 void TCustomCodeEdit::CutToClipboard()
@@ -1210,7 +1292,8 @@ void TCustomCodeEdit::CutToClipboard()
     if (ReadOnly() || !SelAvail()) return;
     const TCommandGuard guard(*this, true);
     // A clipboard that refuses the text leaves the selection in place.
-    SetClipboardText(SelText());
+    SetClipboardText(FActiveSelectionMode == smColumn ? ColumnBlockText(!FOptions.Contains(eoTrimTrailingSpaces))
+                                                      : SelText());
     DeleteSelectionRecorded();
 }
 
@@ -1232,22 +1315,25 @@ void TCustomCodeEdit::PasteText(std::string_view Text, bool HasMode, TCodeSelect
 {
     if (ReadOnly()) return;
     std::string text(Text);
+    // Nothing to paste and nothing to replace: no undo step.
+    if (text.empty() && !SelectionHoldsText()) return;
     DoOnPaintTransient(ttBefore);
     {
         const TCommandGuard guard(*this, true);
-        const bool selection = SelAvail();
+        const bool selection = SelectionHoldsText();
         AddUndo(crPasteBegin, selection ? BlockBegin() : CaretXY(), selection ? BlockEnd() : CaretXY(), "",
                 FActiveSelectionMode);
-        if (!HasMode && !selection) SetActiveSelectionMode(FSelectionMode);
+        if (!HasMode && !SelAvail()) SetActiveSelectionMode(FSelectionMode);
         const TCodeSelectionMode mode = HasMode ? Mode : FActiveSelectionMode;
         DeleteSelectionRecorded();
         // Text of a line block is whole lines.
         if (mode == smLine && !text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
+        if (mode == smNormal && !text.empty()) PadLineToCaret();
         TBufferCoord start = CaretXY();
         if (mode == smLine) start.Char = 1;
         if (!text.empty()) {
             SetSelTextPrimitive(mode, text, true);
-            if (mode != smColumn) AddUndo(crPaste, start, CaretXY(), "", smNormal);
+            if (mode != smColumn) AddUndo(crPaste, start, FInsertEnd, "", smNormal);
         }
         FlushTrims();
         AddUndo(crPasteEnd, CaretXY(), CaretXY(), "", FActiveSelectionMode);

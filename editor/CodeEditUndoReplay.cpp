@@ -186,7 +186,7 @@ void TCustomCodeEdit::UndoItem()
         break;
     case crSelection:
         redo.RecordChange(crSelection, FBlockBegin, FBlockEnd, "", FActiveSelectionMode);
-        SetCaretAndSelection(CaretXY(), item->StartPos, item->EndPos);
+        RestoreSelection(CaretXY(), item->StartPos, item->EndPos, item->SelectionMode);
         break;
     case crPadding: {
         // The blanks before a typed character go; the caret returns beyond the line's end.
@@ -250,7 +250,7 @@ void TCustomCodeEdit::RedoItem()
         break;
     case crSelection:
         undo.RecordChange(crSelection, FBlockBegin, FBlockEnd, "", FActiveSelectionMode);
-        SetCaretAndSelection(CaretXY(), item->StartPos, item->EndPos);
+        RestoreSelection(CaretXY(), item->StartPos, item->EndPos, item->SelectionMode);
         break;
     case crPadding: {
         const int y = item->StartPos.Line;
@@ -279,15 +279,15 @@ void TCustomCodeEdit::RedoItem()
 // Records 0, 1, 2 hold the span of the new text and the text it replaced; replaying swaps them.
 void TCustomCodeEdit::ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing)
 {
-    SetCaretAndSelection(Item.StartPos, Item.StartPos, Item.EndPos);
+    RestoreSelection(Item.StartPos, Item.StartPos, Item.EndPos, Item.SelectionMode);
     const std::string replaced = SelText();
     SetSelTextPrimitive(Item.SelectionMode, Item.ChangeText, false);
-    const TBufferCoord end = CaretXY();
+    const TBufferCoord end = FInsertEnd;
     Target.RecordChange(Item.Reason, Item.StartPos, end, replaced, Item.SelectionMode);
     if (!Redoing)
         SetCaretXY(Item.StartPos);
     else if (Item.Reason == crDragDropInsert)
-        SetCaretAndSelection(Item.StartPos, Item.StartPos, end);
+        RestoreSelection(Item.StartPos, Item.StartPos, end, Item.SelectionMode);
     else
         SetCaretXY(end);
     EnsureCursorPosVisible();
@@ -303,7 +303,7 @@ void TCustomCodeEdit::RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUnd
             // The block's left edge: its column is the smaller of the two corners' columns.
             const int column = std::min(ColumnOf(start), ColumnOf(end));
             const int top = std::min(start.Line, end.Line);
-            SetCaretXY(BufferCoord(ColumnToCharIndex(top, column), top));
+            SetCaretXY(BufferCoord(CharAtColumn(top, column), top));
             if (!Item.ChangeText.empty()) InsertColumn(Item.ChangeText, column, false);
         } else {
             SetCaretXY(MinBufferCoord(start, end));
@@ -318,8 +318,8 @@ void TCustomCodeEdit::RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUnd
     switch (Item.Reason) {
     case crDeleteBefore: SetCaretXY(end); break;
     case crDeleteAfter: SetCaretXY(start); break;
-    case crDeleteSelBack: SetCaretAndSelection(start, end, start); break;
-    default: SetCaretAndSelection(end, start, end); break;
+    case crDeleteSelBack: RestoreSelection(start, end, start, Item.SelectionMode); break;
+    default: RestoreSelection(end, start, end, Item.SelectionMode); break;
     }
     Target.RecordChange(Item.Reason, start, end, "", Item.SelectionMode);
     if (Item.Reason == crDeleteAll) SetCaretXY(BufferCoord(1, 1));
@@ -329,7 +329,7 @@ void TCustomCodeEdit::RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUnd
 // Redo of a deletion.
 void TCustomCodeEdit::DeleteRecorded(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target)
 {
-    SetCaretAndSelection(Item.StartPos, Item.StartPos, Item.EndPos);
+    RestoreSelection(Item.StartPos, Item.StartPos, Item.EndPos, Item.SelectionMode);
     Target.RecordChange(Item.Reason, Item.StartPos, Item.EndPos, SelText(), Item.SelectionMode);
     SetSelTextPrimitive(Item.SelectionMode, "", false);
     SetCaretXY(Item.StartPos);
@@ -415,12 +415,12 @@ void TCustomCodeEdit::ReplayBlock(const TCodeEditUndoItem& Item, TCodeEditUndoLi
     // The record holds the block as it was before the command.
     const bool undoing = &Target == FRedoList;
     if (undoing) {
-        SetCaretAndSelection(Item.EndPos, Item.StartPos, Item.EndPos);
+        RestoreSelection(Item.EndPos, Item.StartPos, Item.EndPos, Item.SelectionMode);
     } else {
         const bool inserted = Item.Reason == crIndent;
         const TBufferCoord b = BlockShifted(Item.StartPos, first, Item.ChangeText, inserted, Item.SelectionMode);
         const TBufferCoord e = BlockShifted(Item.EndPos, first, Item.ChangeText, inserted, Item.SelectionMode);
-        SetCaretAndSelection(e, b, e);
+        RestoreSelection(e, b, e, Item.SelectionMode);
     }
 }
 
@@ -431,6 +431,16 @@ void TCustomCodeEdit::ReplayMarker(const TCodeEditUndoItem& Item, TCodeEditUndoL
     Target.RecordChange(Item.Reason, Item.StartPos, Item.EndPos, "", Item.SelectionMode);
     const uint8_t last = Redoing ? crPasteEnd : crPasteBegin;
     if (Item.Reason == last && Item.StartPos == Item.EndPos) SetCaretXY(Item.StartPos);
+}
+
+void TCustomCodeEdit::RestoreSelection(const TBufferCoord& Caret, const TBufferCoord& Anchor, const TBufferCoord& End,
+                                       TCodeSelectionMode Mode)
+{
+    const TCodeSelectionMode chosen = FSelectionMode;
+    FSelectionMode = Mode;
+    SetCaretAndSelection(Caret, Anchor, End);
+    FSelectionMode = chosen;
+    SetActiveSelectionMode(Mode);
 }
 
 void TCustomCodeEdit::ClearUndo()

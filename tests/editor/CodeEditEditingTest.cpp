@@ -272,7 +272,9 @@ TEST(CodeEditEditing, CommandsFromAFixedTextUndoneAndRedone)
         EXPECT_EQ(e.LinesOf(), c.Text);
         EXPECT_EQ(e.CaretXY(), c.Caret);
         EXPECT_EQ(e.SelAvail(), hadSelection);
-        if (hadSelection) EXPECT_EQ(RawBlock(e), block);
+        if (hadSelection) {
+            EXPECT_EQ(RawBlock(e), block);
+        }
         EXPECT_FALSE(e.CanUndo());
         EXPECT_FALSE(e.Modified());
         // Redo gives the same text again, and undo again the first.
