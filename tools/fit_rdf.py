@@ -5,9 +5,12 @@ Usage: /usr/bin/python3 tools/fit_rdf.py REFERENCE_DIR [-o data/ZavEro8.rdf] [--
 
 Every list is fitted through the evaluator in rdf_model.py, i.e. through the very formulas the
 program evaluates, for the smallest maximum error over the refrigerant's usable range
-(sequential linear programming on the largest deviation, started from least squares).
+(sequential linear programming on the largest deviation, started from least squares). The
+vapour enthalpy and the isentropic exponent are fitted jointly against the discharge
+temperature of every usable cycle, within caps on everything else they move (DischargeFit).
 After writing the file the tool reads it back, evaluates the written (rounded) coefficients and
-prints the largest deviation of every property against the reference over the usable range.
+prints the largest deviation of every property against the reference over the usable range,
+and the program's discharge temperature, discharge volume and mass flow over every cycle.
 """
 
 import argparse
@@ -18,11 +21,12 @@ import os
 import sys
 
 import numpy as np
+from scipy import sparse
 from scipy.optimize import linprog, brentq
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rdf_model  # noqa: E402
-from rdf_model import Record, LISTS, cubic, superheat_factor  # noqa: E402
+from rdf_model import Record, LISTS, cubic  # noqa: E402
 
 # Section order: R134a first, R22 second (the main window's default index is 1).
 ORDER = ["R134a", "R22", "R404A", "R407C", "R410A", "R507A", "R717", "R32", "R290", "R600a", "R744",
@@ -110,6 +114,9 @@ class Reference:
         self.sat = read_csv(os.path.join(refdir, name + ".csv"))
         self.sup = read_csv(os.path.join(refdir, name + "_superheat.csv"))
         self.comp = read_csv(os.path.join(refdir, name + "_compression.csv"))
+        # every cycle of the usable range, and superheated vapour on the condensing isobars
+        self.cyc = read_csv(os.path.join(refdir, name + "_cycles.csv"))
+        self.dis = read_csv(os.path.join(refdir, name + "_discharge.csv"))
 
     def in_range(self, lo, hi):
         """Reference rows inside the usable range lo..hi."""
@@ -300,141 +307,377 @@ def discharge_reach(rec, sat, sup, lo, hi):
     return out
 
 
-# Suction states lie at small superheats, and their enthalpy sets the refrigerating effect and so
-# the mass flow: up to LOW_SUPERHEAT the vapour enthalpy is held to the bound, beyond it (over
-# TAPER kelvin) the error may grow to the high-superheat factor of the refrigerant.
-LOW_SUPERHEAT = 10.0
-TAPER = 10.0
-# Where the real specific heat falls steeply from saturation, the quadratic form cannot follow
-# both that fall and the rise up to the discharge state: low-superheat accuracy is bought with
-# high-superheat accuracy, and past about these factors the discharge temperature drifts by more
-# than 10 K. Refrigerants not listed meet the bound everywhere with equal weights.
-HIGH_FACTOR = {"R410A": 4.0, "R32": 4.0, "R717": 2.0, "R744": 3.0, "R507A": 2.0}
+# ---------------------------------------------------------------- the discharge state
+
+# Suction states: saturated vapour and up to this superheat, evaporating at least NARROWEST_LIFT
+# below the top of the range (no usable cycle evaporates higher). Saturated vapour above that and
+# vapour beyond this superheat occur in a usable cycle only on the condensing side.
+SUCTION_SUPERHEAT = 10.0
+NARROWEST_LIFT = 10.0
+
+# What the discharge fit holds, per refrigerant: worst discharge temperature over every cycle of
+# <R>_cycles.csv (K), suction-region vapour enthalpy (J/kg), mass flow of a given duty over every
+# cycle (relative), isentropic work (relative, compression table and cycles) and the
+# condensing-only vapour states (K: enthalpy error over the local slope of the isobar, what a
+# discharge state there would be off by). Within these the discharge temperature gets as close as
+# the form allows. R717, R32, R410A and R744 have the bounds of the validation table with a margin
+# for the rounding, the suction enthalpy held as tight as leaves the discharge temperature well
+# inside its bounds (R717 needs all of it); the others keep the suction enthalpy and mass flow
+# their earlier fit reached and the work the form reaches (plus 10 %), and hold the condensing
+# states within 1 K. tools/README.md shows what tighter values cost.
+CAPS = {
+    "R717": (7.5, 2400.0, 0.0144, 0.019, 7.5),
+    "R32": (7.5, 2000.0, 0.0144, 0.019, 3.0),
+    "R410A": (7.5, 960.0, 0.0144, 0.019, 3.0),
+    "R744": (7.5, 2200.0, 0.024, 0.019, 7.5),
+    "R134a": (5.85, 196.0, 0.00207, 0.0032, 1.0),
+    "R404A": (7.5, 952.0, 0.0182, 0.0127, 1.0),
+    "R407C": (7.5, 443.0, 0.0044, 0.0064, 1.0),
+    "R507A": (7.5, 960.0, 0.0111, 0.0141, 1.0),
+    "R290": (5.15, 346.0, 0.00189, 0.0036, 1.0),
+    "R600a": (1.37, 63.0, 0.00038, 0.00185, 1.0),
+    "R1234yf": (4.21, 167.0, 0.00385, 0.004, 1.0),
+    "R1234ze(E)": (3.61, 73.0, 0.00099, 0.0027, 1.0),
+}
+
+# Lifts narrower than any usable cycle's that the program still accepts, and the discharge
+# superheat (K per K of lift) they keep.
+SMALL_LIFTS = (1.0, 2.5, 5.0)
+SMALL_LIFT_SUPERHEAT = 0.002
+
+# Phase two minimises the mean plus the mean of the worst share (1 - TAIL) of the discharge
+# temperature errors: the median and the 95th percentile together.
+TAIL = 0.95
 
 
-def superheat_weight(d, high_factor):
-    """Tolerance factor of a vapour-enthalpy residual at superheat d."""
-    ramp = np.clip((np.asarray(d, dtype=float) - LOW_SUPERHEAT) / TAPER, 0.0, 1.0)
-    return 1.0 + (high_factor - 1.0) * ramp
+def cvar(a, beta):
+    """Mean of the largest share 1 - beta of |a|, as the linear programme below defines it
+    (the smallest over eta of eta + sum(max(|a| - eta, 0)) / ((1 - beta) m))."""
+    s = np.sort(np.abs(np.asarray(a, dtype=float)))[::-1]
+    k = (1.0 - beta) * len(s)
+    return float(np.min(s + (np.cumsum(s) - np.arange(1, len(s) + 1) * s) / k))
 
 
-def fit_vapour_enthalpy(sat, sup, comp, tol, target, rec=None, lo=None, hi=None, high_factor=1.0):
-    """vh (cubic and offset) and sh, jointly over saturated and superheated vapour.
+def constrained_fit(problem, x0, beta=TAIL, penalty=100.0, iters=200):
+    """Minimise mean|o| + CVaR_beta|o| subject to |c| <= 1 and g <= 0, from x0.
 
-    The discharge temperature is solved from the enthalpy far beyond the superheat table, and the
-    fixed form is quadratic in the superheat. So at every saturation temperature of the range the
-    enthalpy must keep rising from saturation up to the superheat that the harshest cycle needs
-    (discharge_reach) and reach the discharge enthalpy there: its slope at 0 K is positive, and
-    from 60 K on (no reference data there) it stays between CP_FLOOR and CP_CEILING times the
-    reference specific heat at 60 K. Since the slope is linear in the superheat, the ends of each
-    stretch decide. Then the isentropic
-    discharge states of the compression table get as much weight as keeps saturated and
-    superheated vapour within the limit the constrained fit reaches (or the target, whichever
-    is larger). Residuals beyond LOW_SUPERHEAT count high_factor times less (tapered over
-    TAPER kelvin), so that the suction states near saturation keep the accuracy the mass flow
-    needs. Returns vh, sh and the largest superheat asked for.
-    """
-    ts, hs = sat["T"], sat["h_vap"]
-    tq, dq, hq = sup["Tsat"], sup["d"], sup["h"]
-    mc = comp["T_discharge_isentropic"] > comp["Tc"] + 0.5
-    tb, db, hb = comp["Tc"][mc], comp["T_discharge_isentropic"][mc] - comp["Tc"][mc], comp["h_discharge_isentropic"][mc]
-    ta = np.concatenate([ts, tq])
-    da = np.concatenate([np.zeros_like(ts), dq])
-    ha = np.concatenate([hs, hq])
-    sa = tol * superheat_weight(da, high_factor)
+    problem(x) -> (o, c, g). Sequential linear programming with a trust region, exact Jacobians
+    by complex step; constraints enter the merit as penalty times the largest violation, so a
+    start that violates them is pulled back first. Returns x and the largest violation."""
+    x = np.array(x0, dtype=float)
+    n = len(x)
 
-    def model(x, tsat, d):
-        vh, sh = x[:5], x[5:]
-        return cubic(vh, tsat) * (1.0 + superheat_factor(sh, tsat, d)) + vh[4]
+    def merit(parts):
+        o, c, g = parts
+        viol = max(0.0, float(np.max(np.abs(c))) - 1.0 if len(c) else 0.0, float(np.max(g)) if len(g) else 0.0)
+        return float(np.mean(np.abs(o))) + cvar(o, beta) + penalty * viol, viol
 
-    def slope(x, tsat, d):
-        sh = x[5:]
-        return cubic(x[:5], tsat) * (sh[0] + 2 * sh[1] * d + tsat * (sh[2] + 2 * sh[3] * d + sh[4] * tsat
-                                                                     + 2 * sh[5] * d * tsat))
+    def linearise(xx):
+        parts = problem(xx.astype(complex))
+        sizes = [len(p) for p in parts]
+        J = np.empty((sum(sizes), n))
+        for k in range(n):
+            h = 1e-30 * max(abs(xx[k]), 1e-30)
+            xc = xx.astype(complex)
+            xc[k] += 1j * h
+            J[:, k] = np.concatenate(problem(xc)).imag / h
+        cut = np.cumsum(sizes)[:-1]
+        return [p.real for p in parts], np.split(J, cut)
 
-    onesided = None
-    d_max = 0.0
-    if rec is not None:
-        reach = discharge_reach(rec, sat, sup, lo, hi)
-        tn = np.array([r[0] for r in reach])
-        dn = np.array([r[1] for r in reach])
-        cpn = np.array([r[2] for r in reach])
-        hn = np.array([r[3] for r in reach])
-        d_max = float(np.max(dn))
-        # the suction side too: every saturation temperature of the range, down to the lower end
-        tg = condensing_grid(lo, hi, 1.0)
-        dg = np.interp(tg, tn, dn)
-        cpg = (table_at(sup, 60.0, tg) - table_at(sup, 50.0, tg)) / 10.0
-        # rising at saturation and at the far end; no less than CP_FLOOR of the specific heat at
-        # 60 K from there to 10 K short of the far end (the margin past the needed superheat)
-        t3 = np.concatenate([tg, tg, tg, tg])
-        d3 = np.concatenate([np.zeros_like(tg), np.full_like(tg, 60.0), dg - 10.0, dg])
-        cp3 = np.concatenate([cpg, cpg, cpg, cpg])
-        floor3 = np.concatenate([np.full_like(tg, 0.05), np.full_like(tg, CP_FLOOR), np.full_like(tg, CP_FLOOR),
-                                 np.full_like(tg, 0.05)])
-        # Scaled so that a violation counts far more than a residual (the merit is the largest of
-        # both) and shifted by a margin: a merit of m leaves the slope at most m/1000 of the
-        # specific heat inside the margin, so the bounds themselves hold up to a merit of 20.
-        # The reach is counted in 100 K worth of that specific heat.
-        onesided = lambda x: np.concatenate([1000.0 * (floor3 + 0.02 - slope(x, t3, d3) / cp3),
-                                             1000.0 * (slope(x, tg, dg) / cpg - (CP_CEILING - 0.02)),
-                                             1000.0 * ((hn - model(x, tn, dn)) / (100.0 * cpn) + 0.02)])
+    parts, jacs = linearise(x)
+    if not all(np.all(np.isfinite(p)) for p in parts):
+        raise RuntimeError("discharge fit: the start does not solve every cycle")
+    best, viol = merit(parts)
+    delta = 0.1
+    for _ in range(iters):
+        o, c, g = parts
+        scale = 1.0 / np.maximum(np.max(np.abs(np.vstack(jacs)), axis=0), 1e-300)
+        Jo, Jc, Jg = (sparse.csr_matrix(j * scale) for j in jacs)
+        mo, mc, mg = len(o), len(c), len(g)
+        # variables: steps u (n), |o| bounds e (mo), tail excesses z (mo), tail level eta, violation s
+        eye = sparse.identity(mo, format="csr")
+        zero = lambda r, k: sparse.csr_matrix((r, k))
+        ones = lambda r: sparse.csr_matrix(np.ones((r, 1)))
+        blocks = [[Jo, -eye, zero(mo, mo), zero(mo, 2)], [-Jo, -eye, zero(mo, mo), zero(mo, 2)],
+                  [zero(mo, n), eye, -eye, -ones(mo), zero(mo, 1)]]
+        rhs = [-o, o, np.zeros(mo)]
+        if mc:
+            blocks += [[Jc, zero(mc, 2 * mo + 1), -ones(mc)], [-Jc, zero(mc, 2 * mo + 1), -ones(mc)]]
+            rhs += [1.0 - c, 1.0 + c]
+        if mg:
+            blocks.append([Jg, zero(mg, 2 * mo + 1), -ones(mg)])
+            rhs.append(-g)
+        A = sparse.vstack([sparse.hstack(b) for b in blocks], format="csr")
+        cost = np.concatenate([np.zeros(n), np.full(mo, 1.0 / mo), np.full(mo, 1.0 / ((1.0 - beta) * mo)),
+                               [1.0, penalty]])
+        bounds = [(-delta, delta)] * n + [(0, None)] * (2 * mo) + [(None, None), (0, None)]
+        res = linprog(cost, A_ub=A, b_ub=np.concatenate(rhs), bounds=bounds, method="highs")
+        if res.status != 0:
+            delta *= 0.25
+            if delta < 1e-12:
+                break
+            continue
+        u = res.x[:n]
+        pred = best - res.fun
+        if pred <= 1e-9 * max(abs(best), 1e-300):
+            break
+        cand = x + u * scale
+        with np.errstate(invalid="ignore"):
+            cparts = problem(cand)
+        new, _ = merit(cparts)
+        rho = (best - new) / pred if np.isfinite(new) else -1.0
+        if rho > 0:
+            x, best = cand, new
+            parts, jacs = linearise(x)
+            if rho > 0.75 and np.max(np.abs(u)) > 0.5 * delta:
+                delta *= 2.0
+            elif rho < 0.25:
+                delta *= 0.5
+        else:
+            delta *= 0.25
+        if delta < 1e-12:
+            break
+    return x, merit(parts)[1]
 
-    def satisfied(x):
-        return onesided is None or np.max(onesided(x)) <= 1000.0 * 0.02
 
-    def fit_a(starts):
+def isobar_slopes(tsat, d, h):
+    """Slope dh/dd of each state along its isobar (states grouped by saturation temperature)."""
+    out = np.empty_like(h)
+    for t in np.unique(tsat):
+        m = np.nonzero(tsat == t)[0]
+        o = m[np.argsort(d[m])]
+        out[o] = np.gradient(h[o], d[o]) if len(o) > 1 else np.nan
+    return out
+
+
+class DischargeFit:
+    """vh, sh, ic and sc (x = vh + sh + ic + sc) against the discharge state of every cycle of the
+    usable range, through the program's own formulas; dp, vv, sv and lh are taken as written."""
+
+    def __init__(self, ref, rec, lo, hi, caps):
+        self.caps = caps
+        sat, sup, comp = ref.in_range(lo, hi)
+        cyc = {k: v[(ref.cyc["Te"] >= lo) & (ref.cyc["Tc"] <= hi)] for k, v in ref.cyc.items()}
+        # discharge rows: the sub-cooling changes only the liquid, so one row per (Te, Tc, SH)
+        m = cyc["SC"] == np.min(cyc["SC"])
+        self.te, self.tc, self.sh = cyc["Te"][m], cyc["Tc"][m], cyc["SH"][m]
+        self.td = cyc["T_discharge"][m]
+        self.w_cyc = cyc["w_isentropic"][m]
+        self.pe, self.pc = rec.dew_pressure(self.te), rec.dew_pressure(self.tc)
+        self.v = rec.superheated_volume_at(self.te, self.te + self.sh)
+        h_sat_c = np.interp(self.tc, sat["T"], sat["h_vap"])
+        self.cp_dis = (cyc["h_discharge"][m] - h_sat_c) / (self.td - self.tc)
+        # mass flow rows: every cycle
+        self.m_te, self.m_sh = cyc["Te"], cyc["SH"]
+        self.m_hl = rec.liquid_enthalpy(cyc["Tc"] - cyc["SC"])
+        self.m_effect = cyc["h_suction"] - cyc["h_liquid"]
+        # suction region
+        top = hi - NARROWEST_LIFT
+        ms = sat["T"] <= top + 1e-9
+        mq = (sup["Tsat"] <= top + 1e-9) & (sup["d"] <= SUCTION_SUPERHEAT)
+        self.s_t = np.concatenate([sat["T"][ms], sup["Tsat"][mq]])
+        self.s_d = np.concatenate([np.zeros(np.count_nonzero(ms)), sup["d"][mq]])
+        self.s_h = np.concatenate([sat["h_vap"][ms], sup["h"][mq]])
+        # condensing-only states: the rest of the superheat table, the condensing isobars and
+        # saturated vapour above the suction region, each over its isobar's local slope
+        dis = {k: v[(ref.dis["Tsat"] >= lo) & (ref.dis["Tsat"] <= hi)] for k, v in ref.dis.items()}
+        it = np.concatenate([sup["Tsat"], dis["Tsat"]])
+        idd = np.concatenate([sup["d"], dis["d"]])
+        ih = np.concatenate([sup["h"], dis["h"]])
+        key = np.round(it * 1000) * 1e6 + np.round(idd * 1000)
+        _, first = np.unique(key, return_index=True)
+        it, idd, ih = it[first], idd[first], ih[first]
+        cp = isobar_slopes(it, idd, ih)
+        keep = ~((it <= top + 1e-9) & (idd <= SUCTION_SUPERHEAT))
+        t0 = np.unique(it[idd == 0])
+        cp0 = np.array([cp[(it == t) & (idd == 0)][0] for t in t0])
+        mt = ~ms
+        self.c_t = np.concatenate([it[keep], sat["T"][mt]])
+        self.c_d = np.concatenate([idd[keep], np.zeros(np.count_nonzero(mt))])
+        self.c_h = np.concatenate([ih[keep], sat["h_vap"][mt]])
+        self.c_cp = np.concatenate([cp[keep], np.interp(sat["T"][mt], t0, cp0)])
+        # compression table
+        self.k_te, self.k_tc, self.k_d, self.k_w = comp["Te"], comp["Tc"], comp["d"], comp["w_isentropic"]
+        self.k_pe, self.k_pc = rec.dew_pressure(self.k_te), rec.dew_pressure(self.k_tc)
+        self.k_v = rec.superheated_volume_at(self.k_te, self.k_te + self.k_d)
+        self.rise = RiseConstraints(rec, sat, sup, lo, hi)
+
+    @staticmethod
+    def record(x):
+        return Record({"vh": x[:5], "sh": x[5:11], "ic": x[11:19], "sc": x[19:23]}, 0, 0, 0)
+
+    def work(self, r, te, tc, d, pe, pc, v):
+        return Record.isentropic_work(r.isentropic_exponent(te, d, tc - te), pe, v, pc)
+
+    def discharge_enthalpy(self, r):
+        return (r.superheated_enthalpy(self.te, self.te + self.sh)
+                + self.work(r, self.te, self.tc, self.sh, self.pe, self.pc, self.v) / EFFICIENCY)
+
+    def discharge_temperature(self, x):
+        """The root TemperatureFromEnthalpy finds: the enthalpy is quadratic in the superheat at a
+        given saturation temperature, so the nearest root is closed-form."""
+        r = self.record(x)
+        vh, sh = x[:5], x[5:11]
+        tc = self.tc
+        big_v = cubic(vh, tc)
+        a = big_v * (sh[0] + tc * (sh[2] + sh[4] * tc))
+        b = big_v * (sh[1] + tc * (sh[3] + sh[5] * tc))
+        q = self.discharge_enthalpy(r) - big_v - vh[4]
+        return tc + 2.0 * q / (a + np.sqrt(a * a + 4.0 * b * q))
+
+    def bounded(self, x):
+        """The capped residuals, each over its cap."""
+        cap_t, cap_h, cap_m, cap_w, cap_c = self.caps
+        r = self.record(x)
+        effect = r.superheated_enthalpy(self.m_te, self.m_te + self.m_sh) - self.m_hl
+        return np.concatenate([
+            (r.superheated_enthalpy(self.s_t, self.s_t + self.s_d) - self.s_h) / cap_h,
+            (self.m_effect / effect - 1.0) / cap_m,
+            (self.work(r, self.k_te, self.k_tc, self.k_d, self.k_pe, self.k_pc, self.k_v) / self.k_w - 1.0) / cap_w,
+            (self.work(r, self.te, self.tc, self.sh, self.pe, self.pc, self.v) / self.w_cyc - 1.0) / cap_w,
+            (r.superheated_enthalpy(self.c_t, self.c_t + self.c_d) - self.c_h) / self.c_cp / cap_c])
+
+    def proxy(self, x):
+        """Discharge temperature error as enthalpy over the mean specific heat: defined (and
+        smooth) also where a start does not yet reach every discharge enthalpy."""
+        r = self.record(x)
+        return (self.discharge_enthalpy(r) - r.superheated_enthalpy(self.tc, self.td)) / self.cp_dis
+
+    def fit(self, starts):
+        """Phase one: every residual over its cap, smallest largest, with the rise constraints,
+        from each start; phase two from the best: mean and tail of the discharge temperature
+        errors, every cap a constraint."""
+        cap_t = self.caps[0]
         best = None
+        phase_one = lambda x: np.concatenate([self.proxy(x) / cap_t, self.bounded(x)])
         for x0 in starts:
-            x, e = minimax(lambda x: (model(x, ta, da) - ha) / sa, x0, onesided=onesided)
-            e = np.max(np.abs(model(x, ta, da) - ha) / sa)
-            if not satisfied(x):
+            # the enthalpy first, the work held: a start far from the rise constraints would
+            # otherwise drag the exponent fit along
+            x, _ = minimax(phase_one, x0, free=np.arange(11), onesided=lambda x: 1000.0 * self.rise(x))
+            x, _ = minimax(phase_one, x, onesided=lambda x: 1000.0 * self.rise(x))
+            e = max(np.max(np.abs(self.proxy(x))) / cap_t, np.max(np.abs(self.bounded(x))))
+            # (the rise terms weigh 1000 times a residual: caps far out of reach show here too)
+            if np.max(self.rise(x)) > 0.001 or not np.all(np.isfinite(self.discharge_temperature(x))):
                 e = np.inf
             if best is None or e < best[1]:
                 best = (x, e)
-        return best
+            if best[1] <= 1.0:
+                break   # the caps hold: phase two starts here
+        if not np.isfinite(best[1]):
+            raise RuntimeError("discharge fit: no start keeps the vapour enthalpy rising within the caps")
+        if best[1] > 1.0:
+            print("  warning: phase one reaches %.3g of the caps" % best[1], file=sys.stderr)
 
+        def problem(x):
+            err = self.discharge_temperature(x) - self.td
+            return err, np.concatenate([err / cap_t, self.bounded(x)]), self.rise(x)
+
+        x, viol = constrained_fit(problem, best[0])
+        if viol > 1e-4:
+            print("  warning: a bound of the discharge fit is missed by %.3g of it" % viol, file=sys.stderr)
+        return x
+
+
+class RiseConstraints:
+    """The vapour enthalpy keeps rising at every saturation temperature of the range up to the
+    superheat the harshest cycle needs (discharge_reach), so that every discharge temperature is
+    solved: its slope is positive at saturation, between CP_FLOOR and CP_CEILING times the
+    reference specific heat at 60 K superheat from 60 K on, and the enthalpy reaches the
+    discharge enthalpy there. The slope is linear in the superheat, so the ends decide.
+    And at the narrowest lifts (SMALL_LIFTS, suction superheat 0, where the discharge state of a
+    dry refrigerant lies barely above saturation) the discharge enthalpy stays above the saturated
+    vapour at the condensing temperature. Values <= 0 hold (with margins)."""
+
+    def __init__(self, rec, sat, sup, lo, hi):
+        reach = discharge_reach(rec, sat, sup, lo, hi)
+        self.tn = np.array([r[0] for r in reach])
+        self.dn = np.array([r[1] for r in reach])
+        self.cpn = np.array([r[2] for r in reach])
+        self.hn = np.array([r[3] for r in reach])
+        self.d_max = float(np.max(self.dn))
+        tg = condensing_grid(lo, hi, 1.0)
+        dg = np.interp(tg, self.tn, self.dn)
+        cpg = (table_at(sup, 60.0, tg) - table_at(sup, 50.0, tg)) / 10.0
+        self.tg, self.dg, self.cpg = tg, dg, cpg
+        self.t3 = np.concatenate([tg, tg, tg, tg])
+        self.d3 = np.concatenate([np.zeros_like(tg), np.full_like(tg, 60.0), dg - 10.0, dg])
+        self.cp3 = np.concatenate([cpg, cpg, cpg, cpg])
+        self.floor3 = np.concatenate([np.full_like(tg, 0.05), np.full_like(tg, CP_FLOOR),
+                                      np.full_like(tg, CP_FLOOR), np.full_like(tg, 0.05)])
+        tc = np.concatenate([tg[tg >= lo + lift] for lift in SMALL_LIFTS])
+        te = tc - np.concatenate([np.full(np.count_nonzero(tg >= lo + lift), lift) for lift in SMALL_LIFTS])
+        self.s_tc, self.s_te = tc, te
+        self.s_pe, self.s_pc = rec.dew_pressure(te), rec.dew_pressure(tc)
+        self.s_v = rec.superheated_volume_at(te, te)
+        # the slope at saturation, times the lift: the discharge superheat counts per kelvin of lift
+        self.s_scale = (tc - te) * (table_at(sup, 2.0, tc) - table_at(sup, 0.0, tc)) / 2.0
+
+    @staticmethod
+    def slope(x, tsat, d):
+        sh = x[5:11]
+        return cubic(x[:5], tsat) * (sh[0] + 2 * sh[1] * d + tsat * (sh[2] + 2 * sh[3] * d + sh[4] * tsat
+                                                                     + 2 * sh[5] * d * tsat))
+
+    def __call__(self, x):
+        r = DischargeFit.record(x)
+        h = r.superheated_enthalpy(self.tn, self.tn + self.dn)
+        w = Record.isentropic_work(r.isentropic_exponent(self.s_te, 0.0, self.s_tc - self.s_te), self.s_pe,
+                                   self.s_v, self.s_pc)
+        above = (r.superheated_enthalpy(self.s_te, self.s_te) + w / EFFICIENCY
+                 - r.superheated_enthalpy(self.s_tc, self.s_tc))
+        # (the reach is counted in 100 K worth of the specific heat)
+        return np.concatenate([self.floor3 + 0.02 - self.slope(x, self.t3, self.d3) / self.cp3,
+                               self.slope(x, self.tg, self.dg) / self.cpg - (CP_CEILING - 0.02),
+                               (self.hn - h) / (100.0 * self.cpn) + 0.02,
+                               SMALL_LIFT_SUPERHEAT - above / self.s_scale])
+
+
+def enthalpy_starts(sat, sup):
+    """Least-squares starts of vh and sh with the offset vh4 at several shares of the saturated
+    vapour enthalpy at 0 degC."""
+    ts, hs = sat["T"], sat["h_vap"]
+    tq, dq, hq = sup["Tsat"], sup["d"], sup["h"]
     starts = []
     for frac in (0.0, 0.2, 0.4, 0.6):
         off = frac * float(np.interp(0.0, ts, hs))
         vh = list(lstsq(np.column_stack([ts ** k for k in range(4)]), hs - off)) + [off]
         s_target = (hq - off) / cubic(vh, tq) - 1.0
         A = np.column_stack([dq, dq ** 2, dq * tq, dq ** 2 * tq, dq * tq ** 2, dq ** 2 * tq ** 2])
-        starts.append(np.array(vh + list(lstsq(A, s_target))))
-    x_a, e_a = fit_a(starts)
-    if not np.isfinite(e_a):
-        raise RuntimeError("vapour enthalpy: no start meets the rise constraints")
-    cap = max(target / tol, 1.0001 * e_a)
-    if len(tb) == 0:
-        return list(x_a[:5]), list(x_a[5:]), d_max
-    t_all = np.concatenate([ta, tb])
-    d_all = np.concatenate([da, db])
-    h_all = np.concatenate([ha, hb])
-    n_a = len(ta)
-    chosen = x_a
-    lo_w, hi_w = 0.0, 3.0   # log10 of the tolerance factor of the discharge states
-    x_start = x_a
-    for _ in range(8):
-        w = 0.5 * (lo_w + hi_w)
-        scale = np.concatenate([sa * cap, np.full(len(tb), tol * cap * 10 ** w)])
-        x, _ = minimax(lambda x: (model(x, t_all, d_all) - h_all) / scale, x_start, onesided=onesided)
-        e_now = np.max(np.abs(model(x, ta, da) - ha) / sa)
-        if e_now <= cap * 1.0001 and satisfied(x):
-            chosen, hi_w, x_start = x, w, x
-        else:
-            lo_w = w
-    return list(chosen[:5]), list(chosen[5:]), d_max
+        starts.append(vh + list(lstsq(A, s_target)))
+    return starts
 
 
-def fit_vapour_volume(sat, sup):
-    """vv and sv jointly (vv2 stays 1: exp(vv0) already carries the scale)."""
+def fit_discharge(ref, c, lo, hi):
+    """vh, sh, ic and sc of the lists c (dp, vv, sv and lh fitted), jointly against the discharge
+    state of every usable cycle."""
+    sat, sup, comp = ref.in_range(lo, hi)
+    tcrit = ref.info["Tcrit_C"]
+    rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
+    ic, sc = fit_compression(rec, comp, ref.cyc)
+    rec = Record(dict(c, ic=ic, sc=sc), lo, tmax_for(hi, tcrit), tcrit)
+    problem = DischargeFit(ref, rec, lo, hi, CAPS[ref.name])
+    x = problem.fit([np.array(s + ic + sc) for s in enthalpy_starts(sat, sup)])
+    print("  %s: vapour enthalpy rising up to %.0f K superheat" % (ref.name, problem.rise.d_max), file=sys.stderr)
+    return list(x[:5]), list(x[5:11]), list(x[11:19]), list(x[19:23])
+
+
+# Discharge states (condensing isobars and the cycles' discharge states, far beyond the superheat
+# table) count this many times less than saturated and superheated vapour in the volume fit; more
+# where the table states would otherwise leave the bound.
+DISCHARGE_VOLUME_FACTOR = 2.0
+
+
+def fit_vapour_volume(sat, sup, dis=None):
+    """vv and sv jointly (vv2 stays 1: exp(vv0) already carries the scale). With dis (Tsat, d, v of
+    discharge states) these join at DISCHARGE_VOLUME_FACTOR times the tolerance, or at the smallest
+    factor that keeps saturated and superheated vapour within the bound."""
     ts, vs = sat["T"], sat["v_vap"]
     tq, dq, vq = sup["Tsat"], sup["d"], sup["v"]
     a, b = lstsq(np.column_stack([np.ones_like(ts), 1.0 / (ts + 273.15)]), np.log(vs))
     vv = [a, b, 1.0, 0.0, 0.0, 0.0]
-    t_all = np.concatenate([ts, tq])
-    d_all = np.concatenate([np.zeros_like(ts), dq])
-    v_all = np.concatenate([vs, vq])
+    t_tab = np.concatenate([ts, tq])
+    d_tab = np.concatenate([np.zeros_like(ts), dq])
+    v_tab = np.concatenate([vs, vq])
 
     def model(x, tsat, d):
         rec = Record({"vv": x[:6], "sv": x[6:]}, 0, 0, 0)
@@ -445,15 +688,56 @@ def fit_vapour_volume(sat, sup):
     base = Record({"vv": vv}, 0, 0, 0).vapour_volume(tq)
     A = np.column_stack([dq, dq ** 2, dq * tq, dq ** 2 * tq, dq * tq ** 2, dq ** 2 * tq ** 2])
     x0[6:] = lstsq(A, vq / base - 1.0)
-    fun = lambda x: (model(x, t_all, d_all) - v_all) / v_all / BOUND["v"]
+    fun = lambda x: (model(x, t_tab, d_tab) - v_tab) / v_tab / BOUND["v"]
     free = [0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11]
     x, _ = minimax(fun, x0, free=free)
-    return list(x[:6]), list(x[6:])
+    if dis is None:
+        return list(x[:6]), list(x[6:])
+    t_all = np.concatenate([t_tab, dis[0]])
+    d_all = np.concatenate([d_tab, dis[1]])
+    v_all = np.concatenate([v_tab, dis[2]])
+    n = len(t_tab)
+    limit = 0.97 * BOUND["v"]
+
+    def fit_at(factor):
+        tol = np.concatenate([np.full(n, BOUND["v"]), np.full(len(dis[0]), factor * BOUND["v"])])
+        y, _ = minimax(lambda x: (model(x, t_all, d_all) - v_all) / v_all / tol, x, free=free)
+        return y, np.max(np.abs(model(y, t_tab, d_tab) / v_tab - 1.0))
+
+    y, e = fit_at(DISCHARGE_VOLUME_FACTOR)
+    if e <= limit:
+        return list(y[:6]), list(y[6:])
+    chosen = x   # the table alone when even a faint weight on the discharge states costs the bound
+    lo_f, hi_f = math.log10(DISCHARGE_VOLUME_FACTOR), 3.0
+    for _ in range(8):
+        f = 0.5 * (lo_f + hi_f)
+        y, e = fit_at(10 ** f)
+        if e <= limit:
+            chosen, hi_f = y, f
+        else:
+            lo_f = f
+    return list(chosen[:6]), list(chosen[6:])
 
 
-def fit_compression(rec, comp):
-    """ic and sc so that CompressionWork reproduces the isentropic work."""
+def discharge_volumes(ref, lo, hi):
+    """Tsat, d and v of the discharge states: the condensing isobars and every cycle's discharge."""
+    ds, cy = ref.dis, ref.cyc
+    t = np.concatenate([ds["Tsat"], cy["Tc"]])
+    d = np.concatenate([ds["d"], cy["T_discharge"] - cy["Tc"]])
+    v = np.concatenate([ds["v"], cy["v_discharge"]])
+    m = (t >= lo) & (t <= hi) & (d > 0)
+    return t[m], d[m], v[m]
+
+
+def fit_compression(rec, comp, cyc=None):
+    """ic and sc so that CompressionWork reproduces the isentropic work of the compression table
+    and of the cycles (whose lifts reach the whole range); the start of the discharge fit."""
     te, tc, d, w = comp["Te"], comp["Tc"], comp["d"], comp["w_isentropic"]
+    if cyc is not None:
+        m = ((cyc["SC"] == np.min(cyc["SC"])) & (cyc["Te"] >= rec.low_temperature())
+             & (cyc["Tc"] <= rec.high_temperature() + 1e-9))
+        te, tc, d, w = (np.concatenate([a, cyc[k][m]]) for a, k in
+                        ((te, "Te"), (tc, "Tc"), (d, "SH"), (w, "w_isentropic")))
     lift = tc - te
     pe = rec.dew_pressure(te)
     pc = rec.dew_pressure(tc)
@@ -486,31 +770,19 @@ def fit_refrigerant(ref):
     c["dp"] = fit_antoine(sat["T"], sat["P_dew"])
     c["bp"] = fit_antoine(sat["T"], sat["P_bubble"])
     c["lh"] = fit_cubic_absolute(sat["T"], sat["h_liq"], tol_h)
-    c["vv"], c["sv"] = fit_vapour_volume(sat, sup)
+    c["vv"], c["sv"] = fit_vapour_volume(sat, sup, discharge_volumes(ref, lo, hi))
     c["lv"] = fit_cubic_relative(sat["T"], sat["v_liq"])
     c["ul"] = fit_cubic_relative(sat["T"], sat["mu_liq"], 1e-6)
     c["uv"] = fit_cubic_relative(sat["T"], sat["mu_vap"], 1e-6)
-    tcrit = ref.info["Tcrit_C"]
-    rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
-    c["ic"], c["sc"] = fit_compression(rec, comp)
-    rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
-    c["vh"], c["sh"], d_max = fit_vapour_enthalpy(sat, sup, comp, tol_h, 0.95 * tol_h, rec, lo, hi,
-                                                  HIGH_FACTOR.get(ref.name, 1.0))
-    print("  %s: vapour enthalpy rising up to %.0f K superheat" % (ref.name, d_max), file=sys.stderr)
+    c["vh"], c["sh"], c["ic"], c["sc"] = fit_discharge(ref, c, lo, hi)
     return c
 
 
-def refit_enthalpy(ref, sec):
-    """vh and sh of a written section refitted, every other list kept as written."""
+def refit_discharge(ref, sec):
+    """vh, sh, ic and sc of a written section refitted, every other list kept as written."""
     lo, hi = RANGE[ref.name]
-    sat, sup, comp = ref.in_range(lo, hi)
-    tol_h = BOUND_H.get(ref.name, BOUND["h"])
     c = {k: [float(v) for v in sec[k.lower()].split(",")] for k, _ in LISTS}
-    tcrit = ref.info["Tcrit_C"]
-    rec = Record(c, lo, tmax_for(hi, tcrit), tcrit)
-    c["vh"], c["sh"], d_max = fit_vapour_enthalpy(sat, sup, comp, tol_h, 0.95 * tol_h, rec, lo, hi,
-                                                  HIGH_FACTOR.get(ref.name, 1.0))
-    print("  %s: vapour enthalpy rising up to %.0f K superheat" % (ref.name, d_max), file=sys.stderr)
+    c["vh"], c["sh"], c["ic"], c["sc"] = fit_discharge(ref, c, lo, hi)
     return c
 
 
@@ -634,7 +906,8 @@ def record_from_section(sec):
 # ---------------------------------------------------------------- validation
 
 def validate(rec, ref):
-    """Largest deviations over the usable range of the record (LowTemperature..HighTemperature)."""
+    """Largest deviations over the usable range of the record (LowTemperature..HighTemperature),
+    and the cycle figures over every cycle of <R>_cycles.csv."""
     lo, hi = rec.low_temperature(), rec.high_temperature()
     sat, sup, comp = ref.in_range(lo - 1e-9, hi + 1e-9)
     t = sat["T"]
@@ -645,11 +918,16 @@ def validate(rec, ref):
     pb = rec.bubble_pressure(t)
     out["P_bub %"] = 100 * np.max(np.abs(pb / sat["P_bubble"] - 1))
     out["h_liq kJ/kg"] = np.max(np.abs(rec.liquid_enthalpy(t) - sat["h_liq"])) / 1000
-    out["h_vap kJ/kg"] = np.max(np.abs(rec.superheated_enthalpy(t, t) - sat["h_vap"])) / 1000
+    # suction region: the saturation temperatures at which a usable cycle evaporates
+    cyc = ref.cyc
+    e_lo, e_hi = np.min(cyc["Te"]), np.max(cyc["Te"])
+    ev = np.abs(rec.superheated_enthalpy(t, t) - sat["h_vap"]) / 1000
     ts, d = sup["Tsat"], sup["d"]
     eh = np.abs(rec.superheated_enthalpy(ts, ts + d) - sup["h"]) / 1000
-    out["h_sup10 kJ/kg"] = np.max(eh[d <= LOW_SUPERHEAT])
-    out["h_sup60 kJ/kg"] = np.max(eh[d > LOW_SUPERHEAT])
+    suction = (ts >= e_lo) & (ts <= e_hi) & (d <= SUCTION_SUPERHEAT)
+    out["h_suc kJ/kg"] = max(np.max(ev[(t >= e_lo) & (t <= e_hi)]), np.max(eh[suction]))
+    out["h_vap kJ/kg"] = np.max(ev)
+    out["h_sup kJ/kg"] = np.max(eh[~suction])
     out["v_liq %"] = 100 * np.max(np.abs(rec.liquid_volume(t) / sat["v_liq"] - 1))
     out["v_vap %"] = 100 * np.max(np.abs(rec.superheated_volume(rec.dew_pressure(t), t) / sat["v_vap"] - 1))
     out["v_sup %"] = 100 * np.max(np.abs(rec.superheated_volume(rec.dew_pressure(ts), ts + d) / sup["v"] - 1))
@@ -658,18 +936,7 @@ def validate(rec, ref):
     te, tc, dd = comp["Te"], comp["Tc"], comp["d"]
     w = rec.compression_work(te, tc, te + dd)
     out["w %"] = 100 * np.max(np.abs(w / comp["w_isentropic"] - 1))
-    # isentropic discharge temperature where the end state is superheated (information only)
-    hs = rec.superheated_enthalpy(te, te + dd)
-    devs, devs40 = [], []
-    for i in range(len(te)):
-        if comp["T_discharge_isentropic"][i] > tc[i] + 0.5:
-            td = rec.temperature_from_enthalpy(rec.dew_pressure(tc[i]), hs[i] + w[i])
-            devs.append(abs(td - comp["T_discharge_isentropic"][i]))
-            if tc[i] - te[i] <= 40.0:
-                devs40.append(devs[-1])
-    out["T_dis K"] = max(devs) if devs else float("nan")
-    out["T_dis40 K"] = max(devs40) if devs40 else float("nan")
-    out["m_flow %"] = mass_flow_error(rec, sat, sup, lo, hi)
+    out.update(cycle_figures(rec, cyc))
     out["Td lift K"] = solvable_lift(rec)
     # superheat up to which the vapour enthalpy keeps rising at every saturation temperature
     # (beyond it the discharge temperature cannot be solved from an enthalpy)
@@ -681,26 +948,29 @@ def validate(rec, ref):
     return out
 
 
-def mass_flow_error(rec, sat, sup, lo, hi):
-    """Largest relative error (%) of the mass flow of a given duty, i.e. of the refrigerating
-    effect h(Te + superheat at the dew pressure of Te) - h_liq(Tc - sub-cooling), over cycles
-    evaporating from the lower end up to 10 K below the condensing temperature, condensing from
-    25 K above the lower end to the upper end, suction superheat 0, 5 and 10 K, sub-cooling 5 K."""
-    worst = 0.0
-    for tc in condensing_grid(lo + 25.0, hi, 5.0):
-        for te in np.arange(lo, tc - 9.999, 5.0):
-            for s in (0.0, 5.0, 10.0):
-                if s > 0:
-                    m = (sup["Tsat"] == te) & (sup["d"] == s)
-                    if not np.any(m):
-                        continue
-                    h_suc = float(sup["h"][m][0])
-                else:
-                    h_suc = float(np.interp(te, sat["T"], sat["h_vap"]))
-                h_liq = float(np.interp(tc - 5.0, sat["T"], sat["h_liq"]))
-                effect = float(rec.superheated_enthalpy(te, te + s) - rec.liquid_enthalpy(tc - 5.0))
-                worst = max(worst, abs((h_suc - h_liq) / effect - 1.0))
-    return 100.0 * worst
+def cycle_states(rec, cyc):
+    """The program's cycle (CalcCycle) at every row of a cycle table: suction enthalpy, discharge
+    temperature through the root finder's mirror, discharge volume and refrigerating effect."""
+    te, tc, sh, sc = cyc["Te"], cyc["Tc"], cyc["SH"], cyc["SC"]
+    h_suc = rec.superheated_enthalpy(te, te + sh)
+    w = rec.compression_work(te, tc, te + sh)
+    h_dis = h_suc + w / EFFICIENCY
+    pc = rec.dew_pressure(tc)
+    td = np.array([rec.temperature_from_enthalpy(pc[i], h_dis[i]) for i in range(len(te))])
+    v_dis = rec.superheated_volume(pc, td)
+    effect = h_suc - rec.liquid_enthalpy(tc - sc)
+    return td, v_dis, w, effect
+
+
+def cycle_figures(rec, cyc):
+    """Discharge temperature (worst, 95th percentile, median), isentropic work, discharge volume
+    and mass flow of a given duty over every cycle of the table."""
+    td, v_dis, w, effect = cycle_states(rec, cyc)
+    e = np.abs(td - cyc["T_discharge"])
+    return {"w_cyc %": 100 * np.max(np.abs(w / cyc["w_isentropic"] - 1)),
+            "Td max K": np.max(e), "Td 95% K": np.percentile(e, 95), "Td med K": np.median(e),
+            "v_dis %": 100 * np.max(np.abs(v_dis / cyc["v_discharge"] - 1)),
+            "m_flow %": 100 * np.max(np.abs((cyc["h_suction"] - cyc["h_liquid"]) / effect - 1))}
 
 
 def solvable_lift(rec):
@@ -725,20 +995,32 @@ def solvable_lift(rec):
     return max(0.0, worst - 2.5)
 
 
-LIMITS = {"P_dew %": 0.75, "P_bub %": 0.75, "h_liq kJ/kg": 1.0, "h_vap kJ/kg": 1.0, "h_sup10 kJ/kg": 1.0, "m_flow %": 1.0,
-          "v_liq %": 1.5, "v_vap %": 1.5, "v_sup %": 1.5, "mu_liq %": 5.0, "mu_vap %": 5.0, "w %": 2.0}
+LIMITS = {"P_dew %": 0.75, "P_bub %": 0.75, "h_liq kJ/kg": 1.0, "h_suc kJ/kg": 1.0, "v_liq %": 1.5,
+          "v_vap %": 1.5, "v_sup %": 1.5, "mu_liq %": 5.0, "mu_vap %": 5.0, "w %": 2.0, "w_cyc %": 2.0,
+          "Td 95% K": 3.0, "m_flow %": 2.0}
+# The refrigerants whose discharge temperature had been furthest off: bounds of their own.
+DISCHARGE_LIMITS = {"Td max K": 8.0, "Td 95% K": 4.0, "Td med K": 1.5, "h_suc kJ/kg": 2.5, "m_flow %": 1.5}
+DISCHARGE_LIMITED = ("R717", "R32", "R410A", "R744")
+
+
+def limits_for(name):
+    lim = dict(LIMITS)
+    if name in DISCHARGE_LIMITED:
+        lim.update(DISCHARGE_LIMITS)
+    if name == "R744":
+        lim["h_liq kJ/kg"] = 2.5
+        lim["m_flow %"] = 2.5
+    return lim
 
 
 def print_table(rows):
     cols = list(next(iter(rows.values()))[1].keys())
     print("%-11s %13s " % ("refrig.", "range degC") + " ".join("%11s" % c for c in cols))
     for name, (rng, vals) in rows.items():
+        lim = limits_for(name)
         cells = []
         for col in cols:
-            lim = LIMITS.get(col)
-            if col in ("h_liq kJ/kg", "h_vap kJ/kg", "h_sup10 kJ/kg") and name == "R744":
-                lim = 2.5
-            mark = "*" if lim is not None and name != "R22" and vals[col] > lim else " "
+            mark = "*" if col in lim and name != "R22" and vals[col] > lim[col] else " "
             cells.append("%10.3f%s" % (vals[col], mark))
         print("%-11s %13s " % (name, "%.1f..%.1f" % rng) + " ".join(cells))
     print("(* beyond the bound; R22 is the built-in record, not fitted here)")
@@ -784,6 +1066,31 @@ def print_points(rec, ref):
     print("\n".join(out))
 
 
+# Columns of the test's cycle table (tests/rdf/RdfCycles.csv).
+CYCLE_POINT_COLUMNS = ["Refrigerant", "Te", "Tc", "SH", "h_suction", "h_liquid_sc0", "h_liquid_sc5", "T_discharge",
+                       "v_discharge"]
+
+
+def cycle_points(ref):
+    """A compact share of the cycles for the program's own tests: evaporating every 10 K from the
+    lower end, condensing every 10 K down from the upper end (so the widest lift of every
+    evaporating temperature is in), suction superheat 0, 10 and 20 K, both sub-coolings as two
+    liquid enthalpies. Rows of texts."""
+    cyc = ref.cyc
+    lo, hi = np.min(cyc["Te"]), np.max(cyc["Tc"])
+    rows = []
+    for te in np.arange(lo, hi - 9.999, 10.0):
+        for tc in np.arange(hi, te + 9.999, -10.0)[::-1]:
+            for sh in (0.0, 10.0, 20.0):
+                m = (cyc["Te"] == te) & (cyc["Tc"] == tc) & (cyc["SH"] == sh)
+                sc0 = np.nonzero(m & (cyc["SC"] == 0))[0][0]
+                sc5 = np.nonzero(m & (cyc["SC"] == 5))[0][0]
+                rows.append([ref.name, "%g" % te, "%g" % tc, "%g" % sh, "%.8g" % cyc["h_suction"][sc0],
+                             "%.8g" % cyc["h_liquid"][sc0], "%.8g" % cyc["h_liquid"][sc5],
+                             "%.8g" % cyc["T_discharge"][sc0], "%.8g" % cyc["v_discharge"][sc0]])
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("refdir", help="folder of the reference tables (<R>.csv, <R>_superheat.csv, ...)")
@@ -793,26 +1100,33 @@ def main():
     ap.add_argument("--keys-only", action="store_true",
                     help="rewrite the identity keys and TMin/TMax, keep the file's coefficient lists")
     ap.add_argument("--only", nargs="*", help="fit these refrigerants only, keep the others as written")
-    ap.add_argument("--enthalpy-only", action="store_true",
-                    help="refit only vh and sh (of the --only refrigerants, else of all), keep the other lists")
+    ap.add_argument("--discharge-only", action="store_true",
+                    help="refit only vh, sh, ic and sc (of the --only refrigerants, else of all), keep the other lists")
     ap.add_argument("--points", action="store_true", help="also print reference points for the C++ test")
+    ap.add_argument("--cycle-points", metavar="FILE",
+                    help="write the test's share of the reference cycles (tests/rdf/RdfCycles.csv) and stop")
     args = ap.parse_args()
 
     refs = {name: Reference(args.refdir, name) for name in ORDER}
+    if args.cycle_points:
+        rows = [CYCLE_POINT_COLUMNS] + [r for name in ORDER if name != "R22" for r in cycle_points(refs[name])]
+        with open(args.cycle_points, "wb") as f:
+            f.write("".join(",".join(r) + "\n" for r in rows).encode("ascii"))
+        return
     if not args.validate_only:
         blocks = []
         number = 1
-        old_order, old = parse_rdf(args.output) if (args.only or args.keys_only or args.enthalpy_only) else ([], {})
+        old_order, old = parse_rdf(args.output) if (args.only or args.keys_only or args.discharge_only) else ([], {})
         for name in ORDER:
-            if args.enthalpy_only and name != "R22" and (not args.only or name in args.only):
-                print("fitting the vapour enthalpy of %s ..." % name, file=sys.stderr)
-                keys = record_keys(refs[name], number, refit_enthalpy(refs[name], old[name]))
+            if args.discharge_only and name != "R22" and (not args.only or name in args.only):
+                print("fitting the discharge state of %s ..." % name, file=sys.stderr)
+                keys = record_keys(refs[name], number, refit_discharge(refs[name], old[name]))
                 number += 1
             elif args.keys_only and name != "R22":
                 c = {k: [float(v) for v in old[name][k.lower()].split(",")] for k, _ in LISTS}
                 keys = record_keys(refs[name], number, c)
                 number += 1
-            elif (args.only or args.enthalpy_only) and name not in (args.only or []) and name in old:
+            elif (args.only or args.discharge_only) and name not in (args.only or []) and name in old:
                 keys = {k: old[name][k.lower()] for k in SCALAR_KEYS + [k for k, _ in LISTS]}
                 number += name != "R22"
             elif name == "R22":

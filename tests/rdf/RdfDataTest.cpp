@@ -2,6 +2,7 @@
 // reference property tables (IIR enthalpy reference) at a few points per refrigerant.
 #include "engine/MvRefrig.h"
 #include "engine/VtCalc.h"
+#include "foundation/MvNumConv.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,11 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -352,53 +356,76 @@ const std::vector<Fluid> kFluids = {
 // clang-format on
 
 struct Bounds {
-    double Pressure = 0.0075;        // relative
-    double Enthalpy = 1000.0;        // J/kg, liquid, saturated vapour and up to 10 K superheat
-    double EnthalpyHigh = 1000.0;    // J/kg, superheated vapour beyond 10 K
-    double Volume = 0.015;           // relative
-    double Viscosity = 0.05;         // relative
-    double Work = 0.02;              // relative
-    double DischargeK = 5.0;         // isentropic discharge temperature, K
-    double SuperheatK = 2.0;         // temperature back from a superheated enthalpy, up to 10 K
-    double SuperheatKHigh = 2.0;     // ... beyond 10 K
-    double MassFlow = 0.01;          // relative, at the cycles of kRangeCycles
+    double Pressure = 0.0075;          // relative
+    double LiquidEnthalpy = 1000.0;    // J/kg
+    // Suction states: saturated vapour and up to 10 K superheat, at the evaporating temperatures
+    // of a usable cycle (up to 10 K below the highest condensing temperature). They set the
+    // refrigerating effect and so the mass flow.
+    double SuctionEnthalpy = 1000.0;   // J/kg
+    double SuctionK = 1.0;             // temperature back from a suction enthalpy, K
+    // Vapour that only the condensing side sees (saturated above the suction states, or beyond
+    // 10 K superheat): what counts is the temperature its enthalpy gives back, as it would for a
+    // discharge state there.
+    double CondensingK = 1.5;
+    double Volume = 0.015;             // relative
+    double Viscosity = 0.05;           // relative
+    double Work = 0.02;                // relative
+    double IsentropicK = 1.0;          // isentropic discharge temperature, K
+    // Every cycle of tests/rdf/RdfCycles.csv through the cycle calculation.
+    double DischargeMaxK = 8.0;        // discharge temperature: worst,
+    double Discharge95K = 3.0;         // 95th percentile
+    double DischargeMedianK = 1.5;     // and median, K
+    double MassFlow = 0.02;            // relative
+    double DischargeVolume = 0.025;    // relative
 };
 
 Bounds BoundsFor(const std::string& name)
 {
     Bounds b;
-    // The fixed enthalpy form is quadratic in the superheat. Held to keep rising up to the
-    // discharge state of the widest lift of the range (several hundred kelvin of superheat for
-    // R717), it cannot follow the steep fall of the real specific heat near saturation. The
-    // suction states (up to 10 K superheat) weigh more than the high superheats, which take
-    // the rest of the error. These are the largest deviations the fit reaches, rounded up.
+    // The fixed enthalpy form is quadratic in the superheat at a given saturation temperature,
+    // while the real specific heat falls steeply from saturation where these refrigerants
+    // condense: their bounds are wider, and their condensing-only vapour takes the rest.
+    if (name == "R717" || name == "R32" || name == "R410A" || name == "R744") {
+        b.SuctionEnthalpy = 2500.0;
+        b.Discharge95K = 4.0;
+        b.MassFlow = 0.015;
+    }
     if (name == "R744") {
-        b.Enthalpy = 4000.0;
-        b.EnthalpyHigh = 11900.0;
-        b.SuperheatK = 4.0;       // at a specific heat of about 1 kJ/(kg·K)
-        b.SuperheatKHigh = 11.5;
-        b.DischargeK = 17.0;      // the specific heat beyond the superheat table is extrapolated
-        b.MassFlow = 0.016;
+        b.LiquidEnthalpy = 2500.0;
+        b.SuctionK = 2.5;          // at a specific heat of about 1 kJ/(kg·K)
+        b.CondensingK = 9.0;       // near the critical point
+        b.IsentropicK = 2.5;
+        b.MassFlow = 0.025;
+        // The volume form cannot take the discharge states without leaving the bound on
+        // saturated and superheated vapour; they keep the superheat table's extrapolation.
+        b.DischargeVolume = 0.55;
     } else if (name == "R32") {
-        b.Enthalpy = 2300.0;
-        b.EnthalpyHigh = 9000.0;
-        b.SuperheatK = 3.0;
-        b.SuperheatKHigh = 7.0;
-        b.DischargeK = 12.5;
-        b.MassFlow = 0.011;
+        b.SuctionK = 2.0;
+        b.CondensingK = 3.5;
+        b.IsentropicK = 2.5;
+        b.DischargeVolume = 0.095;
     } else if (name == "R410A") {
-        b.Enthalpy = 2100.0;
-        b.EnthalpyHigh = 8100.0;
-        b.SuperheatK = 3.0;
-        b.SuperheatKHigh = 8.0;
-        b.DischargeK = 7.0;
+        b.CondensingK = 3.0;
+        b.DischargeVolume = 0.09;
     } else if (name == "R717") {
-        b.Enthalpy = 2400.0;
-        b.EnthalpyHigh = 4700.0;
-        b.DischargeK = 10.0;
-    } else if (name == "R507A") {
-        b.EnthalpyHigh = 2000.0;
-        b.SuperheatKHigh = 2.5;
+        b.CondensingK = 3.5;
+        b.IsentropicK = 2.5;
+    }
+    // The others were close already: their discharge temperature must be no worse than with
+    // the data before this fit, on the same cycles (worst and median, rounded up).
+    struct Before {
+        const char* Name;
+        double MaxK, MedianK;
+    };
+    static const Before before[] = {
+        {"R134a", 5.98, 0.125}, {"R404A", 18.49, 0.40}, {"R407C", 21.54, 0.26}, {"R507A", 17.37, 0.47},
+        {"R290", 5.26, 0.11},   {"R600a", 1.41, 0.036}, {"R1234yf", 4.31, 0.17}, {"R1234ze(E)", 3.69, 0.065},
+    };
+    for (const Before& f : before) {
+        if (name == f.Name) {
+            b.DischargeMaxK = f.MaxK;
+            b.DischargeMedianK = f.MedianK;
+        }
     }
     return b;
 }
@@ -425,6 +452,13 @@ std::filesystem::path DataFile()
 double RelDev(double model, double ref)
 {
     return std::fabs(model / ref - 1.0);
+}
+
+// Suction states occur at saturation temperatures up to 10 K (the narrowest lift of a usable
+// cycle) below the highest condensing temperature, and up to 10 K superheat.
+bool IsSuctionState(const std::string& name, double Tsat, double d)
+{
+    return Tsat <= WorkingRangeFor(name).High - 10.0 && d <= 10.0;
 }
 
 class RdfFluid : public ::testing::TestWithParam<Fluid> {
@@ -521,8 +555,15 @@ TEST_P(RdfFluid, SaturationPropertiesMeetTheBounds)
         // temperature must lie between the temperatures of the pressures the bound allows.
         EXPECT_LE(lib.BubbleTemperature(p.PBubble * (1.0 - b.Pressure)), p.T);
         EXPECT_GE(lib.BubbleTemperature(p.PBubble * (1.0 + b.Pressure)), p.T);
-        EXPECT_NEAR(lib.LiquidEnthalpy(p.T), p.hLiq, b.Enthalpy);
-        EXPECT_NEAR(lib.SuperheatedEnthalpy(p.T, p.T), p.hVap, b.Enthalpy);
+        EXPECT_NEAR(lib.LiquidEnthalpy(p.T), p.hLiq, b.LiquidEnthalpy);
+        const double hVap = lib.SuperheatedEnthalpy(p.T, p.T);
+        if (IsSuctionState(GetParam().Name, p.T, 0.0)) {
+            EXPECT_NEAR(hVap, p.hVap, b.SuctionEnthalpy);
+        } else {
+            // in kelvin at the slope of the isobar there
+            const double slope = lib.SuperheatedEnthalpy(p.T, p.T + 1.0) - hVap;
+            EXPECT_LE(std::fabs(hVap - p.hVap) / slope, b.CondensingK);
+        }
         EXPECT_LE(RelDev(lib.LiquidVolume(p.T), p.vLiq), b.Volume);
         EXPECT_LE(RelDev(lib.SuperheatedVolume(lib.DewPressure(p.T), p.T), p.vVap), b.Volume);
         EXPECT_LE(RelDev(lib.LiquidViscosity(p.T), p.muLiq), b.Viscosity);
@@ -536,12 +577,14 @@ TEST_P(RdfFluid, SuperheatedVapourMeetsTheBounds)
     const Bounds b = BoundsFor(GetParam().Name);
     for (const SuperheatPoint& p : GetParam().Superheat) {
         SCOPED_TRACE("Tsat = " + std::to_string(p.Tsat) + ", d = " + std::to_string(p.d));
-        const bool suction = p.d <= 10.0;
-        EXPECT_NEAR(lib.SuperheatedEnthalpy(p.Tsat, p.Tsat + p.d), p.h, suction ? b.Enthalpy : b.EnthalpyHigh);
+        const bool suction = IsSuctionState(GetParam().Name, p.Tsat, p.d);
+        if (suction) {
+            EXPECT_NEAR(lib.SuperheatedEnthalpy(p.Tsat, p.Tsat + p.d), p.h, b.SuctionEnthalpy);
+        }
         EXPECT_LE(RelDev(lib.SuperheatedVolume(lib.DewPressure(p.Tsat), p.Tsat + p.d), p.v), b.Volume);
-        // and the temperature comes back from the enthalpy, as the discharge temperature does
+        // the temperature comes back from the enthalpy, as the discharge temperature does
         EXPECT_NEAR(lib.TemperatureFromEnthalpy(lib.DewPressure(p.Tsat), p.h), p.Tsat + p.d,
-                    suction ? b.SuperheatK : b.SuperheatKHigh);
+                    suction ? b.SuctionK : b.CondensingK);
     }
     EXPECT_EQ(lib.GetError(), engine::reNone);
 }
@@ -556,7 +599,7 @@ TEST_P(RdfFluid, CompressionWorkAndDischargeTemperatureMeetTheBounds)
         EXPECT_LE(RelDev(w, p.w), b.Work);
         if (p.TDischarge > p.Tc + 0.5) {
             const double h = lib.SuperheatedEnthalpy(p.Te, p.Te + p.d) + w;
-            EXPECT_NEAR(lib.TemperatureFromEnthalpy(lib.DewPressure(p.Tc), h), p.TDischarge, b.DischargeK);
+            EXPECT_NEAR(lib.TemperatureFromEnthalpy(lib.DewPressure(p.Tc), h), p.TDischarge, b.IsentropicK);
         }
     }
     EXPECT_EQ(lib.GetError(), engine::reNone);
@@ -565,12 +608,17 @@ TEST_P(RdfFluid, CompressionWorkAndDischargeTemperatureMeetTheBounds)
 TEST_P(RdfFluid, DischargeTemperatureIsSolvedForEveryCycleOfTheRange)
 {
     // The steps of the cycle calculation: suction enthalpy, work at efficiency 0.72, then the
-    // temperature of that enthalpy at the condensing pressure. Every lift the range allows.
+    // temperature of that enthalpy at the condensing pressure. Every lift the range allows, down
+    // to the narrowest, where the discharge gas of a dry refrigerant lies barely above saturation.
     const double low = lib.LowTemperature();
     const double high = lib.HighTemperature();
     for (double tc = low + 5.0; tc <= high + 4.999; tc += 5.0) {
         tc = std::min(tc, high);
-        for (double te = tc - 5.0; te >= low - 1e-9; te -= 5.0) {
+        std::vector<double> lifts = {1.0, 2.5};
+        for (double lift = 5.0; tc - lift >= low - 1e-9; lift += 5.0)
+            lifts.push_back(lift);
+        for (const double lift : lifts) {
+            const double te = tc - lift;
             for (const double superheat : {0.0, 30.0}) {
                 SCOPED_TRACE("Te = " + std::to_string(te) + ", Tc = " + std::to_string(tc) +
                              ", superheat = " + std::to_string(superheat));
@@ -638,7 +686,7 @@ TEST(RdfCycle, MassFlowOfEachRefrigerantFollowsTheReference)
 // comes from the suction enthalpy near saturation: four cycles per refrigerant from a low
 // evaporating to the highest condensing temperature, 10 K suction superheat, 5 K sub-cooling.
 // Reference: dew pressure at Te, vapour enthalpy at Te + 10 K and that pressure, liquid
-// enthalpy at Tc - 5 K.
+// enthalpy at Tc - 5 K. Within 1 % for every refrigerant at these everyday cycles.
 const CyclePoint kRangeCycles[] = {
     {"R134a", -30, 35, 84377.74278, 388149.8248, 241722.4038},
     {"R134a", -10, 40, 200603.3075, 401180.7934, 249006.6633},
@@ -706,8 +754,77 @@ TEST(RdfCycle, MassFlowAcrossTheRangeFollowsTheReference)
         engine::CalcCycle();
         EXPECT_EQ(lib.GetError(), engine::reNone);
         EXPECT_LE(RelDev(engine::Cycle.EvapPressure * 1000.0, c.PEvap), 0.0075);
-        EXPECT_LE(RelDev(engine::MassFlow, 12.0 / ((c.hSuction - c.hLiquid) * 0.001)), BoundsFor(c.Name).MassFlow);
+        EXPECT_LE(RelDev(engine::MassFlow, 12.0 / ((c.hSuction - c.hLiquid) * 0.001)), 0.01);
     }
+}
+
+// A share of the reference cycles of each usable range (tests/rdf/RdfCycles.csv, written by
+// tools/fit_rdf.py --cycle-points): evaporating every 10 K from the bottom, condensing every 10 K
+// down from the top, suction superheat 0, 10 and 20 K, the liquid at 0 and 5 K sub-cooling; the
+// discharge state at the compressor efficiency of the cycle calculation.
+struct ReferenceCycle {
+    double Te, Tc, Superheat;
+    double hSuction;    // J/kg
+    double hLiquid[2];  // J/kg, sub-cooling 0 and 5 K
+    double TDischarge;  // °C
+    double vDischarge;  // m³/kg
+};
+
+std::vector<ReferenceCycle> ReferenceCycles(const std::string& name)
+{
+    std::ifstream in(std::filesystem::path(VT_SOURCE_DIR) / "tests" / "rdf" / "RdfCycles.csv");
+    std::vector<ReferenceCycle> out;
+    std::string line;
+    std::getline(in, line); // column names
+    while (std::getline(in, line)) {
+        std::vector<std::string_view> f;
+        std::string_view rest = line;
+        for (std::size_t cut; (cut = rest.find(',')) != std::string_view::npos; rest.remove_prefix(cut + 1))
+            f.push_back(rest.substr(0, cut));
+        f.push_back(rest);
+        if (f.size() != 9)
+            throw std::runtime_error("RdfCycles.csv: " + line);
+        if (f[0] != name)
+            continue;
+        out.push_back({StrToFloat(f[1]), StrToFloat(f[2]), StrToFloat(f[3]), StrToFloat(f[4]),
+                       {StrToFloat(f[5]), StrToFloat(f[6])}, StrToFloat(f[7]), StrToFloat(f[8])});
+    }
+    return out;
+}
+
+// Linear between order statistics, as the fitting tool's table counts.
+double Percentile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    const double pos = q * static_cast<double>(v.size() - 1);
+    const auto i = static_cast<std::size_t>(pos);
+    return i + 1 < v.size() ? v[i] + (pos - static_cast<double>(i)) * (v[i + 1] - v[i]) : v[i];
+}
+
+TEST_P(RdfFluid, ReferenceCyclesMeetTheDischargeAndMassFlowBounds)
+{
+    const Bounds b = BoundsFor(GetParam().Name);
+    const std::vector<ReferenceCycle> cycles = ReferenceCycles(GetParam().Name);
+    ASSERT_GE(cycles.size(), 50u);
+    std::vector<double> errors;
+    for (const ReferenceCycle& c : cycles) {
+        for (const int sc : {0, 1}) {
+            SCOPED_TRACE("Te = " + std::to_string(c.Te) + ", Tc = " + std::to_string(c.Tc) + ", superheat = " +
+                         std::to_string(c.Superheat) + ", sub-cooling = " + std::to_string(5 * sc));
+            const engine::TCycleSolution s = engine::SolveCycle(lib, 12.0, c.Te, c.Tc, c.Superheat, 5.0 * sc,
+                                                                engine::CompressorEfficiency, "reference cycle");
+            EXPECT_EQ(lib.GetError(), engine::reNone);
+            EXPECT_LE(RelDev(s.MassFlow, 12.0 / ((c.hSuction - c.hLiquid[sc]) * 0.001)), b.MassFlow);
+            if (sc == 0) {
+                const double e = std::fabs(s.DischargeTemp - c.TDischarge);
+                EXPECT_LE(e, b.DischargeMaxK);
+                errors.push_back(e);
+                EXPECT_LE(RelDev(1.0 / s.State.DischargeDensity, c.vDischarge), b.DischargeVolume);
+            }
+        }
+    }
+    EXPECT_LE(Percentile(errors, 0.95), b.Discharge95K);
+    EXPECT_LE(Percentile(errors, 0.5), b.DischargeMedianK);
 }
 
 // The corners of the usable range through the whole line sizing: the widest lift (where the
