@@ -105,6 +105,8 @@ void TCustomCodeEdit::MouseMove(TShiftState Shift, int X, int Y)
         const int distance = HostDragThreshold();
         if (std::abs(FMouseDownX - X) >= distance || std::abs(FMouseDownY - Y) >= distance) {
             FStateFlags -= {TCodeStateFlag::DragPending};
+            // The drag has the mouse now: auto-scroll moves only the caret, not the selection.
+            FMouseCapture = false;
             FDragging = true;
             HostBeginDrag();
         }

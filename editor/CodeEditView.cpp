@@ -431,6 +431,10 @@ void TCodeEdit::focusOutEvent(QFocusEvent* Event)
 
 bool TCodeEdit::KeyWanted(const QKeyEvent& Event) const
 {
+    // Tab and Enter stay the window's unless the editor wants them.
+    const int qtKey = Event.key();
+    if ((qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab) && !WantTabs()) return false;
+    if ((qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) && !WantReturns()) return false;
     const TCodeEditVirtualKey key = TranslateQtKey(Event);
     if (key.Key == 0) return false;
     return KeyStrokeWanted(*FKeystrokes, key, TCodeEditVirtualKey{FLastKey, FLastShiftState});
@@ -652,6 +656,8 @@ void TCodeEdit::HostBeginDrag()
     const std::string block = EncodeClipboardBlock(SelText(), ActiveSelectionMode());
     data->setData(ClipboardBlockFormat(), QByteArray(block.data(), static_cast<qsizetype>(block.size())));
     ActiveDrag() = TActiveDrag{this, data.get()};
+    // The drag runs its own event loop, in which the window may go.
+    const QPointer<TCodeEdit> self(this);
     Qt::DropAction action;
     if (DragExecutor()) {
         action = DragExecutor()(*this, std::move(data));
@@ -661,7 +667,7 @@ void TCodeEdit::HostBeginDrag()
         action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     }
     ActiveDrag() = TActiveDrag{};
-    EndDrag(action != Qt::IgnoreAction);
+    if (self) EndDrag(action != Qt::IgnoreAction);
 }
 
 TCodeEdit* TCodeEdit::DragSourceOf(const QDropEvent& Event) const

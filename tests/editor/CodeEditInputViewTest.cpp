@@ -287,6 +287,23 @@ TEST(CodeEditInputView, DragBetweenTwoEditorsCopiesAndWithShiftMoves)
     EXPECT_EQ(LinesOf(*right), (std::vector<std::string>{"[Other]", "OD=1/4"}));
 }
 
+TEST(CodeEditInputView, APlatformDragThatEndsAtOnceLeavesTheTextAlone)
+{
+    // The platform's own drag (no planned one): a headless platform ends it at once.
+    TCodeEdit::SetDragExecutor(nullptr);
+    TCodeEdit e;
+    e.resize(300, 160);
+    e.Lines().Assign(std::vector<std::string>{"abcdef"});
+    Show(e);
+    e.SetBlockBegin(BufferCoord(2, 1));
+    e.SetBlockEnd(BufferCoord(5, 1));
+    DragSelection(e, Cell(e, 3, 1, 1));
+    EXPECT_FALSE(e.Dragging());
+    EXPECT_FALSE(e.MouseCapture());
+    EXPECT_EQ(LinesOf(e), std::vector<std::string>{"abcdef"});
+    EXPECT_EQ(e.SelText(), "bcd");
+}
+
 TEST(CodeEditInputView, TextDraggedFromAnotherProgramIsNotTaken)
 {
     TCodeEdit e;
@@ -416,6 +433,18 @@ TEST(CodeEditInputView, TabEnterAndEscapeInADialog)
     EXPECT_EQ(okClicks, 1);
     EXPECT_EQ(e->Lines().Count(), 2);
 
+    // Nor does a window shortcut on Enter fire while the editor wants returns.
+    int enterShortcut = 0;
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), &dialog);
+    QObject::connect(enter, &QShortcut::activated, [&] { ++enterShortcut; });
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(enterShortcut, 0);
+    EXPECT_EQ(e->Lines().Count(), 3);
+    e->FWantReturns = false;
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(enterShortcut, 1);
+    EXPECT_EQ(e->Lines().Count(), 3);
+
     // A key the editor has no use for goes on: Escape closes the dialog.
     QTest::keyClick(e, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
@@ -502,6 +531,12 @@ TEST(CodeEditInputView, AColumnBlockPastesAsColumnsInAnotherEditor)
     // One undo takes the whole paste back.
     QTest::keyClick(b, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(LinesOf(*b), (std::vector<std::string>{"1234", "5678", "9012"}));
+
+    // Cut takes the block as it is: trimmed.
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("bc\r\nf\r\njk"));
+    EXPECT_EQ(LinesOf(*a), (std::vector<std::string>{"ad", "e", "il"}));
 }
 
 TEST(CodeEditInputView, ALineBlockPastesWholeLinesBeforeTheCaretLine)

@@ -685,6 +685,14 @@ TEST(CodeEditMouse, WhileItsOwnTextIsDraggedTheCaretFollowsWithinTheWindow)
     e.DragOver(&e, over.x(), below, TCustomCodeEdit::dsDragMove, TShiftState(), accept);
     EXPECT_EQ(e.CaretY(), e.LinesInWindow());
     EXPECT_TRUE(e.TimerRunning);
+    // A tick scrolls and moves the caret; the dragged selection stays as it is.
+    e.Pointer = QPoint(over.x(), below);
+    e.ScrollTimerHandler();
+    EXPECT_EQ(e.TopLine(), 2);
+    EXPECT_EQ(e.CaretY(), e.LinesInWindow() + 1);
+    EXPECT_EQ(e.BlockBegin(), BufferCoord(1, 2));
+    EXPECT_EQ(e.BlockEnd(), BufferCoord(5, 2));
+    e.SetTopLine(1);
     // Leaving the editor: back to where the drag began, no more scrolling.
     e.DragOver(&e, -50, below, TCustomCodeEdit::dsDragLeave, TShiftState(), accept);
     EXPECT_EQ(e.CaretXY(), BufferCoord(2, 2));
