@@ -1,12 +1,22 @@
 // The search engine over the lines of a 10 MB INI text of 200 000 lines: "find next" from the
-// top to a hit on the last line, line by line as the editor's search walks the text.
+// top to a hit on the last line, line by line as the editor's search walks the text; the same
+// through the editor control (hit selected and scrolled to); replace-all of 100 000 hits in a
+// 10 MB text through the control.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "editor/CodeEditSearch.h"
 #include "editor/CodeEditTextBuffer.h"
+#include "editor/CodeEditView.h"
+#include "editor/CodeHighlighterIni.h"
 
 namespace {
 
@@ -62,11 +72,94 @@ void BM_FindNext200kLinesWholeWord(benchmark::State& state) { FindNext(state, "M
 // A short pattern made of letters that fill every line: the worst case for the shifts.
 void BM_FindNext200kLinesShortPattern(benchmark::State& state) { FindNext(state, "m=", {}); }
 
+// The editor window's control: INI highlighter, line numbers, a window of 1000 x 720 pixels.
+struct TControl {
+    TCodeIniHighlighter Highlighter;
+    TCodeEditSearch Engine;
+    TCodeEdit Edit;
+    TControl()
+    {
+        ApplyIniEditorColors(Highlighter);
+        Edit.resize(1000, 720);
+        Edit.Gutter().SetShowLineNumbers(true);
+        Edit.SetHighlighter(&Highlighter);
+        Edit.SetSearchEngine(&Engine);
+    }
+};
+
+// Find next through the control: from the caret at the top to the hit on the last line, which
+// is then selected and scrolled into the middle of the window.
+void BM_FindNextThroughControl200kLines(benchmark::State& state)
+{
+    TControl c;
+    c.Edit.Lines().Assign(Lines());
+    for (auto _ : state) {
+        c.Edit.SetCaretXY(BufferCoord(1, 1));
+        if (c.Edit.SearchReplace("MetricNom", "MetricNom", {soMatchCase}) != 1 || c.Edit.CaretY() != kLines)
+            state.SkipWithError("hit not on the last line");
+    }
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+// 200 000 lines, 10 MB; every other line holds one hit of "MetricOD".
+std::string ReplaceText()
+{
+    std::string t;
+    t.reserve(11 * 1024 * 1024);
+    char line[128];
+    for (int i = 0; i < kLines; ++i) {
+        if (i % 2 == 0)
+            std::snprintf(line, sizeof line, "MetricOD=6.350,9.525,12.700,15.875,19.050 ; size %06d", i);
+        else if (i % 50 == 1)
+            std::snprintf(line, sizeof line, "[Tube set %06d copper ACR hard drawn, metric sizes]", i / 50);
+        else
+            std::snprintf(line, sizeof line, "MetricNom=6,10,12,15,18,22,28,35,42 ; tube %06d", i);
+        t += line;
+        t += "\r\n";
+    }
+    return t;
+}
+
+// Replace-all of 100 000 hits by a longer text: one undo step, one repaint.
+void BM_ReplaceAll100kHits10MB(benchmark::State& state)
+{
+    static const std::string text = ReplaceText();
+    TControl c;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.Edit.Lines().SetTextStr(text);
+        state.ResumeTiming();
+        const int n = c.Edit.SearchReplace("MetricOD", "MetricODs", {soReplaceAll, soEntireScope, soMatchCase});
+        if (n != kLines / 2) state.SkipWithError("not every hit replaced");
+    }
+    state.SetItemsProcessed(state.iterations() * kLines / 2);
+}
+
 } // namespace
 
 BENCHMARK(BM_FindNext200kLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNext200kLinesIgnoreCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNext200kLinesWholeWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNext200kLinesShortPattern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNextThroughControl200kLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplaceAll100kHits10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::string root = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+    if (!mkdtemp(root.data())) return 1;
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    {
+        QApplication app(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return 0;
+}
