@@ -57,6 +57,8 @@ int TCustomCodeEdit::SearchReplace(const std::string& ASearch, const std::string
 {
     if (!FSearchEngine) throw ECodeEditError("No search engine has been assigned");
     if (ASearch.empty()) return 0;
+    // A read-only text is searched, never changed (as the editing commands refuse it).
+    if (ReadOnly()) AOptions -= {soReplace, soReplaceAll};
     bool replace = AOptions.Contains(soReplace);
     bool replaceAll = AOptions.Contains(soReplaceAll);
     // The engine works line by line: a line break in the replacement would corrupt the lines.

@@ -305,3 +305,13 @@ TEST(SearchReplace, TrailingBlanksOfReplacedLinesAreTrimmedLikeTyping)
         EXPECT_EQ(e.LinesOf(), (TLines{"ab;", "c"}));
     }
 }
+
+TEST(SearchReplace, AReadOnlyTextIsSearchedButNeverChanged)
+{
+    TSearchEdit e({"ab ab"});
+    e.SetReadOnly(true);
+    EXPECT_EQ(e.SearchReplace("ab", "x", Opt({soReplaceAll, soEntireScope})), 1);
+    EXPECT_EQ(e.LinesOf(), (TLines{"ab ab"}));
+    EXPECT_EQ(e.Sel(), (std::vector<int>{1, 1, 3, 1}));
+    EXPECT_FALSE(e.Modified());
+}
