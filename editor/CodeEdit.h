@@ -908,9 +908,108 @@ public:
     // Input: keyboard, focus, IME, edit-control methods, clipboard (CodeEditInput.cpp)
     // =========================================================================================
 
+    // Standard control events that run before the editor's own handling of a key; a handler may
+    // change the key (0 or #0: consumed).
+    using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+    using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+
+    // -- Keyboard. Key is a virtual key (editor/CodeEditKeyTranslate.h), set to 0 when it became a
+    // command; the character that the same key types is then dropped by KeyPress.
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+    virtual void KeyUp(uint16_t& Key, TShiftState Shift);
+    // A typed character (8-bit: the widget refuses characters above U+00FF with a beep).
+    virtual void KeyPress(char& Key);
+
+    // -- Focus gained and lost (commands 480 and 481 pass the command pipeline).
+    void WMSetFocus();
+    void WMKillFocus();
+
+    // -- Input method: the composition's result as 8-bit text, inserted as one ecImeStr.
+    // RepeatedChars: how many character messages repeating the result follow (they are dropped);
+    // Qt repeats nothing, so the widget passes 0.
+    void WMImeComposition(std::string_view Result, int RepeatedChars = 0);
+    int ImeCount() const { return FImeCount; }
+
+    // -- What an edit control answers, as plain methods.
+    // Keys the editor takes from a dialog: arrows 1, Tab 2 (WantTabs), all keys 4 (WantReturns,
+    // so that Enter reaches it), characters 128; Inherited is added.
+    static constexpr int DLGC_WANTARROWS = 1;
+    static constexpr int DLGC_WANTTAB = 2;
+    static constexpr int DLGC_WANTALLKEYS = 4;
+    static constexpr int DLGC_WANTCHARS = 128;
+    int WMGetDlgCode(int Inherited = 0) const;
+    // The whole text into Buffer: at most BufferSize - 1 characters and a zero; answers the count.
+    int WMGetText(char* Buffer, int BufferSize) const;
+    int WMGetTextLength() const;
+    // Replaces the whole text by a zero-terminated string; answers -1 (a failure raises).
+    int WMSetText(const char* Value);
+    // Clipboard and undo messages; read-only editors ignore cut, paste and clear (answered 1).
+    void WMClear();
+    int WMCopy();
+    int WMCut();
+    int WMPaste();
+    void WMUndo();
+
     // =========================================================================================
     // Mouse, word selection, drag and drop (CodeEditMouse.cpp)
     // =========================================================================================
+
+    enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+    // Standard control events, run first by the mouse and drag handlers. Source of a drag: the
+    // editor the text comes from (null for anything else).
+    using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+    using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+    using TDragOverEvent =
+        std::function<void(TObject* Sender, TCustomCodeEdit* Source, int X, int Y, TDragState State, bool& Accept)>;
+    using TDragDropEvent = std::function<void(TObject* Sender, TCustomCodeEdit* Source, int X, int Y)>;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TNotifyEvent OnDblClick;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+
+    // -- Mouse in client pixels. Shift holds Shift/Ctrl/Alt, the buttons held (ssLeft, ssRight,
+    // ssMiddle) and ssDouble on the second press of a double click, which follows DblClick.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void DblClick(int X, int Y);
+    // Auto-scroll of a mouse selection: the step per 100 ms tick from where the pointer is
+    // outside the text area; the timer runs exactly while a step is not zero.
+    void ComputeScroll(int X, int Y);
+    void ScrollTimerHandler();
+    int ScrollDeltaX() const { return FScrollDeltaX; }
+    int ScrollDeltaY() const { return FScrollDeltaY; }
+    bool ScrollTimerEnabled() const { return FScrollTimerEnabled; }
+    // The pointer's shape for where it is (HostPointerPos).
+    virtual void UpdateMouseCursor();
+    virtual void DoOnGutterClick(TMouseButton Button, int X, int Y);
+    // The control's pointer shape over the text (an I-beam by default).
+    Qt::CursorShape Cursor() const { return FCursor; }
+    void SetCursor(Qt::CursorShape Value) { FCursor = Value; }
+    // The left button went down in the editor and has not come up (the mouse is the editor's).
+    bool MouseCapture() const { return FMouseCapture; }
+    void SetMouseCapture(bool Value) { FMouseCapture = Value; }
+
+    // -- Drag and drop of text between editors.
+    bool Dragging() const { return FDragging; }
+    // Whether a drop of Source's selection here moves it (else copies): within one editor unless
+    // Ctrl is held, from another editor when Shift is held; never out of a read-only editor.
+    bool DropMovesText(const TCustomCodeEdit* Source, TShiftState Shift) const;
+    // Accept: set when the drop would be taken; the caret shows where it would land.
+    virtual void DragOver(TCustomCodeEdit* Source, int X, int Y, TDragState State, TShiftState Shift, bool& Accept);
+    virtual void DragDrop(TCustomCodeEdit* Source, int X, int Y, TShiftState Shift);
+    virtual void DragCanceled();
+    // The host's drag of this editor's text ended (dropped anywhere or not).
+    void EndDrag(bool Dropped);
+    // Files dropped at a client point: OnDropFiles with their names.
+    void WMDropFiles(const std::vector<std::string>& Files, int X, int Y);
+    // The mouse was taken away (another window, a modal loop): no more auto-scroll.
+    void WMCaptureChanged();
 
     // =========================================================================================
     // Options, property setters, marks and bookmarks (CodeEditOptions.cpp)
@@ -1053,6 +1152,21 @@ protected:
     TBufferCoord FInsertEnd{1, 1};
 
     // -- Input state (input engineer)
+    bool FMouseCapture = false;
+    bool FDragging = false;
+    Qt::CursorShape FCursor = Qt::IBeamCursor;
+
+protected:
+    // -- Host hooks of input (the widget answers them; a core without a window has no pointer).
+    // The pointer in client pixels and the modifier keys held now.
+    virtual QPoint HostPointerPos() const { return QPoint(); }
+    virtual TShiftState HostShiftState() const { return TShiftState(); }
+    // The distance in pixels the pointer must move with the button down before a drag begins.
+    virtual int HostDragThreshold() const { return 4; }
+    // Starts dragging the selected text; the host calls EndDrag when the drag is over.
+    virtual void HostBeginDrag() {}
+    // Gives the window the keyboard focus.
+    virtual void HostSetFocus() {}
 
     // -- Options and plug-ins state (issue 19)
 
