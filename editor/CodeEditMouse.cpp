@@ -95,7 +95,7 @@ void TCustomCodeEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, i
         FStateFlags += {TCodeStateFlag::GutterClickPending};
         if (Button == mbRight) DoOnGutterClick(Button, X, Y);
     }
-    HostSetFocus();
+    SetFocus(); // a registered focus control takes it instead of the editor
 }
 
 void TCustomCodeEdit::MouseMove(TShiftState Shift, int X, int Y)

@@ -167,6 +167,18 @@ TEST(CodeEditProperties, FocusGoesToTheLastRegisteredControl)
     EXPECT_EQ(e.Focused.size(), 2u);
 }
 
+TEST(CodeEditProperties, AMousePressHandsTheFocusToTheRegisteredControl)
+{
+    TFocusEdit e;
+    e.SetText(Lines(3));
+    int control = 0;
+    e.AddFocusControl(&control);
+    e.MouseDown(mbLeft, TShiftState(), 60, 2);
+    ASSERT_EQ(e.Focused.size(), 1u);
+    EXPECT_EQ(e.Focused.back(), &control);
+    EXPECT_EQ(e.SelfFocus, 0);
+}
+
 // ---- Marks
 
 TEST(CodeEditProperties, AVisibleMarkOfTheEditorRepaintsItsOldAndNewLine)
