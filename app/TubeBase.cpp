@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
@@ -89,6 +90,7 @@ TTubeForm::TTubeForm(QWidget* parent)
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName("ListBox1");
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->installEventFilter(this);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
@@ -156,6 +158,20 @@ bool TTubeForm::event(QEvent* e)
         return true;
     }
     return QDialog::event(e);
+}
+
+bool TTubeForm::eventFilter(QObject* watched, QEvent* e)
+{
+    // Enter in the list picks the selected set as a double-click does: the tool buttons take no
+    // focus, and the window must work from the keyboard alone.
+    if (watched == ListBox1 && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            ToolButton1Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void TTubeForm::ToolButton1Click()

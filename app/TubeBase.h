@@ -60,6 +60,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void UpdateButtons();

@@ -170,7 +170,8 @@ void TCodeQtPrintTarget::TextOut(int x, int y, std::string_view text, const TCod
 
 bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer)
 {
-    if (!platform::PrepareOutput(Printer, Print.DocTitle.empty() ? Print.Title : Print.DocTitle)) return false;
+    const platform::PrintJobOutput output(Printer, Print.DocTitle.empty() ? Print.Title : Print.DocTitle);
+    if (!output.Ready()) return false;
     TCodeQtPrintTarget target(Printer);
     Print.Print(target);
     return true;

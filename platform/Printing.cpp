@@ -46,4 +46,16 @@ bool PrepareOutput(QPrinter& printer, const std::string& documentName)
     return true;
 }
 
+PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentName) : FPrinter(printer)
+{
+    const bool toFileBefore = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    FReady = PrepareOutput(printer, documentName);
+    FPicked = FReady && !toFileBefore && printer.outputFormat() == QPrinter::PdfFormat;
+}
+
+PrintJobOutput::~PrintJobOutput()
+{
+    if (FPicked) FPrinter.setOutputFileName(QString());
+}
+
 } // namespace platform

@@ -24,4 +24,23 @@ int PrintDialogCount();
 // file (through ChooseFile) and the job is written there. False when the user cancelled.
 bool PrepareOutput(QPrinter& printer, const std::string& documentName);
 
+// One print job's output, readied as PrepareOutput does. A PDF file that the user picked for this
+// job alone is forgotten when the job ends (the object goes), so that the next job asks for its
+// file again instead of writing over this one; a file set up beforehand stays.
+class PrintJobOutput {
+public:
+    PrintJobOutput(QPrinter& printer, const std::string& documentName);
+    ~PrintJobOutput();
+    PrintJobOutput(const PrintJobOutput&) = delete;
+    PrintJobOutput& operator=(const PrintJobOutput&) = delete;
+
+    // False when the user cancelled: nothing is to be printed.
+    bool Ready() const { return FReady; }
+
+private:
+    QPrinter& FPrinter;
+    bool FReady = false;
+    bool FPicked = false;
+};
+
 } // namespace platform

@@ -296,8 +296,8 @@ void TReportForm::ButtonPrintClick()
 {
     SetStatus("Printing report");
     QPrinter& printer = Printer();
-    if (platform::PrepareOutput(printer, Title.toStdString()) && !PrintOn(printer))
-        platform::ShowMessage("Printer error.", Title.toStdString());
+    const platform::PrintJobOutput output(printer, Title.toStdString());
+    if (output.Ready() && !PrintOn(printer)) platform::ShowMessage("Printer error.", Title.toStdString());
     SetStatus(kReady);
 }
 

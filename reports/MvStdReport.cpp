@@ -230,8 +230,8 @@ void TStdReport::PrintReport()
     const int copies = printer.copyCount();
     if (copies <= 0) return;
     const QString title = FTitles.isEmpty() ? QString() : FTitles.first();
-    const bool toFileBefore = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-    if (!platform::PrepareOutput(printer, title.toStdString())) return;
+    const platform::PrintJobOutput output(printer, title.toStdString());
+    if (!output.Ready()) return;
     try {
         printer.setDocName(title);
         if (!preview.BeginPrinterDoc()) throw std::runtime_error("The print job could not start");
@@ -251,6 +251,4 @@ void TStdReport::PrintReport()
         preview.EndPrinterDoc();
         Message("Printer error.", platform::MsgIcon::Information);
     }
-    // A PDF file picked for this job only: the next job asks again instead of overwriting it.
-    if (!toFileBefore && !platform::PrinterInstalled()) printer.setOutputFileName(QString());
 }

@@ -218,6 +218,28 @@ TEST_F(TubeFormTest, AcceptPicksTheSelectedSetAndCancelNone)
     EXPECT_TRUE(form.TubeSet.empty());
 }
 
+TEST_F(TubeFormTest, KeyboardAlonePicksASet)
+{
+    Write("[First]\n[Second]\n[Third]\n");
+    TTubeForm form;
+    form.FileName = File;
+    // Return, and Enter as the keypad sends it.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                              {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto& [enter, modifiers] : keys) {
+        EXPECT_EQ(RunModal(form,
+                           [&form, enter, modifiers] {
+                               form.ListBox1->setFocus();
+                               QTest::keyClick(form.ListBox1, Qt::Key_Down);
+                               QTest::keyClick(form.ListBox1, Qt::Key_Down);
+                               QTest::keyClick(form.ListBox1, enter, modifiers);
+                           }),
+                  QDialog::Accepted)
+            << enter;
+        EXPECT_EQ(form.TubeSet, "Third") << enter;
+    }
+}
+
 using MainTubesTest = AppFixture;
 
 TEST_F(MainTubesTest, OkLoadsThePickedSetAndRangesTheUpDowns)

@@ -528,6 +528,22 @@ TEST_F(IniPadFixture, PrintsTheTextWithoutAPrinterDialog)
     EXPECT_EQ(platform::PrintDialogCount(), 1);
 }
 
+TEST_F(IniPadFixture, EachPrintWithoutPrinterAsksForItsOwnPdfFile)
+{
+    platform::SetPrinterInstalledOverride(false);
+    TIniPadForm f(nullptr, Tubes);
+    Files = {(Dir / "first.pdf").string(), (Dir / "second.pdf").string()};
+    f.FilePrint1Execute();
+    ASSERT_TRUE(fs::exists(Dir / "first.pdf"));
+    vt::test::WriteFileBytes((Dir / "first.pdf").string(), "kept");
+    // The second job must not go silently over the first job's file.
+    f.FilePrint1Execute();
+    platform::SetPrinterInstalledOverride(std::nullopt);
+    EXPECT_EQ(Dialogs.size(), 2u);
+    EXPECT_EQ(vt::test::ReadFileBytes((Dir / "first.pdf").string()), "kept");
+    EXPECT_EQ(vt::test::ReadFileBytes((Dir / "second.pdf").string()).substr(0, 5), "%PDF-");
+}
+
 TEST_F(IniPadFixture, ShownModallyItEndsWithOkOnceClosingIsAllowed)
 {
     TIniPadForm f(nullptr, Tubes);

@@ -51,6 +51,43 @@ TEST_F(PrintOutput, PrinterAlreadyDirectedToAFileAsksNothing)
     EXPECT_EQ(printer.outputFileName(), "/tmp/given.pdf");
 }
 
+TEST_F(PrintOutput, AFilePickedForOneJobIsForgottenWhenTheJobEnds)
+{
+    SetPrinterInstalledOverride(false);
+    SetFileDialogHandler([](const FileDialogRequest&) { return std::string("/tmp/picked.pdf"); });
+    QPrinter printer;
+    {
+        const PrintJobOutput job(printer, "Report");
+        ASSERT_TRUE(job.Ready());
+        EXPECT_EQ(printer.outputFileName(), "/tmp/picked.pdf");
+    }
+    EXPECT_TRUE(printer.outputFileName().isEmpty());
+    const int before = FileDialogCount();
+    const PrintJobOutput next(printer, "Report");
+    EXPECT_EQ(FileDialogCount(), before + 1);
+}
+
+TEST_F(PrintOutput, AFileSetUpBeforeTheJobStays)
+{
+    SetPrinterInstalledOverride(false);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName("/tmp/given.pdf");
+    {
+        const PrintJobOutput job(printer, "Report");
+        EXPECT_TRUE(job.Ready());
+    }
+    EXPECT_EQ(printer.outputFileName(), "/tmp/given.pdf");
+}
+
+TEST_F(PrintOutput, ACancelledJobIsNotReady)
+{
+    SetPrinterInstalledOverride(false);
+    QPrinter printer;
+    const PrintJobOutput job(printer, "Report");
+    EXPECT_FALSE(job.Ready());
+}
+
 TEST(CommonDialogs, WithoutHandlerEveryDialogCountsAsCancelled)
 {
     QFont font("Arial", 10);

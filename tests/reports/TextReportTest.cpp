@@ -453,6 +453,24 @@ TEST_F(TextReport, WithoutPrinterThePrintGoesToThePdfFileTheUserPicks)
     EXPECT_TRUE(Messages.empty());
 }
 
+TEST_F(TextReport, EachPrintWithoutPrinterAsksForItsOwnPdfFile)
+{
+    SetPrinterInstalledOverride(false);
+    const fs::path dir = vt::test::MakeTempDir("nopr2");
+    std::vector<fs::path> answers = {dir / "first.pdf", dir / "second.pdf"};
+    int asked = 0;
+    SetFileDialogHandler([&](const FileDialogRequest&) { return answers.at(static_cast<size_t>(asked++)).string(); });
+    Form->AddLine("Vantrel");
+    Form->ButtonPrint->click();
+    ASSERT_TRUE(fs::exists(answers[0]));
+    vt::test::WriteFileBytes(answers[0], "kept");
+    // The second job must not go silently over the first job's file.
+    Form->ButtonPrint->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(vt::test::ReadFileBytes(answers[0]), "kept");
+    EXPECT_EQ(vt::test::ReadFileBytes(answers[1]).substr(0, 5), "%PDF-");
+}
+
 TEST_F(TextReport, CancelledPdfChoicePrintsNothingAndSaysNothing)
 {
     SetPrinterInstalledOverride(false);
