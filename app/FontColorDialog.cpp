@@ -1,3 +1,4 @@
+// The font dialog with a colour choice: the desktop font chooser beside a colour button.
 #include "app/FontColorDialog.h"
 
 #include <QDialogButtonBox>

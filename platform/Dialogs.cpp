@@ -1,3 +1,4 @@
+// The common-dialog seams: the installed handlers, and counts of what was asked.
 #include "platform/Dialogs.h"
 
 namespace platform {

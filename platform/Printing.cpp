@@ -1,3 +1,4 @@
+// Print queues, the printer set-up seam, and the PDF file a job goes to where there is no queue.
 #include "platform/Printing.h"
 
 #include <QPrinterInfo>

@@ -104,7 +104,6 @@ TEST(GIFMemory, AMegabyteOfFramesLoadsInBoundedMemory)
         const int64_t bound = static_cast<int64_t>(kGIFMaxLoadPixels) + 32 * static_cast<int64_t>(c.file.size());
         EXPECT_LE(cost.peak, bound) << "peak " << cost.peak << " for " << c.file.size() << " bytes in "
                                     << cost.blocks << " blocks";
-        const auto t1 = std::chrono::steady_clock::now(); (void)t1;
         std::printf("[ %s ] %zu bytes, %d blocks, peak %lld bytes\n", c.name, c.file.size(), cost.blocks,
                     static_cast<long long>(cost.peak));
     }
