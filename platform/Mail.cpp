@@ -234,6 +234,14 @@ void SaveInstead(const MailMessage& message, const std::string& why, const MailD
     done(mailUserAbort);
 }
 
+// Mail programs still running when the program quit. Never deleted: deleting a QProcess kills
+// its program.
+std::vector<QProcess*>& LeftRunning()
+{
+    static auto* processes = new std::vector<QProcess*>;
+    return *processes;
+}
+
 void RunMailProgram(const MailMessage& message, const MailDone& done)
 {
     try {
@@ -252,7 +260,8 @@ void RunMailProgram(const MailMessage& message, const MailDone& done)
 
     // The mail program may stay until its compose window closes: nothing waits for it. Its
     // output is not read, so no pipe can fill up and stop it.
-    auto* process = new QProcess(QCoreApplication::instance());
+    QCoreApplication* app = QCoreApplication::instance();
+    auto* process = new QProcess(app);
     process->setProgram(Q(program));
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -283,6 +292,15 @@ void RunMailProgram(const MailMessage& message, const MailDone& done)
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(-1, false, false);
+    });
+    // The program quits while the compose window is still open: the application would delete
+    // the process with itself, which kills the mail program and the user's unsent message, and
+    // reports a failure after the windows are gone. Leave it running and answer nothing.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, process, [process, answered] {
+        *answered = true;
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        process->setParent(nullptr);
+        LeftRunning().push_back(process);
     });
     process->start();
 }

@@ -56,7 +56,8 @@ using MailHandler = std::function<void(const MailMessage& message, bool showDial
 // Hands `message` over. `done` runs exactly once: before HandOverMail returns when the result is
 // known at once (a missing attachment, a handler that answers straight away), otherwise later
 // from the event loop when the mail program has ended. The desktop offers no sending without
-// the compose window, so the mail program always shows it, whatever `showDialog` says.
+// the compose window, so the mail program always shows it, whatever `showDialog` says. When the
+// program quits first, the mail program is left running and `done` never runs.
 void HandOverMail(const MailMessage& message, bool showDialog, MailDone done);
 void SetMailHandler(MailHandler handler);
 int MailHandOverCount();
