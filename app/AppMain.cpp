@@ -1,3 +1,4 @@
+// The program's main block: the application object, the real seams, the windows in their order.
 #include "app/AppMain.h"
 
 #include <QColorDialog>
@@ -200,11 +201,8 @@ private:
 };
 } // namespace
 
-int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirstPaint)
+int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&)> AfterFirstPaint)
 {
-    InitNumberFormat();
-    TVantrelApplication app(argc, argv);
-    InstallGuiSeams();
     try {
         InitialiseUnits();
         TApplicationWindows windows;
@@ -212,11 +210,18 @@ int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirs
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
         // A file named on the command line opens in the data-file editor window.
-        const std::string file = GetCommandLineFileName();
-        if (!file.empty()) windows.MainForm->IniPadForm(file).show();
-        return TVantrelApplication::exec();
+        if (!CommandLineFile.empty()) windows.MainForm->IniPadForm(CommandLineFile).show();
+        return QApplication::exec();
     } catch (const std::exception& e) {
         platform::ShowMessage(e.what(), "Vantrel");
         return 1;
     }
+}
+
+int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirstPaint)
+{
+    InitNumberFormat();
+    TVantrelApplication app(argc, argv);
+    InstallGuiSeams();
+    return RunWindows(GetCommandLineFileName(), std::move(AfterFirstPaint));
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <functional>
 #include <memory>
+#include <string>
 
 class TMainForm;
 class TSettingsForm;
@@ -39,6 +40,11 @@ struct TApplicationWindows {
 
 // The main window of the running program (null before it exists and after it is freed).
 extern TMainForm* MainForm;
+
+// The program inside a running application whose seams are installed: the start-up units, the
+// windows, CommandLineFile (when not empty) in the data-file editor window, then the event loop
+// until the program quits. AfterFirstPaint (optional) runs once the main window has painted.
+int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&)> AfterFirstPaint = {});
 
 // The whole program. AfterFirstPaint (optional) runs once the main window has painted.
 int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirstPaint = {});
