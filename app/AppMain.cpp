@@ -201,6 +201,24 @@ private:
 };
 } // namespace
 
+namespace {
+// A file named on the command line opens in the data-file editor window, loaded when it exists
+// and created by Save otherwise. One that cannot be read is reported, and the program runs on.
+void OpenCommandLineFile(TMainForm& Form, const std::string& FileName)
+{
+    TIniPadForm& pad = Form.IniPadForm();
+    pad.FileName = FileName;
+    try {
+        pad.LoadFile();
+    } catch (const std::exception& e) {
+        pad.FileName.clear();
+        platform::ShowMessage(e.what(), "Vantrel");
+        return;
+    }
+    pad.show();
+}
+} // namespace
+
 int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&)> AfterFirstPaint)
 {
     try {
@@ -209,8 +227,7 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
-        // A file named on the command line opens in the data-file editor window.
-        if (!CommandLineFile.empty()) windows.MainForm->IniPadForm(CommandLineFile).show();
+        if (!CommandLineFile.empty()) OpenCommandLineFile(*windows.MainForm, CommandLineFile);
         return QApplication::exec();
     } catch (const std::exception& e) {
         platform::ShowMessage(e.what(), "Vantrel");

@@ -1,0 +1,66 @@
+// The program started with a file to edit, and with a file that cannot be read.
+#include <QApplication>
+
+#include "app/AppMain.h"
+#include "app/Main.h"
+#include "editor/MvIniPad.h"
+#include "tests/app/AppFixture.h"
+
+namespace fs = std::filesystem;
+
+using CommandLineFile = AppFixture;
+
+TEST_F(CommandLineFile, OneThatCannotBeReadIsReportedAndTheProgramRuns)
+{
+    // It exists, and reading it fails for every user, root included.
+    const std::string unreadable = "/proc/self/mem";
+    bool mainShown = false;
+    bool editorShown = true;
+    const int rc = RunWindows(unreadable, [&](TMainForm& form) {
+        mainShown = form.isVisible();
+        editorShown = form.HasIniPadForm() && form.IniPadForm().isVisible();
+        form.close();
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(mainShown);
+    EXPECT_FALSE(editorShown);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("Cannot open file \"" + unreadable + "\""), std::string::npos) << Messages[0];
+}
+
+TEST_F(CommandLineFile, OpensInTheEditorBesideTheMainWindow)
+{
+    const fs::path file = ProgramDir / "edit.ini";
+    const struct {
+        const char* name;
+        bool exists;
+        std::string caption;
+        std::string text;
+    } cases[] = {
+        {"a file that exists is loaded", true, file.string(), "[Copper]\r\nImperialOD=1/4\r\n"},
+        {"a new file is left for Save to create", false, "INI File Editor", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(file, ec);
+        if (c.exists) vt::test::WriteFileBytes(file, c.text);
+        std::string caption, text, fileName;
+        bool editorShown = false;
+        const int rc = RunWindows(file.string(), [&](TMainForm& form) {
+            TIniPadForm& pad = form.IniPadForm();
+            editorShown = pad.isVisible();
+            caption = pad.windowTitle().toStdString();
+            text = pad.CodeEdit1->Lines().GetTextStr();
+            fileName = pad.FileName;
+            pad.close();
+            form.close();
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(editorShown);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(fileName, file.string());
+        EXPECT_TRUE(Messages.empty());
+    }
+}
