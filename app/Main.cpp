@@ -814,6 +814,11 @@ void TMainForm::FormFirstActivate()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // The editor window asks about its unsaved edits first; Cancel there keeps the program.
+    if (!CloseIniPadForm()) {
+        event->ignore();
+        return;
+    }
     if (!FSettingsSaved) {
         FSettingsSaved = true;
         // A value still being typed is kept like one confirmed with Enter.

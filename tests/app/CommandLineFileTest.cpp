@@ -1,5 +1,7 @@
-// The program started with a file to edit, and with a file that cannot be read.
+// The program started with a file to edit: a file that cannot be read, and an exit with the
+// file's edits unsaved.
 #include <QApplication>
+#include <map>
 
 #include "app/AppMain.h"
 #include "app/Main.h"
@@ -7,6 +9,20 @@
 #include "tests/app/AppFixture.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Every file below the folder with its bytes.
+std::map<fs::path, std::string> Snapshot(const fs::path& dir)
+{
+    std::map<fs::path, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) files[it->path()] = vt::test::ReadFileBytes(it->path());
+    return files;
+}
+
+} // namespace
 
 using CommandLineFile = AppFixture;
 
@@ -63,4 +79,37 @@ TEST_F(CommandLineFile, OpensInTheEditorBesideTheMainWindow)
         EXPECT_EQ(fileName, file.string());
         EXPECT_TRUE(Messages.empty());
     }
+}
+
+TEST_F(CommandLineFile, ExitWithUnsavedEditsCanBeCancelled)
+{
+    const fs::path file = ProgramDir / "edit.ini";
+    vt::test::WriteFileBytes(file, "[Copper]\r\n");
+    platform::MsgResult answer = platform::mrCancel;
+    platform::SetMessageHandler([&](const platform::MessageRequest& r) {
+        Messages.push_back(r.text);
+        return answer;
+    });
+    bool mainShown = false;
+    bool editorShown = false;
+    bool settingsKept = false;
+    RunWindows(file.string(), [&](TMainForm& form) {
+        TIniPadForm& pad = form.IniPadForm();
+        pad.CodeEdit1->CommandProcessor(ecChar, 'x', nullptr);
+        const auto before = Snapshot(vt::test::TempRoot() / "config");
+        form.ActionExitExecute();
+        mainShown = form.isVisible();
+        editorShown = pad.isVisible();
+        settingsKept = Snapshot(vt::test::TempRoot() / "config") == before;
+        // Now leave for good, dropping the edit.
+        answer = platform::mrNo;
+        pad.close();
+        form.close();
+    });
+    ASSERT_GE(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "edit.ini not saved.\nSave now?");
+    EXPECT_TRUE(mainShown);
+    EXPECT_TRUE(editorShown);
+    EXPECT_TRUE(settingsKept);
+    EXPECT_EQ(vt::test::ReadFileBytes(file), "[Copper]\r\n");
 }
