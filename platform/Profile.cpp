@@ -2,6 +2,7 @@
 #include "platform/Profile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -167,18 +169,28 @@ bool ResolveLinks(const std::string& fileName, fs::path& target)
 // Exclusive advisory lock on a folder for one read-modify-write of a file in it: writers of this
 // program (in any process) wait for each other, so no update is lost. Readers need none: they
 // see the old or the new file whole. Where the file system has no locks, writes go unlocked.
+// Anyone who may read the folder may hold its lock, so the wait is bounded: a lock still held
+// after kLockWait makes the write fail rather than stop the program.
 class FolderLock {
 public:
+    static constexpr std::chrono::milliseconds kLockWait{2000};
+
     explicit FolderLock(const fs::path& dir)
     {
         fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) return;
-        int r;
-        while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        if (r != 0) {
+        const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+            if (errno == EINTR) continue;
+            if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            busy_ = errno == EWOULDBLOCK;
             ::close(fd_);
             fd_ = -1;
+            return;
         }
     }
     ~FolderLock()
@@ -188,9 +200,12 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool Held() const { return fd_ >= 0; }
+    // Another holder kept the lock for the whole wait.
+    bool Busy() const { return busy_; }
 
 private:
     int fd_ = -1;
+    bool busy_ = false;
 };
 
 // Temporary names beside a data file: "." + its name + ".tmp-" + six letters or digits.
@@ -297,6 +312,7 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
     fs::path dir = target.parent_path();
     if (dir.empty()) dir = ".";
     const FolderLock lock(dir);
+    if (lock.Busy()) return false;
     if (lock.Held()) RemoveStaleTemps(dir, target);
     struct stat st{};
     const bool exists = ::stat(target.c_str(), &st) == 0;

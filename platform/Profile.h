@@ -58,7 +58,8 @@ bool ProfileDeleteKey(const std::string& fileName, std::string_view section, std
 // removed), then a rename over the old one. A chain of symbolic links is followed to the file it
 // ends at, which is the one replaced. Keeps the mode of an existing file, and its owner and group
 // where the process may set them. Writers of one folder take an exclusive advisory lock on it for
-// the time of the change. Returns false on any failure, leaving the old file as it was.
+// the time of the change; a lock that someone else holds for more than two seconds fails the
+// write. Returns false on any failure, leaving the old file as it was.
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
 // Whole file as bytes; false when it cannot be read.

@@ -1,6 +1,9 @@
+// The shared test helpers: fresh folders per process, file bytes, a folder lock held by another.
 #include "tests/common/TestSupport.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -42,6 +45,30 @@ std::filesystem::path SourceDataDir()
 #else
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 #endif
+}
+
+ForeignFolderLock::ForeignFolderLock(const std::filesystem::path& dir, std::chrono::milliseconds limit)
+{
+    FFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFd < 0 || ::flock(FFd, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + dir.string());
+    FHolder = std::thread([this, limit] {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FTimedOut = !FReleased.wait_for(lock, limit, [this] { return FReleaseWanted; });
+        ::close(FFd);
+    });
+}
+
+ForeignFolderLock::~ForeignFolderLock() { Release(); }
+
+bool ForeignFolderLock::Release()
+{
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        FReleaseWanted = true;
+    }
+    FReleased.notify_all();
+    if (FHolder.joinable()) FHolder.join();
+    return !FTimedOut;
 }
 
 void InitTestEnvironment()

@@ -1,6 +1,11 @@
 #pragma once
+// Helpers every test shares: the process's fresh folders, whole-file bytes, the shipped data.
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace vt::test {
 
@@ -16,6 +21,26 @@ void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
 
 // Folder of the shipped data files in the source tree.
 std::filesystem::path SourceDataDir();
+
+// The lock that a writer of the program takes on a folder, held by someone else (an open file of
+// its own) until Release() or until `limit` has passed, whichever comes first.
+class ForeignFolderLock {
+public:
+    ForeignFolderLock(const std::filesystem::path& dir, std::chrono::milliseconds limit);
+    ~ForeignFolderLock();
+    ForeignFolderLock(const ForeignFolderLock&) = delete;
+    ForeignFolderLock& operator=(const ForeignFolderLock&) = delete;
+    // Lets the lock go; false when it had gone already because the limit passed.
+    bool Release();
+
+private:
+    int FFd = -1;
+    std::mutex FMutex;
+    std::condition_variable FReleased;
+    bool FReleaseWanted = false;
+    bool FTimedOut = false;
+    std::thread FHolder;
+};
 
 // Sets up the environment; called by the test mains before anything else.
 void InitTestEnvironment();

@@ -505,3 +505,29 @@ TEST_F(ProfileFile, StaleTemporaryFilesOfOursAreRemovedAndNothingElse)
     EXPECT_EQ(Entries(dir), expected);
     for (const std::string& name : others) EXPECT_EQ(vt::test::ReadFileBytes(dir / name), "keep") << name;
 }
+
+TEST_F(ProfileFile, AFolderLockHeldByAnotherIsWaitedForOnlySoLong)
+{
+    const struct {
+        const char* name;
+        std::chrono::milliseconds held; // at the longest
+        bool written;
+    } cases[] = {
+        {"a writer that is done soon is waited for", std::chrono::milliseconds(300), true},
+        {"a lock kept on and on fails the write", std::chrono::milliseconds(20000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(kSample);
+        vt::test::ForeignFolderLock other(dir, c.held);
+        EXPECT_EQ(ProfileWriteString(file, "R22", "Tc", "1"), c.written);
+        const bool heldUntilNow = other.Release();
+        if (c.written) {
+            EXPECT_EQ(ProfileReadString(file, "R22", "Tc", ""), "1");
+        } else {
+            // The write gave up while the lock was still held, and left the file as it was.
+            EXPECT_TRUE(heldUntilNow);
+            EXPECT_EQ(Bytes(), kSample);
+        }
+    }
+}
