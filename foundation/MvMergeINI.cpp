@@ -62,14 +62,15 @@ bool SameFile(const std::string& a, const std::string& b)
 }
 
 // A private scratch copy of the user's file that the merge writes key by key; removed on exit.
+// It lies beside the user's file, in a folder the merge must write anyway: in a shared folder
+// such as /tmp any other user could hold up every write to it.
 class ScratchCopy {
 public:
-    bool Create(const std::string& bytes)
+    bool Create(const std::string& userFile, const std::string& bytes)
     {
-        std::error_code ec;
-        std::string tmpl = (fs::temp_directory_path(ec) / "vantrel-merge-XXXXXX").string();
-        if (ec) tmpl = "/tmp/vantrel-merge-XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
+        const fs::path user(userFile);
+        std::string tmpl = (user.parent_path() / ("." + user.filename().string() + ".merge-XXXXXX")).string();
+        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (fd < 0) return false;
         ::close(fd);
         FName = tmpl;
@@ -182,7 +183,7 @@ TMergeOutcome MergeIniFiles(const std::string& UserFile, const std::string& Inst
     // Answers that could not be kept are not asked for.
     if (::faccessat(AT_FDCWD, UserFile.c_str(), W_OK, AT_EACCESS) != 0) return TMergeOutcome::Failed;
     ScratchCopy work;
-    if (!work.Create(original)) return TMergeOutcome::Failed;
+    if (!work.Create(UserFile, original)) return TMergeOutcome::Failed;
     bool later = false;
     try {
         TwIniFile user(work.Name());

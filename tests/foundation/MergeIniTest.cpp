@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -427,4 +429,30 @@ TEST(MergeIniStamp, ChangesWithContentOrTime)
     EXPECT_NE(InstalledFileStamp(f.string()), first);
     EXPECT_FALSE(InstalledFileStamp((dir / "missing.ini").string()));
     EXPECT_FALSE(InstalledFileStamp(dir.string()));
+}
+
+TEST_F(MergeIni, AShareableTemporaryFolderThatAnotherLocksDoesNotHoldUpTheMerge)
+{
+    // Any user may lock a folder that everyone may read, such as /tmp.
+    const fs::path shared = Root / "shared-tmp";
+    fs::create_directories(shared);
+    const char* const before = std::getenv("TMPDIR");
+    const std::string oldTmp = before ? before : "";
+    setenv("TMPDIR", shared.c_str(), 1);
+    Answers = {crUseInstallData};
+    Pair("Tubes.ini", "[A]\nk=1\n", "[New]\nn=1\n[A]\nk=2\n");
+    {
+        vt::test::ForeignFolderLock other(shared, std::chrono::milliseconds(20000));
+        Start();
+        EXPECT_TRUE(other.Release()) << "the merge waited for the other's lock";
+    }
+    if (before)
+        setenv("TMPDIR", oldTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(UserValue("A", "k"), "2");
+    EXPECT_EQ(UserValue("New", "n"), "1");
+    EXPECT_TRUE(Recorded());
+    EXPECT_TRUE(fs::is_empty(shared));
 }
