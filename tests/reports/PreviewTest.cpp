@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -764,15 +765,55 @@ TEST_F(PreviewTest, MailedPagesGoToTheUsersCacheInPageOrder)
     EXPECT_EQ(sent[0].noteText, "Please find our report attached.");
     EXPECT_TRUE(sent[0].recipients.empty());
     ASSERT_EQ(sent[0].files.size(), 2u);
-    const std::string folder = TPreviewForm::MailFolder();
-    EXPECT_EQ(sent[0].files[0].pathName, folder + "page0.gif");
-    EXPECT_EQ(sent[0].files[1].pathName, folder + "page1.gif");
+    // A folder of the message's own below the mail folder.
+    const fs::path folder = fs::path(sent[0].files[0].pathName).parent_path();
+    EXPECT_EQ(folder.parent_path().string() + "/", TPreviewForm::MailFolder());
+    EXPECT_EQ(sent[0].files[0].pathName, (folder / "page0.gif").string());
+    EXPECT_EQ(sent[0].files[1].pathName, (folder / "page1.gif").string());
     EXPECT_EQ(sent[0].files[0].fileName, "page0.gif");
     // In the user's own folder, not the program folder.
-    EXPECT_EQ(folder.rfind(vt::test::TempRoot().string(), 0), 0u) << folder;
+    EXPECT_EQ(folder.string().rfind(vt::test::TempRoot().string(), 0), 0u) << folder;
     EXPECT_FALSE(fs::exists(ProgramDir / "page0.gif"));
-    const QImage page1(QString::fromStdString(folder + "page1.gif"));
+    const QImage page1(QString::fromStdString((folder / "page1.gif").string()));
     EXPECT_EQ(page1.size(), P().Pages[1].size());
+}
+
+TEST_F(PreviewTest, ALaterEMailLeavesTheAttachmentsOfEarlierOnesAlone)
+{
+    // Left by earlier sessions: pages of a message two days old, of one just sent, and pages
+    // loose in the folder as older versions left them.
+    const fs::path base = TPreviewForm::MailFolder();
+    fs::create_directories(base / "pages-Old123");
+    fs::create_directories(base / "pages-New123");
+    for (const fs::path& p : {base / "pages-Old123" / "page0.gif", base / "pages-New123" / "page0.gif", base / "page0.gif"})
+        vt::test::WriteFileBytes(p, "GIF89a");
+    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const fs::path& p : {base / "pages-Old123", base / "page0.gif"}) fs::last_write_time(p, twoDaysAgo);
+
+    std::vector<platform::MailMessage> sent;
+    platform::SetMailHandler([&sent](const platform::MailMessage& m, bool, platform::MailDone done) {
+        sent.push_back(m);
+        done(platform::mailSuccess);
+    });
+    Init(LinesUntilPage(2));
+    Layout();
+    P().EMailBtnClick();
+    // The mail program may still be reading the first message's pages when the second goes.
+    Init(Lines(3));
+    Layout();
+    P().EMailBtnClick();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent[0].files.size(), 2u);
+    ASSERT_EQ(sent[1].files.size(), 1u);
+    for (const platform::MailFile& f : sent[0].files) {
+        EXPECT_NE(f.pathName, sent[1].files[0].pathName);
+        EXPECT_TRUE(fs::exists(f.pathName)) << f.pathName;
+    }
+    const QImage first(QString::fromStdString(sent[0].files[0].pathName));
+    EXPECT_EQ(first.size(), P().Pages[0].size());
+    EXPECT_FALSE(fs::exists(base / "pages-Old123"));
+    EXPECT_FALSE(fs::exists(base / "page0.gif"));
+    EXPECT_TRUE(fs::exists(base / "pages-New123" / "page0.gif"));
 }
 
 TEST_F(PreviewTest, APrintersPaperSetsThePageAsItIs)
