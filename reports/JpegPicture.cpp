@@ -32,8 +32,11 @@ void IgnoreMessage(j_common_ptr, int) {}
 void IgnoreOutput(j_common_ptr) {}
 
 // Pictures larger than this are refused rather than allocated (a damaged header can claim
-// anything).
+// anything). The header is checked before the library sizes its buffers from it.
 constexpr long long kMaxPixels = 16LL * 1024 * 1024;
+// What the library may hold for a picture within kMaxPixels: a progressive one keeps every
+// coefficient (2 bytes for each of up to 4 components a pixel) while it is read.
+constexpr long kMaxLibraryMemory = static_cast<long>(kMaxPixels * 4 * 2 + 64L * 1024 * 1024);
 
 // Fills Out and returns 0, or returns the library's message code. Nothing with a destructor
 // lives in this frame: the library's errors arrive by long jump.
@@ -50,16 +53,17 @@ int Decode(const unsigned char* data, std::size_t size, QImage* out)
         return err.code != 0 ? err.code : -1;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_start_decompress(&cinfo);
-    const long long pixels = static_cast<long long>(cinfo.output_width) * cinfo.output_height;
+    const long long pixels = static_cast<long long>(cinfo.image_width) * cinfo.image_height;
     if (pixels <= 0 || pixels > kMaxPixels) {
         jpeg_destroy_decompress(&cinfo);
         return -2;
     }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
     *out = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), QImage::Format_RGB32);
     if (out->isNull()) {
         jpeg_destroy_decompress(&cinfo);
