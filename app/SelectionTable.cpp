@@ -132,9 +132,19 @@ void TSelectionForm::FormActivate()
 void TSelectionForm::FillSelectionTable()
 {
     engine::TVantrel& v = *FVantrel;
+    const char* const* captions = Metric ? kMetricCaptions : kImperialCaptions;
     for (int line = 0; line < 3; ++line) {
         QTableWidget* view = ListViews[line];
-        view->setUpdatesEnabled(false);
+        // The captions follow the unit system, also over a list without rows.
+        for (int col = 0; col < 4; ++col) view->horizontalHeaderItem(col)->setText(QString::fromUtf8(captions[col]));
+        // The list is painted once, when it is full, and again also when the engine raises half way.
+        struct PaintingHeld {
+            QTableWidget* view;
+            explicit PaintingHeld(QTableWidget* v) : view(v) { view->setUpdatesEnabled(false); }
+            ~PaintingHeld() { view->setUpdatesEnabled(true); }
+            PaintingHeld(const PaintingHeld&) = delete;
+            PaintingHeld& operator=(const PaintingHeld&) = delete;
+        } const painting(view);
         for (int i = 0; i < engine::StdTubeCount; ++i) {
             std::string check;
             double drop = 0, velocity = 0, dt = 0;
@@ -179,11 +189,7 @@ void TSelectionForm::FillSelectionTable()
                 if (col > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 view->setItem(row, col, item);
             }
-            // The captions follow the unit system of the rows they head.
-            const char* const* captions = Metric ? kMetricCaptions : kImperialCaptions;
-            for (int col = 0; col < 4; ++col) view->horizontalHeaderItem(col)->setText(QString::fromUtf8(captions[col]));
         }
-        view->setUpdatesEnabled(true);
     }
 }
 

@@ -225,3 +225,24 @@ TEST_F(SelectionTable, TheCommandShowsTheMainWindowsCaseAndEndsTheResultsStandin
     EXPECT_FALSE(Form()->ActionTable->isEnabled());
     EXPECT_TRUE(Form()->HasSelectionForm());
 }
+
+TEST_F(SelectionTable, CaptionsFollowTheUnitSystemAlsoOverAnEmptyList)
+{
+    TSelectionForm& form = Shown(false);
+    form.hide();
+    // So little duty that the gas is too slow in every suction size: that list stays empty.
+    form.SetConditions(0.01, 5.0, 45.0, 7.5, 5.0);
+    form.Metric = true;
+    form.show();
+    ASSERT_EQ(form.ListViews[0]->rowCount(), 0);
+    for (const QTableWidget* view : form.ListViews) EXPECT_EQ(Captions(view), (QStringList{"mm", "m/s", "KPa/m", "\u00b0C/m"}));
+}
+
+TEST_F(SelectionTable, AFillThatRaisesLeavesTheListsPainting)
+{
+    Table = std::make_unique<TSelectionForm>();
+    // A duty so far out that the pressure drop in a tube is no longer a finite number.
+    Table->SetConditions(1.0e300, 5.0, 45.0, 7.5, 5.0);
+    EXPECT_THROW(Table->FillSelectionTable(), std::exception);
+    for (const QTableWidget* view : Table->ListViews) EXPECT_TRUE(view->updatesEnabled());
+}
