@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -409,6 +410,33 @@ TEST_F(PreviewTest, AGIFLogoIsDrawnFromItsPictureAndTheBodyStartsBelowIt)
     const auto title = Texts("Morvane Vantrel");
     ASSERT_EQ(title.size(), 1u);
     EXPECT_GT(title[0].Rect.y(), r.bottom());
+}
+
+TEST_F(PreviewTest, ATallLogoLeavesTheDateAndTitleOnTheFirstPage)
+{
+    // A logo far taller than it is wide would be 4 cm x 4 m at its width.
+    QImage tall(20, 2000, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    const fs::path file = vt::test::MakeTempDir("logos") / "tall.png";
+    ASSERT_TRUE(tall.save(QString::fromStdString(file.string()), "PNG"));
+    Init(Lines(1));
+    StdReport().SetLetterhead({"Head Office"}, file.string(), false, 4, 4, "", "");
+    Layout();
+    ASSERT_EQ(Pictures().size(), 1u);
+    const TCanvasOp logo = Pictures()[0];
+    EXPECT_EQ(logo.Page, 1);
+    EXPECT_LT(logo.Rect.bottom(), P().BottomLimit);
+    // Narrower, with its aspect ratio kept, and still ending at the right margin.
+    EXPECT_NEAR(static_cast<double>(logo.Rect.width()) / logo.Rect.height(), 20.0 / 2000.0, 0.01);
+    EXPECT_NEAR(logo.Rect.right(), P().MarginPixels[miRight], 2);
+    for (const QString& text : {QStringLiteral("Morvane Vantrel"), QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat)}) {
+        const auto found = Texts(text);
+        ASSERT_EQ(found.size(), 1u) << text.toStdString();
+        EXPECT_EQ(found[0].Page, 1) << text.toStdString();
+        EXPECT_GT(found[0].Rect.y(), logo.Rect.bottom()) << text.toStdString();
+        EXPECT_LT(found[0].Rect.bottom(), P().MarginPixels[miBottom]) << text.toStdString();
+    }
+    EXPECT_EQ(P().Pages.size(), 1u);
 }
 
 TEST_F(PreviewTest, MissingFilesFallBackToTheSharedDataFolder)
