@@ -3,6 +3,7 @@
 #include "reports/MvfReport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -1075,13 +1076,25 @@ void TPreviewForm::EMailBtnClick()
     if (Pages.empty()) return;
     // The pages go to the user's own cache, not the program folder (often not writable, and
     // shared between users); they stay there for the mail program to read.
-    const std::string folder = MailFolder();
+    const std::string base = MailFolder();
     QStringList files;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        QDir dir(QString::fromStdString(folder));
-        if (!dir.mkpath(".")) throw std::runtime_error("Cannot create the folder " + folder);
+        QDir dir(QString::fromStdString(base));
+        if (!dir.mkpath(".")) throw std::runtime_error("Cannot create the folder " + base);
+        // Pages that earlier versions wrote straight into the folder.
         for (const QString& old : dir.entryList({"page*.gif"}, QDir::Files)) dir.remove(old);
+        // The mail program reads the files while its compose window is open, after the hand-off
+        // has returned: each mailing has a folder of its own, so that a later one cannot change
+        // the pages of a message still being written. Mailings of more than a week ago go.
+        const QDateTime weekAgo = QDateTime::currentDateTime().addDays(-7);
+        for (const QFileInfo& old : dir.entryInfoList({"Report-*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            if (old.lastModified() < weekAgo) QDir(old.filePath()).removeRecursively();
+        const QString stamp = "Report-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz");
+        QString name = stamp;
+        for (int n = 2; dir.exists(name); ++n) name = stamp + "-" + QString::number(n);
+        if (!dir.mkdir(name)) throw std::runtime_error("Cannot create the folder " + base + name.toStdString());
+        const std::string folder = base + name.toStdString() + "/";
         for (size_t i = 0; i < Pages.size(); ++i) {
             const std::string path = folder + "page" + std::to_string(i) + ".gif";
             vt::gif::TGIFImage gif;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -793,14 +794,64 @@ TEST_F(PreviewTest, MailedPagesGoToTheUsersCacheInPageOrder)
     EXPECT_TRUE(sent[0].recipients.empty());
     ASSERT_EQ(sent[0].files.size(), 2u);
     const std::string folder = TPreviewForm::MailFolder();
-    EXPECT_EQ(sent[0].files[0].pathName, folder + "page0.gif");
-    EXPECT_EQ(sent[0].files[1].pathName, folder + "page1.gif");
+    const fs::path first = fs::path(sent[0].files[0].pathName);
+    EXPECT_EQ(first.filename(), "page0.gif");
+    EXPECT_EQ(fs::path(sent[0].files[1].pathName), first.parent_path() / "page1.gif");
     EXPECT_EQ(sent[0].files[0].fileName, "page0.gif");
     // In the user's own folder, not the program folder.
+    EXPECT_EQ(first.string().rfind(folder, 0), 0u) << first;
     EXPECT_EQ(folder.rfind(vt::test::TempRoot().string(), 0), 0u) << folder;
     EXPECT_FALSE(fs::exists(ProgramDir / "page0.gif"));
-    const QImage page1(QString::fromStdString(folder + "page1.gif"));
+    const QImage page1(QString::fromStdString(sent[0].files[1].pathName));
     EXPECT_EQ(page1.size(), P().Pages[1].size());
+}
+
+TEST_F(PreviewTest, AMailingDoesNotTouchThePagesOfAnEarlierOne)
+{
+    // The mail program reads its attachments while its compose window is open, after the
+    // hand-off has returned: a second report mailed meanwhile must not replace them.
+    std::vector<platform::MailMessage> sent;
+    platform::SetMailHandler([&sent](const platform::MailMessage& m, bool, platform::MailDone done) {
+        sent.push_back(m);
+        done(platform::mailSuccess);
+    });
+    Init(LinesUntilPage(2));
+    Layout();
+    P().EMailBtnClick();
+    const std::string firstPage0 = vt::test::ReadFileBytes(sent.at(0).files.at(0).pathName);
+    Init(Lines(1), {"Another project"});
+    Layout();
+    ASSERT_EQ(P().Pages.size(), 1u);
+    P().EMailBtnClick();
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent[1].files.size(), 1u);
+    EXPECT_EQ(sent[1].files[0].fileName, "page0.gif");
+    EXPECT_NE(sent[1].files[0].pathName, sent[0].files[0].pathName);
+    for (const platform::MailFile& f : sent[0].files) EXPECT_TRUE(fs::exists(f.pathName)) << f.pathName;
+    EXPECT_TRUE(vt::test::ReadFileBytes(sent[0].files[0].pathName) == firstPage0);
+    EXPECT_FALSE(vt::test::ReadFileBytes(sent[1].files[0].pathName) == firstPage0);
+}
+
+TEST_F(PreviewTest, MailingsOfMoreThanAWeekAgoAreClearedAway)
+{
+    platform::SetMailHandler([](const platform::MailMessage&, bool, platform::MailDone done) { done(platform::mailSuccess); });
+    const fs::path base = TPreviewForm::MailFolder();
+    const fs::path outside = vt::test::MakeTempDir("elsewhere");
+    vt::test::WriteFileBytes(outside / "keep.txt", "x");
+    fs::create_directories(base / "Report-old");
+    fs::create_directories(base / "Report-recent");
+    vt::test::WriteFileBytes(base / "Report-old" / "page0.gif", "x");
+    vt::test::WriteFileBytes(base / "Report-recent" / "page0.gif", "x");
+    fs::last_write_time(base / "Report-old", fs::file_time_type::clock::now() - std::chrono::hours(24 * 8));
+    fs::last_write_time(base / "Report-recent", fs::file_time_type::clock::now() - std::chrono::hours(24 * 6));
+    fs::create_directory_symlink(outside, base / "Report-link");
+    Init(Lines(1));
+    Layout();
+    P().EMailBtnClick();
+    EXPECT_FALSE(fs::exists(base / "Report-old"));
+    EXPECT_TRUE(fs::exists(base / "Report-recent" / "page0.gif"));
+    // A link is never followed: what it points to is not the program's.
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 }
 
 TEST_F(PreviewTest, APrintersPaperSetsThePageAsItIs)
