@@ -900,6 +900,9 @@ public:
 protected:
     // One replay bracket (paint lock, caret free beyond line ends, notices held back).
     class TReplay;
+    // Limit, the largest char a position beyond line ends may take, raised to Line's end + 1
+    // while an undo or redo is replayed.
+    int ReplayLimit(int Limit, int Line) const;
     // Stores the modified flag and reports scModified when it changes.
     void StoreModified(bool Value);
     // Caret and selection as a record holds them: placed in the record's mode, whatever the

@@ -170,6 +170,15 @@ void TCustomCodeEdit::SetCaretY(int Value)
     InternalCaretXY(BufferCoord(FCaretX, Value));
 }
 
+int TCustomCodeEdit::ReplayLimit(int Limit, int Line) const
+{
+    // An undo or redo puts back positions that its records hold: a line longer than the scroll
+    // width must be reachable to its end, or the replay would change other text than it should.
+    if (FReplaying == 0 || Line < 1 || Line > FLines->Count()) return Limit;
+    const std::size_t end = FLines->Get(Line - 1).size() + 1;
+    return end > static_cast<std::size_t>(Limit) ? static_cast<int>(std::min<std::size_t>(end, INT_MAX)) : Limit;
+}
+
 void TCustomCodeEdit::InternalCaretXY(const TBufferCoord& Value)
 {
     SetCaretXYEx(true, Value);
@@ -195,6 +204,7 @@ void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value)
     Value.Line = std::min(Value.Line, FLines->Count());
     if (Value.Line >= 1) {
         if (!pastEol) maxX = static_cast<int>(std::min<std::size_t>(FLines->Get(Value.Line - 1).size(), INT_MAX - 1)) + 1;
+        else maxX = ReplayLimit(maxX, Value.Line);
     } else {
         Value.Line = 1;
         if (!pastEol) maxX = 1;
@@ -430,7 +440,9 @@ void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value)
 {
     SetActiveSelectionMode(FSelectionMode);
     if (FOptions.Contains(eoScrollPastEol) && !WordWrap())
-        Value.Char = ClampValue(Value.Char, 1, FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX);
+        Value.Char = ClampValue(Value.Char, 1,
+                                ReplayLimit(FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX,
+                                            ClampValue(Value.Line, 1, FLines->Count())));
     else
         Value.Char = std::max(Value.Char, 1);
     Value.Line = ClampValue(Value.Line, 1, FLines->Count());
@@ -458,7 +470,9 @@ void TCustomCodeEdit::SetBlockEnd(TBufferCoord Value)
     SetActiveSelectionMode(FSelectionMode);
     if (FOptions.Contains(eoNoSelection)) return;
     if (FOptions.Contains(eoScrollPastEol) && !WordWrap())
-        Value.Char = ClampValue(Value.Char, 1, FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX);
+        Value.Char = ClampValue(Value.Char, 1,
+                                ReplayLimit(FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX,
+                                            ClampValue(Value.Line, 1, FLines->Count())));
     else
         Value.Char = std::max(Value.Char, 1);
     Value.Line = ClampValue(Value.Line, 1, FLines->Count());
