@@ -814,6 +814,13 @@ void TMainForm::FormFirstActivate()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // The editor window (a file named on the command line) asks about its unsaved edits first;
+    // Cancel there keeps the program open. Left to the end of the program instead, its question
+    // came back after every Cancel.
+    if (!CloseIniPad()) {
+        event->ignore();
+        return;
+    }
     if (!FSettingsSaved) {
         FSettingsSaved = true;
         // A value still being typed is kept like one confirmed with Enter.

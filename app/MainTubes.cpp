@@ -26,6 +26,11 @@ TIniPadForm& TMainForm::IniPadForm(const std::string& StartFileName)
     return *FIniPadForm;
 }
 
+bool TMainForm::CloseIniPad()
+{
+    return !FIniPadForm || !FIniPadForm->isVisible() || FIniPadForm->close();
+}
+
 void TMainForm::EditInIniPad(const std::string& FileName)
 {
     TIniPadForm& pad = IniPadForm();
