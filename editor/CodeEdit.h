@@ -906,7 +906,12 @@ protected:
     // selection mode chosen since (which stays).
     void RestoreSelection(const TBufferCoord& Caret, const TBufferCoord& Anchor, const TBufferCoord& End,
                           TCodeSelectionMode Mode);
+    // One undo (Redoing false) or redo: the group, run or framed block on top of its list.
+    void Replay(bool Redoing);
+    // The newest record of the undo (or redo) list replayed, its inverse written into the other.
+    void ReplayItem(bool Redoing);
     // Replays of the record kinds.
+    void ReplayPadding(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing);
     void ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing);
     void RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target);
     void DeleteRecorded(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target);
