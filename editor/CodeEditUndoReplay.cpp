@@ -45,17 +45,6 @@ void MoveGroupBreak(TCodeEditUndoList& From, TCodeEditUndoList& To)
     To.SetOpenGroupNumber(open);
 }
 
-class TLinesUpdate {
-public:
-    explicit TLinesUpdate(TCodeEditStringList& Lines) : FLines(Lines) { FLines.BeginUpdate(); }
-    ~TLinesUpdate() { FLines.EndUpdate(); }
-    TLinesUpdate(const TLinesUpdate&) = delete;
-    TLinesUpdate& operator=(const TLinesUpdate&) = delete;
-
-private:
-    TCodeEditStringList& FLines;
-};
-
 } // namespace
 
 // One replay: a paint lock, the caret free beyond the line's end, no trimming and no recording
@@ -221,7 +210,7 @@ void TCustomCodeEdit::ReplayPadding(const TCodeEditUndoItem& Item, TCodeEditUndo
         const std::size_t put = std::min(at, s.size());
         s.insert(put, Item.ChangeText);
         {
-            const TLinesUpdate update(*FLines);
+            const TCodeEditLinesUpdate update(*FLines);
             FLines->Put(y - 1, s);
         }
         Target.RecordChange(crPadding, Item.StartPos, Item.EndPos, Item.ChangeText, Item.SelectionMode);
@@ -230,7 +219,7 @@ void TCustomCodeEdit::ReplayPadding(const TCodeEditUndoItem& Item, TCodeEditUndo
     }
     if (at < s.size() && s.compare(at, Item.ChangeText.size(), Item.ChangeText) == 0) {
         s.erase(at, Item.ChangeText.size());
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         FLines->Put(y - 1, s);
     }
     Target.RecordChange(crPadding, Item.StartPos, Item.EndPos, Item.ChangeText, Item.SelectionMode);
@@ -253,7 +242,7 @@ void TCustomCodeEdit::ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoLi
         const std::string head = FLines->Get(from.Line - 1).substr(0, static_cast<std::size_t>(from.Char - 1));
         const std::string& lastLine = FLines->Get(to.Line - 1);
         const std::string tail = static_cast<std::size_t>(to.Char - 1) < lastLine.size() ? lastLine.substr(static_cast<std::size_t>(to.Char - 1)) : "";
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         for (int y = from.Line; y <= to.Line; ++y) {
             std::string line(pieces[static_cast<std::size_t>(y - from.Line)]);
             if (y == from.Line) line = head + line;
@@ -283,7 +272,7 @@ void TCustomCodeEdit::RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUnd
 {
     const TBufferCoord start = Item.StartPos, end = Item.EndPos;
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         if (Item.SelectionMode == smColumn) {
             // The block's left edge: its column is the smaller of the two corners' columns.
             const int column = std::min(ColumnOf(start), ColumnOf(end));
@@ -328,7 +317,7 @@ void TCustomCodeEdit::UndoLineBreak(const TCodeEditUndoItem& Item)
     const int y = Item.StartPos.Line;
     std::string moved;
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         if (y < FLines->Count()) {
             moved = FLines->Get(y);
             FLines->Put(y - 1, FLines->Get(y - 1) + Item.ChangeText);
@@ -349,7 +338,7 @@ void TCustomCodeEdit::RedoLineBreak(const TCodeEditUndoItem& Item)
     const std::string moved = split == std::string::npos ? std::string() : text.substr(split + 2);
     const int y = Item.StartPos.Line;
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         const std::string line = FLines->Get(y - 1);
         const std::size_t keep = line.size() >= right.size() ? line.size() - right.size() : 0;
         FLines->Put(y - 1, line.substr(0, keep));
@@ -365,7 +354,7 @@ void TCustomCodeEdit::RedoLineBreak(const TCodeEditUndoItem& Item)
 void TCustomCodeEdit::ReplayTrim(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Restore)
 {
     const std::string& text = Item.ChangeText;
-    const TLinesUpdate update(*FLines);
+    const TCodeEditLinesUpdate update(*FLines);
     int y = Item.StartPos.Line;
     std::size_t start = 0;
     for (;;) {
