@@ -607,6 +607,9 @@ public:
 
 protected:
     void ShowScrollHint(int TrackPos, int RangeMax);
+    // A selection end as SetBlockBegin and SetBlockEnd store it: inside the text, and in normal
+    // mode not beyond its line's end.
+    TBufferCoord ClampedBlockCorner(TBufferCoord Value) const;
     // 1-based char of display column Column in line Line (no word wrap), and the reverse.
     int ColumnToCharIndex(int Line, int Column) const;
     int CharIndexToDisplayColumn(int Line, int Char) const;

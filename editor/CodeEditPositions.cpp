@@ -426,9 +426,8 @@ bool TCustomCodeEdit::SelTabLine() const
     return b.Char < 2 && static_cast<int64_t>(LineText().size()) < e.Char && SelAvail();
 }
 
-void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value)
+TBufferCoord TCustomCodeEdit::ClampedBlockCorner(TBufferCoord Value) const
 {
-    SetActiveSelectionMode(FSelectionMode);
     if (FOptions.Contains(eoScrollPastEol) && !WordWrap())
         Value.Char = ClampValue(Value.Char, 1, FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX);
     else
@@ -440,6 +439,13 @@ void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value)
         else
             Value.Char = 1;
     }
+    return Value;
+}
+
+void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value)
+{
+    SetActiveSelectionMode(FSelectionMode);
+    Value = ClampedBlockCorner(Value);
     if (SelAvail()) {
         const int first = std::min({Value.Line, FBlockBegin.Line, FBlockEnd.Line});
         const int last = std::max({Value.Line, FBlockBegin.Line, FBlockEnd.Line});
@@ -457,17 +463,7 @@ void TCustomCodeEdit::SetBlockEnd(TBufferCoord Value)
 {
     SetActiveSelectionMode(FSelectionMode);
     if (FOptions.Contains(eoNoSelection)) return;
-    if (FOptions.Contains(eoScrollPastEol) && !WordWrap())
-        Value.Char = ClampValue(Value.Char, 1, FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX);
-    else
-        Value.Char = std::max(Value.Char, 1);
-    Value.Line = ClampValue(Value.Line, 1, FLines->Count());
-    if (FActiveSelectionMode == smNormal) {
-        if (Value.Line >= 1 && Value.Line <= FLines->Count())
-            Value.Char = static_cast<int>(std::min<int64_t>(Value.Char, static_cast<int64_t>(FLines->Get(Value.Line - 1).size()) + 1));
-        else
-            Value.Char = 1;
-    }
+    Value = ClampedBlockCorner(Value);
     if (Value == FBlockEnd) return;
     // Lines are single-byte text: no position falls on a trail byte.
     if (FActiveSelectionMode != smColumn || FBlockBegin.Char == Value.Char) {
