@@ -452,6 +452,8 @@ protected:
     // A highlighter attribute (or the whole highlighter) changed.
     void HighlighterAttrChanged(TObject* Sender);
     void HighlighterFreed(TObject* Sender);
+    // Another highlighter (or none) took over: ranges, sizes and the window follow it.
+    void HighlighterReplaced();
     // Line-store notices.
     void LinesChanging(TObject* Sender);
     void ListCleared(TObject* Sender);
