@@ -5,12 +5,10 @@
 
 #include <QGuiApplication>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "editor/CodeEdit.h"
 #include "editor/CodeHighlighterIni.h"
 
@@ -35,30 +33,13 @@ public:
     bool Focused() const override { return true; }
 };
 
-// 200 000 lines of tube sets, about 10 MB.
-std::string IniText(int lines)
-{
-    std::string text;
-    text.reserve(static_cast<std::size_t>(lines) * 52);
-    int set = 0;
-    for (int line = 0; line < lines; ++line) {
-        if (line % 10 == 0) {
-            text += "[Tube set " + std::to_string(++set) + "]\r\n";
-            continue;
-        }
-        text += "MetricOD" + std::to_string(line % 7) + "=6.350,9.525,12.700,15.875,19.050 ; size " +
-                std::to_string(line) + "\r\n";
-    }
-    return text;
-}
-
 struct TEditor {
     TCodeIniHighlighter Highlighter;
     TBenchEdit Edit;
     explicit TEditor(int lines)
     {
         Edit.SetHighlighter(&Highlighter);
-        Edit.Lines().LoadFromBytes(IniText(lines));
+        Edit.Lines().LoadFromBytes(benchsupport::TubeSetIniText(lines));
     }
     // As the first paint of a screen leaves it: the ranges down to the window's end scanned.
     void Show(int line)
@@ -147,7 +128,7 @@ BENCHMARK(BM_EnterAndUndoAtTheTopOf200kLines)->Unit(benchmark::kMicrosecond);
 
 std::string PasteText()
 {
-    static const std::string text = IniText(100000);
+    static const std::string text = benchsupport::TubeSetIniText(100000);
     return text;
 }
 
@@ -215,20 +196,5 @@ BENCHMARK(BM_BlockIndentAndUndo200kLines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 1;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    {
-        QGuiApplication app(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return benchsupport::RunBenchmarks<QGuiApplication>(argc, argv);
 }
