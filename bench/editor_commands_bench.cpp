@@ -58,21 +58,26 @@ bool TypedAndRestored(TEditor& editor, const std::string& before)
     return typed && editor.Edit.LineText() == before;
 }
 
-void BM_TypeCharacterIn200kLines(benchmark::State& state)
+// One character typed per iteration; every 50 characters the line gets its text back (not timed).
+void TypeCharacters(benchmark::State& state, TEditor& editor)
 {
-    TEditor editor(200000);
-    editor.Show(100000);
-    if (!TypedAndRestored(editor, editor.Edit.LineText())) state.SkipWithError("typing changed nothing");
     int typed = 0;
     for (auto _ : state) {
         editor.Edit.CommandProcessor(ecChar, 'x', nullptr);
-        // Every 50 characters the line gets its text back (not timed).
         if (++typed % 50 == 0) {
             state.PauseTiming();
             for (int i = 0; i < 50; ++i) editor.Edit.CommandProcessor(ecDeleteLastChar, 0, nullptr);
             state.ResumeTiming();
         }
     }
+}
+
+void BM_TypeCharacterIn200kLines(benchmark::State& state)
+{
+    TEditor editor(200000);
+    editor.Show(100000);
+    if (!TypedAndRestored(editor, editor.Edit.LineText())) state.SkipWithError("typing changed nothing");
+    TypeCharacters(state, editor);
     state.counters["lines"] = editor.Edit.Lines().Count();
 }
 BENCHMARK(BM_TypeCharacterIn200kLines)->Unit(benchmark::kMicrosecond);
@@ -87,15 +92,7 @@ void BM_TypeCharacterIn200kLinesNoPastEol(benchmark::State& state)
     editor.Edit.SetOptions(options);
     editor.Show(100000);
     if (!TypedAndRestored(editor, editor.Edit.LineText())) state.SkipWithError("typing changed nothing");
-    int typed = 0;
-    for (auto _ : state) {
-        editor.Edit.CommandProcessor(ecChar, 'x', nullptr);
-        if (++typed % 50 == 0) {
-            state.PauseTiming();
-            for (int i = 0; i < 50; ++i) editor.Edit.CommandProcessor(ecDeleteLastChar, 0, nullptr);
-            state.ResumeTiming();
-        }
-    }
+    TypeCharacters(state, editor);
 }
 BENCHMARK(BM_TypeCharacterIn200kLinesNoPastEol)->Unit(benchmark::kMicrosecond);
 
@@ -103,15 +100,7 @@ void BM_TypeCharacterAtTheTopOf200kLines(benchmark::State& state)
 {
     TEditor editor(200000);
     editor.Show(2);
-    int typed = 0;
-    for (auto _ : state) {
-        editor.Edit.CommandProcessor(ecChar, 'x', nullptr);
-        if (++typed % 50 == 0) {
-            state.PauseTiming();
-            for (int i = 0; i < 50; ++i) editor.Edit.CommandProcessor(ecDeleteLastChar, 0, nullptr);
-            state.ResumeTiming();
-        }
-    }
+    TypeCharacters(state, editor);
 }
 BENCHMARK(BM_TypeCharacterAtTheTopOf200kLines)->Unit(benchmark::kMicrosecond);
 
