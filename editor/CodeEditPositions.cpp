@@ -16,6 +16,28 @@ const char* FindTab(const char* p, std::size_t n)
     return static_cast<const char*>(std::memchr(p, '\t', n));
 }
 
+// Range, page and position of a scroll bar over N units of which Page show from Pos; beyond
+// MAX_SCROLL units the bar is scaled. With HideShow a bar with nothing to scroll is hidden.
+TCodeScrollBarInfo ScrollBarRange(int N, int Page, int Pos, bool HideShow)
+{
+    TCodeScrollBarInfo info;
+    info.DisableNoScroll = !HideShow;
+    const bool scaled = N > MAX_SCROLL;
+    if (scaled) {
+        info.Min = 0;
+        info.Max = MAX_SCROLL;
+        info.Page = MulDiv(MAX_SCROLL, Page, N);
+        info.Pos = MulDiv(MAX_SCROLL, Pos, N);
+    } else {
+        info.Min = 1;
+        info.Max = std::max(1, N);
+        info.Page = Page;
+        info.Pos = Pos;
+    }
+    info.Visible = !(HideShow && !scaled && N <= Page);
+    return info;
+}
+
 } // namespace
 
 // ---- Columns of one line (tabs expanded), without building the expanded line
@@ -716,21 +738,7 @@ void TCustomCodeEdit::UpdateScrollBars()
 
     if ((FScrollBars == ssHorizontal || FScrollBars == ssBoth) && !WordWrap()) {
         const int n = FOptions.Contains(eoScrollPastEol) ? FMaxScrollWidth : std::max(MaxLineWidth(), 1);
-        TCodeScrollBarInfo info;
-        info.DisableNoScroll = !hideShow;
-        const bool scaled = n > MAX_SCROLL;
-        if (scaled) {
-            info.Min = 0;
-            info.Max = MAX_SCROLL;
-            info.Page = MulDiv(MAX_SCROLL, FCharsInWindow, n);
-            info.Pos = MulDiv(MAX_SCROLL, FLeftChar, n);
-        } else {
-            info.Min = 1;
-            info.Max = n;
-            info.Page = FCharsInWindow;
-            info.Pos = FLeftChar;
-        }
-        info.Visible = !(hideShow && !scaled && n <= FCharsInWindow);
+        TCodeScrollBarInfo info = ScrollBarRange(n, FCharsInWindow, FLeftChar, hideShow);
         if (!disableArrows && n > FCharsInWindow) {
             info.EnableLow = info.EnableHigh = true;
         } else {
@@ -748,21 +756,7 @@ void TCustomCodeEdit::UpdateScrollBars()
         const int rows = DisplayLineCount();
         int n = rows;
         if (FOptions.Contains(eoScrollPastEof)) n += FLinesInWindow - 1;
-        TCodeScrollBarInfo info;
-        info.DisableNoScroll = !hideShow;
-        const bool scaled = n > MAX_SCROLL;
-        if (scaled) {
-            info.Min = 0;
-            info.Max = MAX_SCROLL;
-            info.Page = MulDiv(MAX_SCROLL, FLinesInWindow, n);
-            info.Pos = MulDiv(MAX_SCROLL, FTopLine, n);
-        } else {
-            info.Min = 1;
-            info.Max = std::max(1, n);
-            info.Page = FLinesInWindow;
-            info.Pos = FTopLine;
-        }
-        info.Visible = !(hideShow && !scaled && n <= FLinesInWindow);
+        TCodeScrollBarInfo info = ScrollBarRange(n, FLinesInWindow, FTopLine, hideShow);
         if (!disableArrows && n > FLinesInWindow) {
             info.EnableLow = info.EnableHigh = true;
         } else {
