@@ -3,7 +3,6 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QPrintDialog>
 #include <QEvent>
 #include <QMessageBox>
@@ -11,6 +10,7 @@
 #include <QUrl>
 #include <exception>
 
+#include "app/FontColorDialog.h"
 #include "app/Main.h"
 #include "app/MvAboutDlg.h"
 #include "app/MvPropertiesDlg.h"
@@ -110,12 +110,15 @@ void InstallGuiSeams()
         if (::MainForm) ::MainForm->ModalReturned();
         return accepted ? dialog.selectedFiles().first().toStdString() : std::string();
     });
-    platform::SetFontDialogHandler([](QFont& font, QColor*, const std::string& title) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, QApplication::activeWindow(),
-                                                  QString::fromStdString(title));
+    platform::SetFontDialogHandler([](QFont& font, QColor* color, const std::string& title) {
+        TFontColorDialog dialog(font, color, QApplication::activeWindow());
+        dialog.setWindowTitle(QString::fromStdString(title));
+        const bool ok = dialog.exec() == QDialog::Accepted;
         if (::MainForm) ::MainForm->ModalReturned();
-        if (ok) font = chosen;
+        if (ok) {
+            font = dialog.SelectedFont();
+            if (color) *color = dialog.SelectedColor();
+        }
         return ok;
     });
     platform::SetColorDialogHandler([](QColor& color, const std::string& title) {
