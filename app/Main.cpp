@@ -814,8 +814,10 @@ void TMainForm::FormFirstActivate()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    // The editor window asks about its unsaved edits first; Cancel there keeps the program.
-    if (!CloseIniPadForm()) {
+    // The editor window (a file named on the command line) asks about its unsaved edits first;
+    // Cancel there keeps the program open. Left to the end of the program instead, its question
+    // came back after every Cancel.
+    if (!CloseIniPad()) {
         event->ignore();
         return;
     }

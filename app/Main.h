@@ -95,9 +95,8 @@ public:
     bool HasIniPadForm() const { return FIniPadForm != nullptr; }
     // Opens FileName in the data-file editor window, shown modally until it closes.
     void EditInIniPad(const std::string& FileName);
-    // Closes the data-file editor window where it is up; false when it stays (its unsaved edits
-    // were kept).
-    bool CloseIniPadForm();
+    // Closes a shown editor window, which asks about unsaved edits; false when it stays open.
+    bool CloseIniPad();
 
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();

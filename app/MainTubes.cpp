@@ -26,7 +26,7 @@ TIniPadForm& TMainForm::IniPadForm(const std::string& StartFileName)
     return *FIniPadForm;
 }
 
-bool TMainForm::CloseIniPadForm()
+bool TMainForm::CloseIniPad()
 {
     return !FIniPadForm || !FIniPadForm->isVisible() || FIniPadForm->close();
 }

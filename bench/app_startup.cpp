@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/AppMain.h"
+#include "bench/BenchSupport.h"
 #include "app/Main.h"
 #include "foundation/MvApplicationPath.h"
 #include "platform/Seams.h"
@@ -24,19 +25,6 @@ extern char** environ;
 namespace {
 
 std::filesystem::path g_root;
-
-void PrepareFolders()
-{
-    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) std::abort();
-    g_root = templ;
-    for (const char* sub : {"home", "config", "data", "bin"}) std::filesystem::create_directories(g_root / sub);
-    std::filesystem::copy_file(std::filesystem::path(VT_DATA_DIR) / "Tubes.ini", g_root / "bin" / "Tubes.ini");
-    setenv("HOME", (g_root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
 
 void UseBenchFolders()
 {
@@ -99,12 +87,10 @@ BENCHMARK(BM_SolveToRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return RunChild(argc, argv);
-    PrepareFolders();
+    g_root = benchsupport::UseProgramFolders({"Tubes.ini"});
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
     return 0;
 }

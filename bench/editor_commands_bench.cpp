@@ -5,12 +5,10 @@
 
 #include <QGuiApplication>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "editor/CodeEdit.h"
 #include "editor/CodeHighlighterIni.h"
 
@@ -35,30 +33,13 @@ public:
     bool Focused() const override { return true; }
 };
 
-// 200 000 lines of tube sets, about 10 MB.
-std::string IniText(int lines)
-{
-    std::string text;
-    text.reserve(static_cast<std::size_t>(lines) * 52);
-    int set = 0;
-    for (int line = 0; line < lines; ++line) {
-        if (line % 10 == 0) {
-            text += "[Tube set " + std::to_string(++set) + "]\r\n";
-            continue;
-        }
-        text += "MetricOD" + std::to_string(line % 7) + "=6.350,9.525,12.700,15.875,19.050 ; size " +
-                std::to_string(line) + "\r\n";
-    }
-    return text;
-}
-
 struct TEditor {
     TCodeIniHighlighter Highlighter;
     TBenchEdit Edit;
     explicit TEditor(int lines)
     {
         Edit.SetHighlighter(&Highlighter);
-        Edit.Lines().LoadFromBytes(IniText(lines));
+        Edit.Lines().LoadFromBytes(benchsupport::TubeSetIniText(lines));
     }
     // As the first paint of a screen leaves it: the ranges down to the window's end scanned.
     void Show(int line)
@@ -77,21 +58,26 @@ bool TypedAndRestored(TEditor& editor, const std::string& before)
     return typed && editor.Edit.LineText() == before;
 }
 
-void BM_TypeCharacterIn200kLines(benchmark::State& state)
+// One character typed per iteration; every 50 characters the line gets its text back (not timed).
+void TypeCharacters(benchmark::State& state, TEditor& editor)
 {
-    TEditor editor(200000);
-    editor.Show(100000);
-    if (!TypedAndRestored(editor, editor.Edit.LineText())) state.SkipWithError("typing changed nothing");
     int typed = 0;
     for (auto _ : state) {
         editor.Edit.CommandProcessor(ecChar, 'x', nullptr);
-        // Every 50 characters the line gets its text back (not timed).
         if (++typed % 50 == 0) {
             state.PauseTiming();
             for (int i = 0; i < 50; ++i) editor.Edit.CommandProcessor(ecDeleteLastChar, 0, nullptr);
             state.ResumeTiming();
         }
     }
+}
+
+void BM_TypeCharacterIn200kLines(benchmark::State& state)
+{
+    TEditor editor(200000);
+    editor.Show(100000);
+    if (!TypedAndRestored(editor, editor.Edit.LineText())) state.SkipWithError("typing changed nothing");
+    TypeCharacters(state, editor);
     state.counters["lines"] = editor.Edit.Lines().Count();
 }
 BENCHMARK(BM_TypeCharacterIn200kLines)->Unit(benchmark::kMicrosecond);
@@ -106,15 +92,7 @@ void BM_TypeCharacterIn200kLinesNoPastEol(benchmark::State& state)
     editor.Edit.SetOptions(options);
     editor.Show(100000);
     if (!TypedAndRestored(editor, editor.Edit.LineText())) state.SkipWithError("typing changed nothing");
-    int typed = 0;
-    for (auto _ : state) {
-        editor.Edit.CommandProcessor(ecChar, 'x', nullptr);
-        if (++typed % 50 == 0) {
-            state.PauseTiming();
-            for (int i = 0; i < 50; ++i) editor.Edit.CommandProcessor(ecDeleteLastChar, 0, nullptr);
-            state.ResumeTiming();
-        }
-    }
+    TypeCharacters(state, editor);
 }
 BENCHMARK(BM_TypeCharacterIn200kLinesNoPastEol)->Unit(benchmark::kMicrosecond);
 
@@ -122,15 +100,7 @@ void BM_TypeCharacterAtTheTopOf200kLines(benchmark::State& state)
 {
     TEditor editor(200000);
     editor.Show(2);
-    int typed = 0;
-    for (auto _ : state) {
-        editor.Edit.CommandProcessor(ecChar, 'x', nullptr);
-        if (++typed % 50 == 0) {
-            state.PauseTiming();
-            for (int i = 0; i < 50; ++i) editor.Edit.CommandProcessor(ecDeleteLastChar, 0, nullptr);
-            state.ResumeTiming();
-        }
-    }
+    TypeCharacters(state, editor);
 }
 BENCHMARK(BM_TypeCharacterAtTheTopOf200kLines)->Unit(benchmark::kMicrosecond);
 
@@ -147,7 +117,7 @@ BENCHMARK(BM_EnterAndUndoAtTheTopOf200kLines)->Unit(benchmark::kMicrosecond);
 
 std::string PasteText()
 {
-    static const std::string text = IniText(100000);
+    static const std::string text = benchsupport::TubeSetIniText(100000);
     return text;
 }
 
@@ -215,20 +185,5 @@ BENCHMARK(BM_BlockIndentAndUndo200kLines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 1;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    {
-        QGuiApplication app(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return benchsupport::RunBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -6,37 +6,20 @@
 #include <QApplication>
 #include <QImage>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "editor/CodeEditView.h"
 #include "editor/CodeHighlighterIni.h"
 
 namespace {
 
-std::string g_folder;
-
 // 200 000 lines of tube sets, about 10 MB.
 const std::string& IniFile()
 {
-    static const std::string name = [] {
-        const std::string path = g_folder + "/big.ini";
-        std::ofstream out(path, std::ios::binary);
-        int set = 0;
-        for (int line = 0; line < 200000; ++line) {
-            if (line % 10 == 0) {
-                out << "[Tube set " << ++set << "]\r\n";
-                continue;
-            }
-            out << "MetricOD" << line % 7 << "=6.350,9.525,12.700,15.875,19.050 ; size " << line << "\r\n";
-        }
-        return path;
-    }();
+    static const std::string name = benchsupport::WriteTubeSetIniFile("big.ini");
     return name;
 }
 
@@ -44,7 +27,7 @@ const std::string& IniFile()
 const std::string& LongLineFile()
 {
     static const std::string name = [] {
-        const std::string path = g_folder + "/long.ini";
+        const std::string path = benchsupport::ScratchFolder() + "/long.ini";
         std::ofstream out(path, std::ios::binary);
         std::size_t size = 0;
         for (int i = 0; size < (10u << 20); ++i) {
@@ -193,21 +176,5 @@ BENCHMARK(BM_LongLine10MBChangeAndPaint)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 1;
-    g_folder = root;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    {
-        QApplication app(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return benchsupport::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -6,35 +6,13 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "editor/CodeEditView.h"
 #include "editor/CodeHighlighterIni.h"
 
 namespace {
-
-std::string g_folder;
-
-// 200 000 lines of tube sets, about 10 MB.
-std::string IniFile()
-{
-    const std::string path = g_folder + "/big.ini";
-    std::ofstream out(path, std::ios::binary);
-    int set = 0;
-    for (int line = 0; line < 200000; ++line) {
-        if (line % 10 == 0) {
-            out << "[Tube set " << ++set << "]\r\n";
-            continue;
-        }
-        out << "MetricOD" << line % 7 << "=6.350,9.525,12.700,15.875,19.050 ; size " << line << "\r\n";
-    }
-    return path;
-}
 
 // Counts the paint events of the viewport.
 class TPaintCounter : public QObject {
@@ -55,7 +33,8 @@ void BM_TypeCharacterWithRepaint(benchmark::State& state)
     edit.resize(1000, 720);
     edit.Gutter().SetShowLineNumbers(true);
     edit.SetHighlighter(&highlighter);
-    edit.Lines().LoadFromFile(IniFile());
+    // 200 000 lines of tube sets, about 10 MB.
+    edit.Lines().LoadFromFile(benchsupport::WriteTubeSetIniFile("big.ini"));
     edit.show();
     if (!QTest::qWaitForWindowExposed(&edit)) {
         state.SkipWithError("no window");
@@ -97,21 +76,5 @@ BENCHMARK(BM_TypeCharacterWithRepaint)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 1;
-    g_folder = root;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    {
-        QApplication app(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return benchsupport::RunBenchmarks<QApplication>(argc, argv);
 }

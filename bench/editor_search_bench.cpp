@@ -6,13 +6,10 @@
 
 #include <QApplication>
 
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "editor/CodeEditSearch.h"
 #include "editor/CodeEditTextBuffer.h"
 #include "editor/CodeEditView.h"
@@ -28,20 +25,7 @@ const TCodeEditStringList& Lines()
 {
     static const TCodeEditStringList* lines = [] {
         auto* l = new TCodeEditStringList;
-        std::string t;
-        t.reserve(11 * 1024 * 1024);
-        char line[128];
-        for (int i = 0; i < kLines - 1; ++i) {
-            if (i % 25 == 0) {
-                std::snprintf(line, sizeof line, "[Tube set %06d copper ACR hard drawn, metric sizes]", i / 25);
-            } else if (i % 25 == 24) {
-                std::snprintf(line, sizeof line, ";\tcomment %06d: wall thickness from the maker's table", i);
-            } else {
-                std::snprintf(line, sizeof line, "Key%06d=1/4,3/8,1/2,5/8,3/4,7/8,1-1/8,1-3/8,1-5/8", i);
-            }
-            t += line;
-            t += "\r\n";
-        }
+        std::string t = benchsupport::KeyedIniText(kLines - 1);
         t += "MetricNom=6,10,12,15,18,22,28,35,42,54,67,79,92,105\r\n";
         l->SetTextStr(t);
         return l;
@@ -146,20 +130,5 @@ BENCHMARK(BM_ReplaceAll100kHits10MB)->Unit(benchmark::kMillisecond)->UseRealTime
 
 int main(int argc, char** argv)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 1;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    {
-        QApplication app(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return benchsupport::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -2,12 +2,10 @@
 // saving it (atomically), the longest expanded line, and a line inserted at the top.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "editor/CodeEditTextBuffer.h"
 #include "platform/Profile.h"
 
@@ -18,46 +16,14 @@ constexpr int kLines = 200000;
 // Tube-database-like text: a section every 25 lines, keys with lists of sizes, a few tabs.
 const std::string& IniText()
 {
-    static const std::string text = [] {
-        std::string t;
-        t.reserve(11 * 1024 * 1024);
-        char line[128];
-        for (int i = 0; i < kLines; ++i) {
-            if (i % 25 == 0) {
-                std::snprintf(line, sizeof line, "[Tube set %06d copper ACR hard drawn, metric sizes]", i / 25);
-            } else if (i % 25 == 24) {
-                std::snprintf(line, sizeof line, ";\tcomment %06d: wall thickness from the maker's table", i);
-            } else {
-                std::snprintf(line, sizeof line, "Key%06d=1/4,3/8,1/2,5/8,3/4,7/8,1-1/8,1-3/8,1-5/8", i);
-            }
-            t += line;
-            t += "\r\n";
-        }
-        return t;
-    }();
+    static const std::string text = benchsupport::KeyedIniText(kLines);
     return text;
-}
-
-const std::string& Folder()
-{
-    static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / "vt-bench-editor-XXXXXX").string();
-        if (!mkdtemp(d.data())) std::abort();
-        static std::string toRemove;
-        toRemove = d;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(toRemove, ec);
-        });
-        return d;
-    }();
-    return dir;
 }
 
 const std::string& IniFile()
 {
     static const std::string file = [] {
-        const std::string f = Folder() + "/Tubes.ini";
+        const std::string f = benchsupport::ScratchFolder() + "/Tubes.ini";
         if (!platform::WriteFileAtomic(f, IniText())) std::abort();
         return f;
     }();
@@ -104,7 +70,7 @@ static void BM_SaveToFile10MB(benchmark::State& state)
 {
     TCodeEditStringList list;
     list.LoadFromFile(IniFile());
-    const std::string target = Folder() + "/Saved.ini";
+    const std::string target = benchsupport::ScratchFolder() + "/Saved.ini";
     for (auto _ : state) list.SaveToFile(target);
     Describe(state);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "foundation/MvFormat.h"
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvMergeINI.h"
@@ -19,15 +20,7 @@ const std::string kRdf = std::string(VT_DATA_DIR) + "/ZavEro8.rdf";
 std::string ScratchCopy()
 {
     static const std::string file = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "vt-bench-XXXXXX").string();
-        if (!mkdtemp(dir.data())) std::abort();
-        static std::string toRemove;
-        toRemove = dir;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(toRemove, ec);
-        });
-        const std::string f = dir + "/ZavEro8.rdf";
+        const std::string f = benchsupport::ScratchFolder() + "/ZavEro8.rdf";
         std::filesystem::copy_file(kRdf, f);
         return f;
     }();

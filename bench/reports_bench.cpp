@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/AppMain.h"
+#include "bench/BenchSupport.h"
 #include "app/Main.h"
 #include "foundation/MvApplicationPath.h"
 #include "platform/Dialogs.h"
@@ -23,20 +24,6 @@
 namespace {
 
 std::filesystem::path g_root;
-
-void PrepareFolders()
-{
-    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) std::abort();
-    g_root = templ;
-    for (const char* sub : {"home", "config", "data", "bin"}) std::filesystem::create_directories(g_root / sub);
-    for (const char* f : {"Tubes.ini", "letterhead.txt", "reportlogo.gif"})
-        std::filesystem::copy_file(std::filesystem::path(VT_DATA_DIR) / f, g_root / "bin" / f);
-    setenv("HOME", (g_root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
 
 // The program with the worked example solved; the report set up as the Report command does.
 struct Program {
@@ -145,12 +132,10 @@ BENCHMARK(BM_GIFExport3Pages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    PrepareFolders();
+    g_root = benchsupport::UseProgramFolders({"Tubes.ini", "letterhead.txt", "reportlogo.gif"});
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
     return 0;
 }

@@ -4,12 +4,10 @@
 
 #include <QApplication>
 #include <QTest>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "bench/BenchSupport.h"
 #include "reports/MvReporter.h"
 
 namespace {
@@ -58,20 +56,5 @@ BENCHMARK(BM_TextReportFill)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    // Settings go to a folder of their own, not the user's.
-    std::string root = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-    if (!mkdtemp(root.data())) return 1;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-    return 0;
+    return benchsupport::RunBenchmarks<QApplication>(argc, argv);
 }

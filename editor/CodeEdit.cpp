@@ -276,6 +276,11 @@ void TCustomCodeEdit::SetHighlighter(TCodeCustomHighlighter* Value)
         FHighlighter->FreeNotification({this, &TCustomCodeEdit::HighlighterFreed});
         FHighlighter->AddChangeHandler({this, &TCustomCodeEdit::HighlighterAttrChanged});
     }
+    HighlighterReplaced();
+}
+
+void TCustomCodeEdit::HighlighterReplaced()
+{
     FLongLines.clear();
     ++FRevision;
     ScanRanges();
@@ -290,12 +295,7 @@ void TCustomCodeEdit::HighlighterFreed(TObject* Sender)
     if (Sender != FHighlighter) return;
     // The highlighter is going: drop the reference without touching it further.
     FHighlighter = nullptr;
-    FLongLines.clear();
-    ++FRevision;
-    ScanRanges();
-    RecalcCharExtent();
-    SizeOrFontChanged(true);
-    Invalidate();
+    HighlighterReplaced();
 }
 
 void TCustomCodeEdit::HighlighterAttrChanged(TObject* Sender)

@@ -452,6 +452,8 @@ protected:
     // A highlighter attribute (or the whole highlighter) changed.
     void HighlighterAttrChanged(TObject* Sender);
     void HighlighterFreed(TObject* Sender);
+    // Another highlighter (or none) took over: ranges, sizes and the window follow it.
+    void HighlighterReplaced();
     // Line-store notices.
     void LinesChanging(TObject* Sender);
     void ListCleared(TObject* Sender);
@@ -607,6 +609,9 @@ public:
 
 protected:
     void ShowScrollHint(int TrackPos, int RangeMax);
+    // A selection end as SetBlockBegin and SetBlockEnd store it: inside the text, and in normal
+    // mode not beyond its line's end.
+    TBufferCoord ClampedBlockCorner(TBufferCoord Value) const;
     // 1-based char of display column Column in line Line (no word wrap), and the reverse.
     int ColumnToCharIndex(int Line, int Column) const;
     int CharIndexToDisplayColumn(int Line, int Char) const;
@@ -900,13 +905,21 @@ public:
 protected:
     // One replay bracket (paint lock, caret free beyond line ends, notices held back).
     class TReplay;
+    // Limit, the largest char a position beyond line ends may take, raised to Line's end + 1
+    // while an undo or redo is replayed.
+    int ReplayLimit(int Limit, int Line) const;
     // Stores the modified flag and reports scModified when it changes.
     void StoreModified(bool Value);
     // Caret and selection as a record holds them: placed in the record's mode, whatever the
     // selection mode chosen since (which stays).
     void RestoreSelection(const TBufferCoord& Caret, const TBufferCoord& Anchor, const TBufferCoord& End,
                           TCodeSelectionMode Mode);
+    // One undo (Redoing false) or redo: the group, run or framed block on top of its list.
+    void Replay(bool Redoing);
+    // The newest record of the undo (or redo) list replayed, its inverse written into the other.
+    void ReplayItem(bool Redoing);
     // Replays of the record kinds.
+    void ReplayPadding(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing);
     void ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing);
     void RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target);
     void DeleteRecorded(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target);

@@ -93,18 +93,6 @@ private:
     bool FWas;
 };
 
-// One update bracket of the line store: repaints are collected and issued once.
-class TLinesUpdate {
-public:
-    explicit TLinesUpdate(TCodeEditStringList& Lines) : FLines(Lines) { FLines.BeginUpdate(); }
-    ~TLinesUpdate() { FLines.EndUpdate(); }
-    TLinesUpdate(const TLinesUpdate&) = delete;
-    TLinesUpdate& operator=(const TLinesUpdate&) = delete;
-
-private:
-    TCodeEditStringList& FLines;
-};
-
 } // namespace
 
 // =============================================================================================
@@ -276,7 +264,7 @@ void TCustomCodeEdit::SetSelTextPrimitive(TCodeSelectionMode PasteMode, std::str
     const std::string value(Value);
     IncPaintLock();
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         DeleteSelectionPrimitive();
         FInsertEnd = CaretXY();
         if (!value.empty()) InsertTextPrimitive(PasteMode, value, AddToUndoList);
@@ -307,7 +295,7 @@ void TCustomCodeEdit::PadLineToCaret()
     if (FCaretX <= len + 1) return;
     const std::string pad(static_cast<std::size_t>(FCaretX - 1 - len), ' ');
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         FLines->Put(y - 1, s + pad);
     }
     AddUndo(crPadding, BufferCoord(len + 1, y), CaretXY(), pad, smNormal);
@@ -512,7 +500,7 @@ void TCustomCodeEdit::InsertLines(std::string_view Value)
 
 std::string TCustomCodeEdit::DeleteNormalRange(const TBufferCoord& From, const TBufferCoord& To)
 {
-    const TLinesUpdate update(*FLines);
+    const TCodeEditLinesUpdate update(*FLines);
     const std::string first = FLines->Get(From.Line - 1);
     const std::string last = FLines->Get(To.Line - 1);
     const std::size_t fc = std::min<std::size_t>(static_cast<std::size_t>(std::max(From.Char, 1) - 1), first.size());
@@ -639,7 +627,7 @@ void TCustomCodeEdit::InsertTypedText(std::string_view Text, bool ForceInsert)
     // The display column the caret aims at, kept when trimming takes the blanks away.
     const int targetColumn = ExpandedLength(std::string_view(t).substr(0, static_cast<std::size_t>(newX - 1)), FTabWidth) + 1;
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         ProperSetLine(y - 1, t);
     }
     if (!pad.empty()) AddUndo(crPadding, BufferCoord(len + 1, y), BufferCoord(x, y), pad, smNormal);
@@ -665,7 +653,7 @@ void TCustomCodeEdit::DeleteInLine(int From, int To, uint8_t Reason)
         RecordDroppedSelection();
         s.erase(static_cast<std::size_t>(From - 1), deleted.size());
         {
-            const TLinesUpdate update(*FLines);
+            const TCodeEditLinesUpdate update(*FLines);
             ProperSetLine(y - 1, s);
         }
         AddUndo(Reason, BufferCoord(From, y), BufferCoord(To, y), deleted, smNormal);
@@ -711,7 +699,7 @@ void TCustomCodeEdit::DoDeleteLastChar()
                 const std::string prev = FLines->Get(y - 2);
                 const TBufferCoord caret = BufferCoord(Length(prev) + 1, y - 1);
                 {
-                    const TLinesUpdate update(*FLines);
+                    const TCodeEditLinesUpdate update(*FLines);
                     std::string joined = prev + s;
                     if (FOptions.Contains(eoTrimTrailingSpaces) && FReplaying == 0) {
                         // Only the appended text loses its trailing white space.
@@ -776,7 +764,7 @@ void TCustomCodeEdit::DoDeleteChar()
             // The next line joins at the caret, after blanks up to it.
             const std::string pad(static_cast<std::size_t>(x - 1 - len), ' ');
             {
-                const TLinesUpdate update(*FLines);
+                const TCodeEditLinesUpdate update(*FLines);
                 ProperSetLine(y - 1, s + pad + FLines->Get(y));
                 FLines->DeleteLineRange(y, 1);
                 DoLinesDeleted(y, 1);
@@ -874,14 +862,14 @@ void TCustomCodeEdit::DoDeleteLine()
     const std::string line = FLines->Get(y - 1);
     if (y < count) {
         {
-            const TLinesUpdate update(*FLines);
+            const TCodeEditLinesUpdate update(*FLines);
             FLines->DeleteLineRange(y - 1, 1);
             DoLinesDeleted(y, 1);
         }
         AddUndo(crDeleteAfter, BufferCoord(1, y), BufferCoord(1, y + 1), line + "\r\n", smNormal);
     } else {
         {
-            const TLinesUpdate update(*FLines);
+            const TCodeEditLinesUpdate update(*FLines);
             FLines->Put(y - 1, "");
         }
         AddUndo(crDeleteAfter, BufferCoord(1, y), BufferCoord(Length(line) + 1, y), line, smNormal);
@@ -915,7 +903,7 @@ void TCustomCodeEdit::DoLineBreak(bool InsertLine)
     TBufferCoord after = before;
     std::string right;
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         if (len == 0) {
             // An empty line: another one before it; the caret goes to the indentation.
             int width = 0;
@@ -1094,7 +1082,7 @@ int TCustomCodeEdit::BlockColumn(const TBufferCoord& A, const TBufferCoord& B, T
 void TCustomCodeEdit::InsertBlockPieces(int FirstLine, int Column, std::string_view Pieces)
 {
     const std::vector<std::string_view> pieces = SplitPieces(Pieces);
-    const TLinesUpdate update(*FLines);
+    const TCodeEditLinesUpdate update(*FLines);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const int y = FirstLine + static_cast<int>(i);
         if (pieces[i].empty() || y > FLines->Count()) continue;
@@ -1108,7 +1096,7 @@ void TCustomCodeEdit::InsertBlockPieces(int FirstLine, int Column, std::string_v
 void TCustomCodeEdit::RemoveBlockPieces(int FirstLine, int Column, std::string_view Pieces)
 {
     const std::vector<std::string_view> pieces = SplitPieces(Pieces);
-    const TLinesUpdate update(*FLines);
+    const TCodeEditLinesUpdate update(*FLines);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const int y = FirstLine + static_cast<int>(i);
         if (pieces[i].empty() || y > FLines->Count()) continue;

@@ -16,6 +16,28 @@ const char* FindTab(const char* p, std::size_t n)
     return static_cast<const char*>(std::memchr(p, '\t', n));
 }
 
+// Range, page and position of a scroll bar over N units of which Page show from Pos; beyond
+// MAX_SCROLL units the bar is scaled. With HideShow a bar with nothing to scroll is hidden.
+TCodeScrollBarInfo ScrollBarRange(int N, int Page, int Pos, bool HideShow)
+{
+    TCodeScrollBarInfo info;
+    info.DisableNoScroll = !HideShow;
+    const bool scaled = N > MAX_SCROLL;
+    if (scaled) {
+        info.Min = 0;
+        info.Max = MAX_SCROLL;
+        info.Page = MulDiv(MAX_SCROLL, Page, N);
+        info.Pos = MulDiv(MAX_SCROLL, Pos, N);
+    } else {
+        info.Min = 1;
+        info.Max = std::max(1, N);
+        info.Page = Page;
+        info.Pos = Pos;
+    }
+    info.Visible = !(HideShow && !scaled && N <= Page);
+    return info;
+}
+
 } // namespace
 
 // ---- Columns of one line (tabs expanded), without building the expanded line
@@ -170,6 +192,15 @@ void TCustomCodeEdit::SetCaretY(int Value)
     InternalCaretXY(BufferCoord(FCaretX, Value));
 }
 
+int TCustomCodeEdit::ReplayLimit(int Limit, int Line) const
+{
+    // An undo or redo puts back positions that its records hold: a line longer than the scroll
+    // width must be reachable to its end, or the replay would change other text than it should.
+    if (FReplaying == 0 || Line < 1 || Line > FLines->Count()) return Limit;
+    const std::size_t end = FLines->Get(Line - 1).size() + 1;
+    return end > static_cast<std::size_t>(Limit) ? static_cast<int>(std::min<std::size_t>(end, INT_MAX)) : Limit;
+}
+
 void TCustomCodeEdit::InternalCaretXY(const TBufferCoord& Value)
 {
     SetCaretXYEx(true, Value);
@@ -195,6 +226,7 @@ void TCustomCodeEdit::SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value)
     Value.Line = std::min(Value.Line, FLines->Count());
     if (Value.Line >= 1) {
         if (!pastEol) maxX = static_cast<int>(std::min<std::size_t>(FLines->Get(Value.Line - 1).size(), INT_MAX - 1)) + 1;
+        else maxX = ReplayLimit(maxX, Value.Line);
     } else {
         Value.Line = 1;
         if (!pastEol) maxX = 1;
@@ -426,11 +458,12 @@ bool TCustomCodeEdit::SelTabLine() const
     return b.Char < 2 && static_cast<int64_t>(LineText().size()) < e.Char && SelAvail();
 }
 
-void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value)
+TBufferCoord TCustomCodeEdit::ClampedBlockCorner(TBufferCoord Value) const
 {
-    SetActiveSelectionMode(FSelectionMode);
     if (FOptions.Contains(eoScrollPastEol) && !WordWrap())
-        Value.Char = ClampValue(Value.Char, 1, FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX);
+        Value.Char = ClampValue(Value.Char, 1,
+                                ReplayLimit(FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX,
+                                            ClampValue(Value.Line, 1, FLines->Count())));
     else
         Value.Char = std::max(Value.Char, 1);
     Value.Line = ClampValue(Value.Line, 1, FLines->Count());
@@ -440,6 +473,13 @@ void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value)
         else
             Value.Char = 1;
     }
+    return Value;
+}
+
+void TCustomCodeEdit::SetBlockBegin(TBufferCoord Value)
+{
+    SetActiveSelectionMode(FSelectionMode);
+    Value = ClampedBlockCorner(Value);
     if (SelAvail()) {
         const int first = std::min({Value.Line, FBlockBegin.Line, FBlockEnd.Line});
         const int last = std::max({Value.Line, FBlockBegin.Line, FBlockEnd.Line});
@@ -457,17 +497,7 @@ void TCustomCodeEdit::SetBlockEnd(TBufferCoord Value)
 {
     SetActiveSelectionMode(FSelectionMode);
     if (FOptions.Contains(eoNoSelection)) return;
-    if (FOptions.Contains(eoScrollPastEol) && !WordWrap())
-        Value.Char = ClampValue(Value.Char, 1, FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX);
-    else
-        Value.Char = std::max(Value.Char, 1);
-    Value.Line = ClampValue(Value.Line, 1, FLines->Count());
-    if (FActiveSelectionMode == smNormal) {
-        if (Value.Line >= 1 && Value.Line <= FLines->Count())
-            Value.Char = static_cast<int>(std::min<int64_t>(Value.Char, static_cast<int64_t>(FLines->Get(Value.Line - 1).size()) + 1));
-        else
-            Value.Char = 1;
-    }
+    Value = ClampedBlockCorner(Value);
     if (Value == FBlockEnd) return;
     // Lines are single-byte text: no position falls on a trail byte.
     if (FActiveSelectionMode != smColumn || FBlockBegin.Char == Value.Char) {
@@ -720,21 +750,7 @@ void TCustomCodeEdit::UpdateScrollBars()
 
     if ((FScrollBars == ssHorizontal || FScrollBars == ssBoth) && !WordWrap()) {
         const int n = FOptions.Contains(eoScrollPastEol) ? FMaxScrollWidth : std::max(MaxLineWidth(), 1);
-        TCodeScrollBarInfo info;
-        info.DisableNoScroll = !hideShow;
-        const bool scaled = n > MAX_SCROLL;
-        if (scaled) {
-            info.Min = 0;
-            info.Max = MAX_SCROLL;
-            info.Page = MulDiv(MAX_SCROLL, FCharsInWindow, n);
-            info.Pos = MulDiv(MAX_SCROLL, FLeftChar, n);
-        } else {
-            info.Min = 1;
-            info.Max = n;
-            info.Page = FCharsInWindow;
-            info.Pos = FLeftChar;
-        }
-        info.Visible = !(hideShow && !scaled && n <= FCharsInWindow);
+        TCodeScrollBarInfo info = ScrollBarRange(n, FCharsInWindow, FLeftChar, hideShow);
         if (!disableArrows && n > FCharsInWindow) {
             info.EnableLow = info.EnableHigh = true;
         } else {
@@ -752,21 +768,7 @@ void TCustomCodeEdit::UpdateScrollBars()
         const int rows = DisplayLineCount();
         int n = rows;
         if (FOptions.Contains(eoScrollPastEof)) n += FLinesInWindow - 1;
-        TCodeScrollBarInfo info;
-        info.DisableNoScroll = !hideShow;
-        const bool scaled = n > MAX_SCROLL;
-        if (scaled) {
-            info.Min = 0;
-            info.Max = MAX_SCROLL;
-            info.Page = MulDiv(MAX_SCROLL, FLinesInWindow, n);
-            info.Pos = MulDiv(MAX_SCROLL, FTopLine, n);
-        } else {
-            info.Min = 1;
-            info.Max = std::max(1, n);
-            info.Page = FLinesInWindow;
-            info.Pos = FTopLine;
-        }
-        info.Visible = !(hideShow && !scaled && n <= FLinesInWindow);
+        TCodeScrollBarInfo info = ScrollBarRange(n, FLinesInWindow, FTopLine, hideShow);
         if (!disableArrows && n > FLinesInWindow) {
             info.EnableLow = info.EnableHigh = true;
         } else {

@@ -47,18 +47,6 @@ void TCodeRecordingPrintTarget::Abort()
     InJob = false;
 }
 
-void TCodeRecordingPrintTarget::SetPen(TColor color, bool solid)
-{
-    FPenColor = color;
-    FPenSolid = solid;
-}
-
-void TCodeRecordingPrintTarget::SetBrush(TColor color, bool solid)
-{
-    FBrushColor = color;
-    FBrushSolid = solid;
-}
-
 TCodeTextMetrics TCodeRecordingPrintTarget::MetricsOf(const QFont& font) const
 {
     const int dpi = Printer && Printer->YDpi > 0 ? Printer->YDpi : TCodeEditPrinterInfo::FallbackMetrics().YDpi;

@@ -95,10 +95,38 @@ private:
     bool FBrushSolid;
 };
 
+// A target that keeps its font, pen and brush itself, as both targets do.
+class TCodeCanvasPrintTarget : public TCodePrintTarget {
+public:
+    void SetFont(const TFont& font) override { FFont = font; }
+    TFont Font() const override { return FFont; }
+    void SetPen(TColor color, bool solid) override
+    {
+        FPenColor = color;
+        FPenSolid = solid;
+    }
+    TColor PenColor() const override { return FPenColor; }
+    bool PenSolid() const override { return FPenSolid; }
+    void SetBrush(TColor color, bool solid) override
+    {
+        FBrushColor = color;
+        FBrushSolid = solid;
+    }
+    TColor BrushColor() const override { return FBrushColor; }
+    bool BrushSolid() const override { return FBrushSolid; }
+
+protected:
+    TFont FFont;
+    TColor FPenColor = clBlack;
+    bool FPenSolid = true;
+    TColor FBrushColor = clWhite;
+    bool FBrushSolid = true;
+};
+
 // Keeps every page as a list of drawing calls. Fonts are measured by a fixed rule, independent of
 // the fonts installed: em = point size x resolution / 72, ascent round(0.8 em), descent
 // round(0.2 em), every character round(0.5 em) wide.
-class TCodeRecordingPrintTarget : public TCodePrintTarget {
+class TCodeRecordingPrintTarget : public TCodeCanvasPrintTarget {
 public:
     enum TOpKind { opFillRect, opRectangle, opLine, opText };
     struct TOp {
@@ -134,15 +162,6 @@ public:
     void EndDoc() override;
     void Abort() override;
 
-    void SetFont(const TFont& font) override { FFont = font; }
-    TFont Font() const override { return FFont; }
-    void SetPen(TColor color, bool solid) override;
-    TColor PenColor() const override { return FPenColor; }
-    bool PenSolid() const override { return FPenSolid; }
-    void SetBrush(TColor color, bool solid) override;
-    TColor BrushColor() const override { return FBrushColor; }
-    bool BrushSolid() const override { return FBrushSolid; }
-
     TCodeTextMetrics TextMetrics() override;
     int TextWidth(std::string_view text) override;
 
@@ -156,10 +175,4 @@ public:
 
 private:
     TOp& Add(TOpKind kind);
-
-    TFont FFont;
-    TColor FPenColor = clBlack;
-    bool FPenSolid = true;
-    TColor FBrushColor = clWhite;
-    bool FBrushSolid = true;
 };

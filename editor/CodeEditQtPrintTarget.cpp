@@ -91,18 +91,6 @@ void TCodeQtPrintTarget::Abort()
     if (FPainter.isActive()) FPainter.end();
 }
 
-void TCodeQtPrintTarget::SetPen(TColor color, bool solid)
-{
-    FPenColor = color;
-    FPenSolid = solid;
-}
-
-void TCodeQtPrintTarget::SetBrush(TColor color, bool solid)
-{
-    FBrushColor = color;
-    FBrushSolid = solid;
-}
-
 TCodeTextMetrics TCodeQtPrintTarget::TextMetrics()
 {
     const QFontMetrics fm(FFont, &FPrinter);

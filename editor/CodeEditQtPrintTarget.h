@@ -8,7 +8,7 @@
 
 class TCodeEditPrint;
 
-class TCodeQtPrintTarget : public TCodePrintTarget {
+class TCodeQtPrintTarget : public TCodeCanvasPrintTarget {
 public:
     // Without an installed printer, Printer is set to the fixed page (A4, 300 dpi, the fixed
     // unprintable edges), so that what the engine lays out is what lands on the paper or PDF.
@@ -22,15 +22,6 @@ public:
     bool NewPage() override;
     void EndDoc() override;
     void Abort() override;
-
-    void SetFont(const TFont& font) override { FFont = font; }
-    TFont Font() const override { return FFont; }
-    void SetPen(TColor color, bool solid) override;
-    TColor PenColor() const override { return FPenColor; }
-    bool PenSolid() const override { return FPenSolid; }
-    void SetBrush(TColor color, bool solid) override;
-    TColor BrushColor() const override { return FBrushColor; }
-    bool BrushSolid() const override { return FBrushSolid; }
 
     TCodeTextMetrics TextMetrics() override;
     int TextWidth(std::string_view text) override;
@@ -46,11 +37,6 @@ private:
     QPrinter& FPrinter;
     QPainter FPainter;
     bool FFixedPage = false;
-    TFont FFont;
-    TColor FPenColor = clBlack;
-    bool FPenSolid = true;
-    TColor FBrushColor = clWhite;
-    bool FBrushSolid = true;
 };
 
 // The print command: readies Printer for the job (with no print queue the user picks a PDF

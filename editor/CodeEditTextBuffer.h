@@ -146,6 +146,18 @@ private:
     int FTabWidth = 8;
 };
 
+// One update bracket of a line store for a scope: repaints are collected and issued once.
+class TCodeEditLinesUpdate {
+public:
+    explicit TCodeEditLinesUpdate(TCodeEditStringList& Lines) : FLines(Lines) { FLines.BeginUpdate(); }
+    ~TCodeEditLinesUpdate() { FLines.EndUpdate(); }
+    TCodeEditLinesUpdate(const TCodeEditLinesUpdate&) = delete;
+    TCodeEditLinesUpdate& operator=(const TCodeEditLinesUpdate&) = delete;
+
+private:
+    TCodeEditStringList& FLines;
+};
+
 // Reasons stored by the undo list itself: 20 is what LastReason gives for an empty list (never
 // stored), 21 marks a group break.
 inline constexpr uint8_t crNothing = 20;

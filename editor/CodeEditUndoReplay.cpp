@@ -34,16 +34,16 @@ bool ContinuesGroup(const TCodeEditUndoList& List, int Group, uint8_t Last, bool
     return GroupUndo && top->Reason == Last && Last != TCustomCodeEdit::crIndent && Last != TCustomCodeEdit::crUnindent;
 }
 
-class TLinesUpdate {
-public:
-    explicit TLinesUpdate(TCodeEditStringList& Lines) : FLines(Lines) { FLines.BeginUpdate(); }
-    ~TLinesUpdate() { FLines.EndUpdate(); }
-    TLinesUpdate(const TLinesUpdate&) = delete;
-    TLinesUpdate& operator=(const TLinesUpdate&) = delete;
-
-private:
-    TCodeEditStringList& FLines;
-};
+// A group break on top of From goes over to To with its number.
+void MoveGroupBreak(TCodeEditUndoList& From, TCodeEditUndoList& To)
+{
+    if (From.LastReason() != crGroupBreak) return;
+    const auto item = From.Pop();
+    const int open = To.OpenGroupNumber();
+    To.SetOpenGroupNumber(item->GroupNumber);
+    To.InsertGroupBreak();
+    To.SetOpenGroupNumber(open);
+}
 
 } // namespace
 
@@ -89,191 +89,141 @@ bool TCustomCodeEdit::CanRedo() const
 
 void TCustomCodeEdit::Undo()
 {
-    if (ReadOnly() || !FUndoList->HasItems()) return;
-    const TReplay replay(*this);
-    // A group break goes over to the redo list with its number.
-    if (FUndoList->LastReason() == crGroupBreak) {
-        const auto item = FUndoList->Pop();
-        const int open = FRedoList->OpenGroupNumber();
-        FRedoList->SetOpenGroupNumber(item->GroupNumber);
-        FRedoList->InsertGroupBreak();
-        FRedoList->SetOpenGroupNumber(open);
-    }
-    if (!FUndoList->HasItems()) return;
-    const uint8_t reason = FUndoList->LastReason();
-    const int group = FUndoList->Top()->GroupNumber;
-    // Everything written during this undo forms one redo group.
-    const int open = FRedoList->OpenGroupNumber();
-    FRedoList->SetOpenGroupNumber(group);
-    const bool framed = IsEndMarker(reason);
-    const bool groupUndo = FOptions.Contains(eoGroupUndo);
-    uint8_t last;
-    do {
-        last = FUndoList->LastReason();
-        UndoItem();
-    } while (FUndoList->HasItems() && (framed ? FUndoList->LastReason() != reason - 1
-                                              : ContinuesGroup(*FUndoList, group, last, groupUndo)));
-    if (framed && FUndoList->LastReason() == reason - 1) UndoItem();
-    FRedoList->SetOpenGroupNumber(open);
+    Replay(false);
 }
 
 void TCustomCodeEdit::Redo()
 {
-    if (ReadOnly() || !FRedoList->HasItems()) return;
-    const TReplay replay(*this);
-    auto moveBreak = [this] {
-        if (FRedoList->LastReason() != crGroupBreak) return;
-        const auto item = FRedoList->Pop();
-        const int open = FUndoList->OpenGroupNumber();
-        FUndoList->SetOpenGroupNumber(item->GroupNumber);
-        FUndoList->InsertGroupBreak();
-        FUndoList->SetOpenGroupNumber(open);
-    };
-    moveBreak();
-    if (!FRedoList->HasItems()) return;
-    const uint8_t reason = FRedoList->LastReason();
-    const int group = FRedoList->Top()->GroupNumber;
-    const int open = FUndoList->OpenGroupNumber();
-    FUndoList->SetOpenGroupNumber(group);
-    const bool framed = IsBeginMarker(reason);
-    const bool groupUndo = FOptions.Contains(eoGroupUndo);
-    uint8_t last;
-    do {
-        last = FRedoList->LastReason();
-        RedoItem();
-    } while (FRedoList->HasItems() && (framed ? FRedoList->LastReason() != reason + 1
-                                              : ContinuesGroup(*FRedoList, group, last, groupUndo)));
-    if (framed && FRedoList->LastReason() == reason + 1) RedoItem();
-    FUndoList->SetOpenGroupNumber(open);
-    // A typing run undone and redone keeps its boundary.
-    moveBreak();
+    Replay(true);
 }
 
 void TCustomCodeEdit::UndoItem()
 {
-    std::unique_ptr<TCodeEditUndoItem> item = FUndoList->Pop();
-    if (!item) return;
-    SetActiveSelectionMode(item->SelectionMode);
-    const TReplay replay(*this);
-    // Nothing is recorded into the undo list while undoing.
-    FUndoList->Lock();
-    TCodeEditUndoList& redo = *FRedoList;
-    switch (item->Reason) {
-    case crInsert:
-    case crPaste:
-    case crDragDropInsert:
-        ReplaceSpan(*item, redo, false);
-        break;
-    case crDeleteSelBack:
-    case crDeleteSel:
-    case crDeleteBefore:
-    case crDeleteAfter:
-    case crDeleteAll:
-        RestoreDeleted(*item, redo);
-        break;
-    case crLineBreak:
-        UndoLineBreak(*item);
-        break;
-    case crIndent:
-        ReplayBlock(*item, redo, false);
-        break;
-    case crUnindent:
-        ReplayBlock(*item, redo, true);
-        break;
-    case crCaret:
-        redo.RecordChange(crCaret, CaretXY(), CaretXY(), "", FActiveSelectionMode);
-        InternalCaretXY(item->StartPos);
-        break;
-    case crSelection:
-        redo.RecordChange(crSelection, FBlockBegin, FBlockEnd, "", FActiveSelectionMode);
-        RestoreSelection(CaretXY(), item->StartPos, item->EndPos, item->SelectionMode);
-        break;
-    case crPadding: {
-        // The blanks before a typed character go; the caret returns beyond the line's end.
-        const int y = item->StartPos.Line;
-        std::string s = FLines->Get(y - 1);
-        const std::size_t at = static_cast<std::size_t>(item->StartPos.Char - 1);
-        if (at < s.size() && s.compare(at, item->ChangeText.size(), item->ChangeText) == 0) {
-            s.erase(at, item->ChangeText.size());
-            const TLinesUpdate update(*FLines);
-            FLines->Put(y - 1, s);
-        }
-        redo.RecordChange(crPadding, item->StartPos, item->EndPos, item->ChangeText, item->SelectionMode);
-        SetCaretXY(item->EndPos);
-        break;
-    }
-    case crTrimmedSpaces:
-        ReplayTrim(*item, redo, true);
-        break;
-    default:
-        if (IsBeginMarker(item->Reason) || IsEndMarker(item->Reason)) ReplayMarker(*item, redo, false);
-        // Other reasons are dropped.
-        break;
-    }
-    FUndoList->Unlock();
+    ReplayItem(false);
 }
 
 void TCustomCodeEdit::RedoItem()
 {
-    std::unique_ptr<TCodeEditUndoItem> item = FRedoList->Pop();
+    ReplayItem(true);
+}
+
+void TCustomCodeEdit::Replay(bool Redoing)
+{
+    TCodeEditUndoList& source = Redoing ? *FRedoList : *FUndoList;
+    TCodeEditUndoList& target = Redoing ? *FUndoList : *FRedoList;
+    if (ReadOnly() || !source.HasItems()) return;
+    const TReplay replay(*this);
+    MoveGroupBreak(source, target);
+    if (!source.HasItems()) return;
+    const uint8_t reason = source.LastReason();
+    const int group = source.Top()->GroupNumber;
+    // Everything written during this replay forms one group of the other list.
+    const int open = target.OpenGroupNumber();
+    target.SetOpenGroupNumber(group);
+    // A framed block runs from the marker on top to its partner: undo meets the end marker
+    // first, redo the begin marker.
+    const bool framed = Redoing ? IsBeginMarker(reason) : IsEndMarker(reason);
+    const int partner = Redoing ? reason + 1 : reason - 1;
+    const bool groupUndo = FOptions.Contains(eoGroupUndo);
+    uint8_t last;
+    do {
+        last = source.LastReason();
+        ReplayItem(Redoing);
+    } while (source.HasItems() && (framed ? source.LastReason() != partner
+                                          : ContinuesGroup(source, group, last, groupUndo)));
+    if (framed && source.LastReason() == partner) ReplayItem(Redoing);
+    target.SetOpenGroupNumber(open);
+    // A typing run undone and redone keeps its boundary.
+    if (Redoing) MoveGroupBreak(source, target);
+}
+
+void TCustomCodeEdit::ReplayItem(bool Redoing)
+{
+    TCodeEditUndoList& source = Redoing ? *FRedoList : *FUndoList;
+    TCodeEditUndoList& target = Redoing ? *FUndoList : *FRedoList;
+    std::unique_ptr<TCodeEditUndoItem> item = source.Pop();
     if (!item) return;
     SetActiveSelectionMode(item->SelectionMode);
     const TReplay replay(*this);
-    FRedoList->Lock();
-    FUndoList->SetRedoing(true);
-    TCodeEditUndoList& undo = *FUndoList;
+    // Nothing is recorded into the list replayed from.
+    source.Lock();
+    if (Redoing) FUndoList->SetRedoing(true);
     switch (item->Reason) {
     case crInsert:
     case crPaste:
     case crDragDropInsert:
-        ReplaceSpan(*item, undo, true);
+        ReplaceSpan(*item, target, Redoing);
         break;
     case crDeleteSelBack:
     case crDeleteSel:
     case crDeleteBefore:
     case crDeleteAfter:
     case crDeleteAll:
-        DeleteRecorded(*item, undo);
+        if (Redoing)
+            DeleteRecorded(*item, target);
+        else
+            RestoreDeleted(*item, target);
         break;
     case crLineBreak:
-        RedoLineBreak(*item);
+        if (Redoing)
+            RedoLineBreak(*item);
+        else
+            UndoLineBreak(*item);
         break;
     case crIndent:
-        ReplayBlock(*item, undo, true);
+        ReplayBlock(*item, target, Redoing);
         break;
     case crUnindent:
-        ReplayBlock(*item, undo, false);
+        ReplayBlock(*item, target, !Redoing);
         break;
     case crCaret:
-        undo.RecordChange(crCaret, CaretXY(), CaretXY(), "", FActiveSelectionMode);
+        target.RecordChange(crCaret, CaretXY(), CaretXY(), "", FActiveSelectionMode);
         InternalCaretXY(item->StartPos);
         break;
     case crSelection:
-        undo.RecordChange(crSelection, FBlockBegin, FBlockEnd, "", FActiveSelectionMode);
+        target.RecordChange(crSelection, FBlockBegin, FBlockEnd, "", FActiveSelectionMode);
         RestoreSelection(CaretXY(), item->StartPos, item->EndPos, item->SelectionMode);
         break;
-    case crPadding: {
-        const int y = item->StartPos.Line;
-        std::string s = FLines->Get(y - 1);
-        const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(item->StartPos.Char - 1), s.size());
-        s.insert(at, item->ChangeText);
-        {
-            const TLinesUpdate update(*FLines);
-            FLines->Put(y - 1, s);
-        }
-        undo.RecordChange(crPadding, item->StartPos, item->EndPos, item->ChangeText, item->SelectionMode);
-        SetCaretXY(BufferCoord(static_cast<int>(at) + 1 + Length(item->ChangeText), y));
+    case crPadding:
+        ReplayPadding(*item, target, Redoing);
         break;
-    }
     case crTrimmedSpaces:
-        ReplayTrim(*item, undo, false);
+        ReplayTrim(*item, target, !Redoing);
         break;
     default:
-        if (IsBeginMarker(item->Reason) || IsEndMarker(item->Reason)) ReplayMarker(*item, undo, true);
+        if (IsBeginMarker(item->Reason) || IsEndMarker(item->Reason)) ReplayMarker(*item, target, Redoing);
+        // Other reasons are dropped.
         break;
     }
-    FUndoList->SetRedoing(false);
-    FRedoList->Unlock();
+    if (Redoing) FUndoList->SetRedoing(false);
+    source.Unlock();
+}
+
+// The blanks before a character typed beyond the line's end: undo takes them out and puts the
+// caret back beyond the end; redo puts them in again.
+void TCustomCodeEdit::ReplayPadding(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Redoing)
+{
+    const int y = Item.StartPos.Line;
+    std::string s = FLines->Get(y - 1);
+    const std::size_t at = static_cast<std::size_t>(Item.StartPos.Char - 1);
+    if (Redoing) {
+        const std::size_t put = std::min(at, s.size());
+        s.insert(put, Item.ChangeText);
+        {
+            const TCodeEditLinesUpdate update(*FLines);
+            FLines->Put(y - 1, s);
+        }
+        Target.RecordChange(crPadding, Item.StartPos, Item.EndPos, Item.ChangeText, Item.SelectionMode);
+        SetCaretXY(BufferCoord(static_cast<int>(put) + 1 + Length(Item.ChangeText), y));
+        return;
+    }
+    if (at < s.size() && s.compare(at, Item.ChangeText.size(), Item.ChangeText) == 0) {
+        s.erase(at, Item.ChangeText.size());
+        const TCodeEditLinesUpdate update(*FLines);
+        FLines->Put(y - 1, s);
+    }
+    Target.RecordChange(crPadding, Item.StartPos, Item.EndPos, Item.ChangeText, Item.SelectionMode);
+    SetCaretXY(Item.EndPos);
 }
 
 // Records 0, 1, 2 hold the span of the new text and the text it replaced; replaying swaps them.
@@ -292,7 +242,7 @@ void TCustomCodeEdit::ReplaceSpan(const TCodeEditUndoItem& Item, TCodeEditUndoLi
         const std::string head = FLines->Get(from.Line - 1).substr(0, static_cast<std::size_t>(from.Char - 1));
         const std::string& lastLine = FLines->Get(to.Line - 1);
         const std::string tail = static_cast<std::size_t>(to.Char - 1) < lastLine.size() ? lastLine.substr(static_cast<std::size_t>(to.Char - 1)) : "";
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         for (int y = from.Line; y <= to.Line; ++y) {
             std::string line(pieces[static_cast<std::size_t>(y - from.Line)]);
             if (y == from.Line) line = head + line;
@@ -322,7 +272,7 @@ void TCustomCodeEdit::RestoreDeleted(const TCodeEditUndoItem& Item, TCodeEditUnd
 {
     const TBufferCoord start = Item.StartPos, end = Item.EndPos;
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         if (Item.SelectionMode == smColumn) {
             // The block's left edge: its column is the smaller of the two corners' columns.
             const int column = std::min(ColumnOf(start), ColumnOf(end));
@@ -367,7 +317,7 @@ void TCustomCodeEdit::UndoLineBreak(const TCodeEditUndoItem& Item)
     const int y = Item.StartPos.Line;
     std::string moved;
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         if (y < FLines->Count()) {
             moved = FLines->Get(y);
             FLines->Put(y - 1, FLines->Get(y - 1) + Item.ChangeText);
@@ -388,7 +338,7 @@ void TCustomCodeEdit::RedoLineBreak(const TCodeEditUndoItem& Item)
     const std::string moved = split == std::string::npos ? std::string() : text.substr(split + 2);
     const int y = Item.StartPos.Line;
     {
-        const TLinesUpdate update(*FLines);
+        const TCodeEditLinesUpdate update(*FLines);
         const std::string line = FLines->Get(y - 1);
         const std::size_t keep = line.size() >= right.size() ? line.size() - right.size() : 0;
         FLines->Put(y - 1, line.substr(0, keep));
@@ -404,7 +354,7 @@ void TCustomCodeEdit::RedoLineBreak(const TCodeEditUndoItem& Item)
 void TCustomCodeEdit::ReplayTrim(const TCodeEditUndoItem& Item, TCodeEditUndoList& Target, bool Restore)
 {
     const std::string& text = Item.ChangeText;
-    const TLinesUpdate update(*FLines);
+    const TCodeEditLinesUpdate update(*FLines);
     int y = Item.StartPos.Line;
     std::size_t start = 0;
     for (;;) {

@@ -3,6 +3,7 @@
 
 #include <QPrinter>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -198,8 +199,20 @@ void TStdReport::PageHeader(bool FirstPage)
             // A logo that cannot be read or drawn is left out; the page goes on without it.
             try {
                 const TReportPicture logo = LoadReportPicture(FLogoFile);
-                const int x = FLogoBeside ? LeftX : RightX - FLogoWidth * preview.PixelsPerCmX;
-                WritePicture(logo, true, FLogoWidth, startY, x, letterheadLines);
+                // A logo taller than half the page's writing height would push the date and the
+                // titles off the first page: it is drawn that tall at most, narrower, its aspect
+                // ratio kept.
+                const double maxHeightCm = (preview.BottomLimit - TopY) / 2.0 / std::max(1, preview.PixelsPerCmY);
+                const double ratio = logo.Width() > 0 ? static_cast<double>(logo.Height()) / logo.Width() : 0.0;
+                if (FLogoWidth * ratio > maxHeightCm && maxHeightCm > 0) {
+                    const double widthCm = maxHeightCm / ratio;
+                    const int x = FLogoBeside ? LeftX
+                                              : RightX - static_cast<int>(std::nearbyint(widthCm * preview.PixelsPerCmX));
+                    WritePicture(logo, false, maxHeightCm, startY, x, letterheadLines);
+                } else {
+                    const int x = FLogoBeside ? LeftX : RightX - FLogoWidth * preview.PixelsPerCmX;
+                    WritePicture(logo, true, FLogoWidth, startY, x, letterheadLines);
+                }
             } catch (const std::exception&) {
             }
         }

@@ -3,6 +3,7 @@
 #include "reports/MvfReport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -23,12 +24,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 
 #include "foundation/MvApplicationPath.h"
@@ -55,28 +53,6 @@ constexpr int kMaxGIFSide = 65535;
 // A screen whose stated size gives fewer or more pixels per cm than this has no usable size.
 constexpr double kMinPixelsPerCm = 10.0;
 constexpr double kMaxPixelsPerCm = 200.0;
-
-// Folders of earlier e-mails' pages, and pages loose in the mail folder, go once this old: the
-// mail program has long taken them by then.
-constexpr auto kMailPagesKept = std::chrono::hours(24);
-
-void RemoveOldMailPages(const std::string& mailFolder)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const auto oldest = fs::file_time_type::clock::now() - kMailPagesKept;
-    for (auto it = fs::directory_iterator(mailFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const bool pagesFolder = name.rfind("pages-", 0) == 0 && it->is_directory(ec);
-        const bool loosePage = name.rfind("page", 0) == 0 && it->path().extension() == ".gif" && it->is_regular_file(ec);
-        if (!pagesFolder && !loosePage) continue;
-        std::error_code timeError;
-        const auto written = fs::last_write_time(it->path(), timeError);
-        if (timeError || written >= oldest) continue;
-        std::error_code removeError;
-        fs::remove_all(it->path(), removeError);
-    }
-}
 
 void Message(const std::string& text, platform::MsgIcon icon = platform::MsgIcon::None)
 {
@@ -1099,18 +1075,26 @@ void TPreviewForm::EMailBtnClick()
 {
     if (Pages.empty()) return;
     // The pages go to the user's own cache, not the program folder (often not writable, and
-    // shared between users); they stay there for the mail program to read. The mail program
-    // reads them when it attaches or sends them, so each message gets a folder of its own that
-    // no later message changes.
+    // shared between users); they stay there for the mail program to read.
     const std::string base = MailFolder();
     QStringList files;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        if (!QDir(QString::fromStdString(base)).mkpath(".")) throw std::runtime_error("Cannot create the folder " + base);
-        RemoveOldMailPages(base);
-        std::string made = base + "pages-XXXXXX";
-        if (!::mkdtemp(made.data())) throw std::runtime_error("Cannot create a folder in " + base);
-        const std::string folder = made + "/";
+        QDir dir(QString::fromStdString(base));
+        if (!dir.mkpath(".")) throw std::runtime_error("Cannot create the folder " + base);
+        // Pages that earlier versions wrote straight into the folder.
+        for (const QString& old : dir.entryList({"page*.gif"}, QDir::Files)) dir.remove(old);
+        // The mail program reads the files while its compose window is open, after the hand-off
+        // has returned: each mailing has a folder of its own, so that a later one cannot change
+        // the pages of a message still being written. Mailings of more than a week ago go.
+        const QDateTime weekAgo = QDateTime::currentDateTime().addDays(-7);
+        for (const QFileInfo& old : dir.entryInfoList({"Report-*"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            if (old.lastModified() < weekAgo) QDir(old.filePath()).removeRecursively();
+        const QString stamp = "Report-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz");
+        QString name = stamp;
+        for (int n = 2; dir.exists(name); ++n) name = stamp + "-" + QString::number(n);
+        if (!dir.mkdir(name)) throw std::runtime_error("Cannot create the folder " + base + name.toStdString());
+        const std::string folder = base + name.toStdString() + "/";
         for (size_t i = 0; i < Pages.size(); ++i) {
             const std::string path = folder + "page" + std::to_string(i) + ".gif";
             vt::gif::TGIFImage gif;

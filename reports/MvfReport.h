@@ -191,7 +191,7 @@ public:
 
     // The displayed position of a margin or stop (pixels of the page image as shown).
     int DisplayPos(int index) const;
-    // Folder below which mailed pages are written, in a new folder for each message.
+    // Folder where mailed pages are written.
     static std::string MailFolder();
     // The mail sender of the e-mail button (created on first use).
     TMapiControl& MapiControl1();

@@ -77,6 +77,17 @@ protected:
         Form()->Grid->OnDoSetData(*Form()->Grid, 1, row);
     }
 
+    // Text typed into the value cell of a row with the keyboard and left uncommitted: the
+    // grid's in-place editor stays open.
+    void TypeWithoutCommit(int row, const char* text)
+    {
+        QApplication::setActiveWindow(Form());
+        Form()->Grid->setFocus();
+        Form()->Grid->FocusCell(1, row, true);
+        QTest::keyClicks(Form()->Grid, text);
+        ASSERT_TRUE(Form()->Grid->EditorMode());
+    }
+
     QString Cell(int row, int col = 1) const { return Form()->Grid->GetCells(col, row); }
     QString Panel(int i) const { return Form()->StatusPanels[i]->text(); }
 

@@ -472,11 +472,7 @@ TEST_F(MainFormTest, MassFlowFollowsTheUnitSystem)
 TEST_F(MainFormTest, F9FromTheOpenGridEditSolvesWithTheTypedValue)
 {
     Start();
-    QApplication::setActiveWindow(Form());
-    Form()->Grid->setFocus();
-    Form()->Grid->FocusCell(1, 2, true);
-    QTest::keyClicks(Form()->Grid, "20");
-    ASSERT_TRUE(Form()->Grid->EditorMode());
+    ASSERT_NO_FATAL_FAILURE(TypeWithoutCommit(2, "20"));
     QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_F9);
@@ -666,11 +662,7 @@ TEST_F(MainFormTest, AManualStepCommitsTheValueBeingTyped)
 {
     Start();
     Form()->ActionSolveExecute();
-    QApplication::setActiveWindow(Form());
-    Form()->Grid->setFocus();
-    Form()->Grid->FocusCell(1, 2, true);
-    QTest::keyClicks(Form()->Grid, "20");
-    ASSERT_TRUE(Form()->Grid->EditorMode());
+    ASSERT_NO_FATAL_FAILURE(TypeWithoutCommit(2, "20"));
     Form()->Lines[0].UpDown->UpButton()->click();
     EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
     EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (manual)");

@@ -380,6 +380,33 @@ TEST_F(MainTubesTest, AnEditorWindowShownWithEditsAsksBeforeTheTubeFileReplacesT
     pad.close();
 }
 
+TEST_F(MainTubesTest, ClosingTheProgramAsksForTheEditorsEditsAndCancelKeepsBothWindows)
+{
+    const std::string other = (ProgramDir / "Other.ini").string();
+    vt::test::WriteFileBytes(other, "[Other]\n");
+    Start();
+    // As started with a file on the command line.
+    TIniPadForm& pad = Form()->IniPadForm(other);
+    pad.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pad));
+    pad.CodeEdit1->CommandProcessor(ecChar, 'x', nullptr);
+    // Cancel (the fixture's answer to a question): nothing closes, and the question comes once.
+    EXPECT_FALSE(Form()->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Messages, std::vector<std::string>{"Other.ini not saved.\nSave now?"});
+    EXPECT_TRUE(Form()->isVisible());
+    EXPECT_TRUE(pad.isVisible());
+    EXPECT_EQ(pad.CodeEdit1->Lines().Get(0), "x[Other]");
+    // No: the edits go and the program closes.
+    platform::SetMessageHandler([this](const platform::MessageRequest& r) {
+        Messages.push_back(r.text);
+        return platform::mrNo;
+    });
+    EXPECT_TRUE(Form()->close());
+    EXPECT_FALSE(pad.isVisible());
+    EXPECT_EQ(vt::test::ReadFileBytes(other), "[Other]\n");
+}
+
 TEST_F(MainTubesTest, AMissingTubeFileIsEditedFromAnEmptyText)
 {
     Start();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/editor/CodeEditTestHost.h"
+#include "tests/editor/EditTestUtil.h"
 
 class TCommandTestEdit : public TTestCodeEdit {
 public:
@@ -27,21 +28,8 @@ public:
     }
 
     void SetText(const std::vector<std::string>& Lines) { this->Lines().Assign(Lines); }
-    std::vector<std::string> LinesOf() const
-    {
-        std::vector<std::string> lines;
-        for (int i = 0; i < this->Lines().Count(); ++i) lines.push_back(this->Lines().Get(i));
-        return lines;
-    }
-    void Option(TCodeEditorOption O, bool On)
-    {
-        TCodeEditorOptions options = Options();
-        if (On)
-            options.Include(O);
-        else
-            options.Exclude(O);
-        SetOptions(options);
-    }
+    std::vector<std::string> LinesOf() const { return ::LinesOf(*this); }
+    void Option(TCodeEditorOption O, bool On) { SetOption(*this, O, On); }
     void Command(TCodeEditorCommand C, char Ch = 0, void* Data = nullptr) { CommandProcessor(C, Ch, Data); }
     void Type(const std::string& Text)
     {

@@ -11,15 +11,9 @@
 #include "editor/CodeEdit.h"
 #include "editor/CodeHighlighterIni.h"
 #include "tests/editor/CodeEditCommandTestHost.h"
+#include "tests/editor/EditTestUtil.h"
 
 namespace {
-
-std::vector<std::string> NumberedLines(int n)
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i) lines.push_back("line " + std::to_string(i));
-    return lines;
-}
 
 // The text every move of the table starts from.
 const std::vector<std::string> kMoveText = {

@@ -5,22 +5,9 @@
 
 #include "editor/CodeEdit.h"
 #include "tests/editor/CodeEditInputTestHost.h"
+#include "tests/editor/EditTestUtil.h"
 
 namespace {
-
-TShiftState Keys(std::initializer_list<TShiftStateFlag> flags)
-{
-    TShiftState s;
-    for (TShiftStateFlag f : flags) s.Include(f);
-    return s;
-}
-
-std::vector<std::string> LinesOf(const TCustomCodeEdit& e)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < e.Lines().Count(); ++i) out.push_back(e.Lines().Get(i));
-    return out;
-}
 
 // The commands and characters that reached the pipeline's end.
 struct TCommandLog {

@@ -20,6 +20,7 @@
 
 #include "editor/CodeEditView.h"
 #include "platform/Seams.h"
+#include "tests/editor/EditTestUtil.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ public:
     using TCustomCodeEdit::FWantReturns;
     using TCustomCodeEdit::FWantTabs;
 };
-
-std::vector<std::string> LinesOf(const TCustomCodeEdit& e)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < e.Lines().Count(); ++i) out.push_back(e.Lines().Get(i));
-    return out;
-}
 
 // Viewport pixel at the left edge of display cell (column, row), plus Dx, at mid height.
 QPoint Cell(const TCodeEdit& e, int column, int row, int dx = 0)
@@ -61,16 +55,6 @@ void TypeText(QWidget* w, const QString& text)
         QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
     }
-}
-
-void SetOption(TCustomCodeEdit& e, TCodeEditorOption o, bool on)
-{
-    TCodeEditorOptions opts = e.Options();
-    if (on)
-        opts.Include(o);
-    else
-        opts.Exclude(o);
-    e.SetOptions(opts);
 }
 
 // A drag that, instead of the platform's, enters Target at a point with some keys held and

@@ -6,18 +6,9 @@
 
 #include "editor/CodeEdit.h"
 #include "tests/editor/CodeEditInputTestHost.h"
+#include "tests/editor/EditTestUtil.h"
 
 namespace {
-
-void SetOption(TCustomCodeEdit& e, TCodeEditorOption o, bool on)
-{
-    TCodeEditorOptions opts = e.Options();
-    if (on)
-        opts.Include(o);
-    else
-        opts.Exclude(o);
-    e.SetOptions(opts);
-}
 
 TShiftState Left(TShiftState extra = TShiftState())
 {
@@ -25,32 +16,11 @@ TShiftState Left(TShiftState extra = TShiftState())
     return extra;
 }
 
-TShiftState Keys(std::initializer_list<TShiftStateFlag> flags)
-{
-    TShiftState s;
-    for (TShiftStateFlag f : flags) s.Include(f);
-    return s;
-}
-
 void Click(TInputTestEdit& e, QPoint p, TShiftState keys = TShiftState())
 {
     e.Pointer = p;
     e.MouseDown(mbLeft, Left(keys), p.x(), p.y());
     e.MouseUp(mbLeft, keys, p.x(), p.y());
-}
-
-std::vector<std::string> LinesOf(const TCustomCodeEdit& e)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < e.Lines().Count(); ++i) out.push_back(e.Lines().Get(i));
-    return out;
-}
-
-std::vector<std::string> Numbered(int n)
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i) lines.push_back("line " + std::to_string(i));
-    return lines;
 }
 
 } // namespace
@@ -91,7 +61,7 @@ TEST(CodeEditMouse, AClickPlacesTheCaretAtTheNearestCharacterBoundary)
 TEST(CodeEditMouse, ShiftClickExtendsFromTheAnchorAndAPlainClickCollapses)
 {
     TInputTestEdit e;
-    e.Lines().Assign(Numbered(10));
+    e.Lines().Assign(NumberedLines(10));
     Click(e, e.CellPoint(3, 2));
     Click(e, e.CellPoint(5, 4), Keys({ssShift}));
     EXPECT_EQ(e.BlockBegin(), BufferCoord(3, 2));
@@ -110,7 +80,7 @@ TEST(CodeEditMouse, ShiftClickExtendsFromTheAnchorAndAPlainClickCollapses)
 TEST(CodeEditMouse, DraggingWithTheButtonDownSelects)
 {
     TInputTestEdit e;
-    e.Lines().Assign(Numbered(10));
+    e.Lines().Assign(NumberedLines(10));
     const QPoint a = e.CellPoint(2, 2), b = e.CellPoint(4, 5);
     e.MouseDown(mbLeft, Left(), a.x(), a.y());
     e.MouseMove(Left(), b.x(), b.y());
@@ -128,7 +98,7 @@ TEST(CodeEditMouse, DraggingWithTheButtonDownSelects)
 TEST(CodeEditMouse, AltClickChoosesColumnModeWhenAsked)
 {
     TInputTestEdit e;
-    e.Lines().Assign(Numbered(5));
+    e.Lines().Assign(NumberedLines(5));
     SetOption(e, eoAltSetsColumnMode, true);
     Click(e, e.CellPoint(2, 1), Keys({ssAlt}));
     EXPECT_EQ(e.SelectionMode(), smColumn);
@@ -142,7 +112,7 @@ TEST(CodeEditMouse, AltClickChoosesColumnModeWhenAsked)
 TEST(CodeEditMouse, APressOnTheSelectionDragsOnlyAfterTheDragDistance)
 {
     TInputTestEdit e;
-    e.Lines().Assign(Numbered(5));
+    e.Lines().Assign(NumberedLines(5));
     e.SetBlockBegin(BufferCoord(2, 2));
     e.SetBlockEnd(BufferCoord(6, 2));
     const QPoint p = e.CellPoint(3, 2, 2);
@@ -173,7 +143,7 @@ TEST(CodeEditMouse, ReleasingAPressOnTheSelectionWithoutMovingPlacesTheCaret)
 {
     for (bool shift : {false, true}) {
         TInputTestEdit e;
-        e.Lines().Assign(Numbered(5));
+        e.Lines().Assign(NumberedLines(5));
         e.SetBlockBegin(BufferCoord(2, 2));
         e.SetBlockEnd(BufferCoord(6, 2));
         const QPoint p = e.CellPoint(4, 2);
@@ -194,7 +164,7 @@ TEST(CodeEditMouse, ReleasingAPressOnTheSelectionWithoutMovingPlacesTheCaret)
 TEST(CodeEditMouse, RightClicks)
 {
     TInputTestEdit e;
-    e.Lines().Assign(Numbered(5));
+    e.Lines().Assign(NumberedLines(5));
     auto select = [&] {
         e.SetCaretXY(BufferCoord(6, 2));
         e.SetBlockBegin(BufferCoord(2, 2));
@@ -227,7 +197,7 @@ TEST(CodeEditMouse, RightClicks)
 TEST(CodeEditMouse, MiddleClickCollapsesAtTheUnmovedCaret)
 {
     TInputTestEdit e;
-    e.Lines().Assign(Numbered(5));
+    e.Lines().Assign(NumberedLines(5));
     e.SetCaretXY(BufferCoord(6, 2));
     e.SetBlockBegin(BufferCoord(2, 2));
     e.SetBlockEnd(BufferCoord(6, 2));
@@ -241,7 +211,7 @@ TEST(CodeEditMouse, MiddleClickCollapsesAtTheUnmovedCaret)
 TEST(CodeEditMouse, EveryPressAndReleaseReachesTheHandlerChainsAndEvents)
 {
     TInputTestEdit e;
-    e.Lines().Assign(Numbered(5));
+    e.Lines().Assign(NumberedLines(5));
     std::vector<std::string> seen;
     struct TPlugin : TObject {
         std::vector<std::string>* Seen;
@@ -268,7 +238,7 @@ TEST(CodeEditMouse, EveryPressAndReleaseReachesTheHandlerChainsAndEvents)
 TEST(CodeEditMouse, AutoScrollStepsFromWhereThePointerIsOutsideTheTextArea)
 {
     TInputTestEdit e(400, 160, 8, 16);
-    e.Lines().Assign(Numbered(100));
+    e.Lines().Assign(NumberedLines(100));
     const int left = e.GutterWidth();
     const int right = left + e.CharsInWindow() * e.CharWidth();
     const int bottom = e.LinesInWindow() * e.LineHeight();
@@ -308,7 +278,7 @@ TEST(CodeEditMouse, AutoScrollStepsFromWhereThePointerIsOutsideTheTextArea)
 TEST(CodeEditMouse, EachTickScrollsTheStepAndMovesTheSelectionEnd)
 {
     TInputTestEdit e(400, 160, 8, 16);
-    e.Lines().Assign(Numbered(100));
+    e.Lines().Assign(NumberedLines(100));
     const int rows = e.LinesInWindow();
     const QPoint start = e.CellPoint(2, 2);
     e.MouseDown(mbLeft, Left(), start.x(), start.y());
@@ -414,7 +384,7 @@ TEST(CodeEditMouse, MovingAfterADoubleClickDoesNotSelect)
 TEST(CodeEditMouse, GutterClicksNameTheLineAndTheMark)
 {
     TInputTestEdit e;
-    e.Lines().Assign(Numbered(5));
+    e.Lines().Assign(NumberedLines(5));
     e.Gutter().SetWidth(60);
     ASSERT_GT(e.GutterWidth(), 30);
     for (int i = 0; i < 2; ++i) {
@@ -485,7 +455,7 @@ TEST(CodeEditMouse, PointerShapes)
     TInputTestEdit e;
     e.Gutter().SetWidth(40);
     e.Gutter().SetCursor(Qt::PointingHandCursor);
-    e.Lines().Assign(Numbered(5));
+    e.Lines().Assign(NumberedLines(5));
     e.SetBlockBegin(BufferCoord(2, 2));
     e.SetBlockEnd(BufferCoord(6, 2));
     auto shapeAt = [&](QPoint p) {
@@ -668,7 +638,7 @@ TEST(CodeEditMouse, AMoveOutOfAReadOnlyEditorCopies)
 TEST(CodeEditMouse, WhileItsOwnTextIsDraggedTheCaretFollowsWithinTheWindow)
 {
     TInputTestEdit e(400, 160, 8, 16);
-    e.Lines().Assign(Numbered(100));
+    e.Lines().Assign(NumberedLines(100));
     e.SetBlockBegin(BufferCoord(1, 2));
     e.SetBlockEnd(BufferCoord(5, 2));
     const QPoint start = e.CellPoint(2, 2, 1);

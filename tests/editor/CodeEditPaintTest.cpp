@@ -10,6 +10,7 @@
 #include "editor/CodeEdit.h"
 #include "editor/CodeHighlighterIni.h"
 #include "tests/editor/CodeEditTestHost.h"
+#include "tests/editor/EditTestUtil.h"
 
 namespace {
 
@@ -78,13 +79,6 @@ public:
 QColor Q(TColor c)
 {
     return ColorToQColor(c);
-}
-
-std::vector<std::string> NumberedLines(int n)
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i) lines.push_back("line " + std::to_string(i));
-    return lines;
 }
 
 } // namespace

@@ -5,27 +5,7 @@
 
 #include "editor/CodeEdit.h"
 #include "tests/editor/CodeEditTestHost.h"
-
-namespace {
-
-std::vector<std::string> NumberedLines(int n)
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i) lines.push_back("line " + std::to_string(i));
-    return lines;
-}
-
-void SetOption(TCustomCodeEdit& e, TCodeEditorOption o, bool on)
-{
-    TCodeEditorOptions opts = e.Options();
-    if (on)
-        opts.Include(o);
-    else
-        opts.Exclude(o);
-    e.SetOptions(opts);
-}
-
-} // namespace
+#include "tests/editor/EditTestUtil.h"
 
 // ---- Conversions
 

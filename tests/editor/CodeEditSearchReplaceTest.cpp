@@ -110,6 +110,27 @@ TEST(SearchReplace, ReplaceAllIsOneUndoStep)
     }
 }
 
+TEST(SearchReplace, HitsBeyondTheScrollWidthAreUndoneAndRedoneExactly)
+{
+    // A line longer than the columns the caret may reach (the INI editor scrolls past line ends
+    // up to the scroll width): a replace-all there is undone to the very text it changed.
+    const std::string longLine = std::string(1100, 'a') + "=xyz,xyz";
+    for (const bool pastEol : {true, false}) {
+        SCOPED_TRACE(pastEol ? "past line ends" : "within lines");
+        TSearchEdit e({"xyz", longLine, "b"});
+        e.Option(eoScrollPastEol, pastEol);
+        ASSERT_EQ(e.MaxScrollWidth(), 1024);
+        EXPECT_EQ(e.SearchReplace("xyz", "Q", Opt({soReplaceAll, soEntireScope})), 3);
+        EXPECT_EQ(e.LinesOf(), (TLines{"Q", std::string(1100, 'a') + "=Q,Q", "b"}));
+        e.Undo();
+        EXPECT_EQ(e.LinesOf(), (TLines{"xyz", longLine, "b"}));
+        e.Redo();
+        EXPECT_EQ(e.LinesOf(), (TLines{"Q", std::string(1100, 'a') + "=Q,Q", "b"}));
+        e.Undo();
+        EXPECT_EQ(e.LinesOf(), (TLines{"xyz", longLine, "b"}));
+    }
+}
+
 TEST(SearchReplace, ReplaceAllFromTheCaretTakesOnlyHitsAfterIt)
 {
     TSearchEdit e({"x x", "x x"});

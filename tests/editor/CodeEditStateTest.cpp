@@ -10,15 +10,9 @@
 #include "editor/CodeEdit.h"
 #include "editor/CodeHighlighterIni.h"
 #include "tests/editor/CodeEditTestHost.h"
+#include "tests/editor/EditTestUtil.h"
 
 namespace {
-
-std::vector<std::string> NumberedLines(int n, const std::string& prefix = "line ")
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i) lines.push_back(prefix + std::to_string(i));
-    return lines;
-}
 
 // A highlighter whose end state is the running count of '(' minus ')' of all lines so far: a
 // change of one line changes the state of every line after it.

@@ -26,17 +26,11 @@
 #include "platform/Printing.h"
 #include "platform/Seams.h"
 #include "tests/common/TestSupport.h"
+#include "tests/editor/EditTestUtil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> LinesOf(const TCustomCodeEdit& e)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < e.Lines().Count(); ++i) out.push_back(e.Lines().Get(i));
-    return out;
-}
 
 // Message boxes answered from a queue (Cancel when it runs dry) and recorded; file dialogs
 // answered the same way.

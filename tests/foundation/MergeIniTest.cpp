@@ -81,6 +81,14 @@ protected:
     {
         return !Record.ReadString(InstalledRecordSection, (InstallDir / name).string(), "").empty();
     }
+    // Another round from scratch: nothing recorded, nothing asked, these answers to come.
+    void Afresh(std::vector<int> answers)
+    {
+        Record.Clear();
+        Questions.clear();
+        Next = 0;
+        Answers = std::move(answers);
+    }
 
     fs::path Root, UserDir, InstallDir;
     TMemIniFile Record{""};
@@ -110,10 +118,7 @@ TEST_F(MergeIni, ANewSectionIsAddedSilentlyAndOnlyTheChangedOneIsAsked)
     } cases[] = {{crUseInstallData, "2"}, {crKeepYourData, "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        Record.Clear();
-        Questions.clear();
-        Next = 0;
-        Answers = {c.answer};
+        Afresh({c.answer});
         Pair("Tubes.ini", "[A]\r\nk=1\r\n[B]\r\n; my note\r\nx=1\r\n", "[A]\r\nk=2\r\n[C]\r\nz=3\r\n[B]\r\nx=1\r\n");
         Start();
         ASSERT_EQ(Questions.size(), 1u);
@@ -158,10 +163,7 @@ TEST_F(MergeIni, WhatMakesASectionDiffer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " / " + c.installed);
-        Record.Clear();
-        Questions.clear();
-        Next = 0;
-        Answers = {crKeepYourData};
+        Afresh({crKeepYourData});
         Pair("Tubes.ini", std::string("[S]\n") + c.user + "\n", std::string("[S]\n") + c.installed + "\n");
         Start();
         EXPECT_EQ(Questions.size(), c.asked ? 1u : 0u);
@@ -183,10 +185,7 @@ TEST_F(MergeIni, EachAnswerAndWhatFollowsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        Record.Clear();
-        Questions.clear();
-        Next = 0;
-        Answers = {c.answer};
+        Afresh({c.answer});
         Pair("Tubes.ini", "[A]\nk=1\n", "[N]\nn=1\n[A]\nk=2\n[Z]\nz=1\n");
         Start();
         EXPECT_EQ(UserValue("A", "k"), c.valueOfA);

@@ -66,11 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!platform::ReadFileBytes(user, after)) std::abort();
     if (outcome == TMergeOutcome::Failed && after != before) std::abort();
 
-    // The list of data files with placeholders: nothing it names may lie outside a folder.
+    // The list of data files with placeholders: every entry names a file in its folder, never the
+    // folder itself or one above it. (A folder may well climb with "..", as "%InstallDir%../x/".)
     TMemIniFile record("");
     TIniFileMerger merger(decide, record);
     merger.ReadList(list, {"/p/", "/i/", "/s/"});
-    for (const std::string& f : merger.UserFiles)
-        if (f.empty() || f.front() != '/' || f.find("/../") != std::string::npos || f.back() == '/') std::abort();
+    for (const std::vector<std::string>* files : {&merger.UserFiles, &merger.InstalledFiles})
+        for (const std::string& f : *files) {
+            const std::string name = f.substr(f.find_last_of('/') + 1);
+            if (f.empty() || f.front() != '/' || name.empty() || name == "." || name == "..") std::abort();
+        }
     return 0;
 }

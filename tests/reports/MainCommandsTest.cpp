@@ -113,11 +113,7 @@ TEST_F(MainCommandsTest, CopyTakesTheValueBeingTyped)
 {
     Start();
     Form()->ActionSolveExecute();
-    QApplication::setActiveWindow(Form());
-    Form()->Grid->setFocus();
-    Form()->Grid->FocusCell(1, 2, true);
-    QTest::keyClicks(Form()->Grid, "20");
-    ASSERT_TRUE(Form()->Grid->EditorMode());
+    ASSERT_NO_FATAL_FAILURE(TypeWithoutCommit(2, "20"));
     Form()->ActionCopy->trigger();
     EXPECT_FALSE(Form()->Grid->EditorMode());
     EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
@@ -261,11 +257,7 @@ TEST_F(MainCommandsTest, TheReportKeepsItsResultsThroughThePreviewsOwnDialogs)
 TEST_F(MainCommandsTest, ReportTakesTheValueBeingTyped)
 {
     Start();
-    QApplication::setActiveWindow(Form());
-    Form()->Grid->setFocus();
-    Form()->Grid->FocusCell(1, 2, true);
-    QTest::keyClicks(Form()->Grid, "20");
-    ASSERT_TRUE(Form()->Grid->EditorMode());
+    ASSERT_NO_FATAL_FAILURE(TypeWithoutCommit(2, "20"));
     const QStringList texts = RunReport(*Form());
     EXPECT_TRUE(texts.contains("20.000"));
     EXPECT_FALSE(texts.contains("12.000"));

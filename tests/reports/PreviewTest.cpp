@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -412,6 +413,33 @@ TEST_F(PreviewTest, AGIFLogoIsDrawnFromItsPictureAndTheBodyStartsBelowIt)
     EXPECT_GT(title[0].Rect.y(), r.bottom());
 }
 
+TEST_F(PreviewTest, ATallLogoLeavesTheDateAndTitleOnTheFirstPage)
+{
+    // A logo far taller than it is wide would be 4 cm x 4 m at its width.
+    QImage tall(20, 2000, QImage::Format_RGB32);
+    tall.fill(Qt::blue);
+    const fs::path file = vt::test::MakeTempDir("logos") / "tall.png";
+    ASSERT_TRUE(tall.save(QString::fromStdString(file.string()), "PNG"));
+    Init(Lines(1));
+    StdReport().SetLetterhead({"Head Office"}, file.string(), false, 4, 4, "", "");
+    Layout();
+    ASSERT_EQ(Pictures().size(), 1u);
+    const TCanvasOp logo = Pictures()[0];
+    EXPECT_EQ(logo.Page, 1);
+    EXPECT_LT(logo.Rect.bottom(), P().BottomLimit);
+    // Narrower, with its aspect ratio kept, and still ending at the right margin.
+    EXPECT_NEAR(static_cast<double>(logo.Rect.width()) / logo.Rect.height(), 20.0 / 2000.0, 0.01);
+    EXPECT_NEAR(logo.Rect.right(), P().MarginPixels[miRight], 2);
+    for (const QString& text : {QStringLiteral("Morvane Vantrel"), QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat)}) {
+        const auto found = Texts(text);
+        ASSERT_EQ(found.size(), 1u) << text.toStdString();
+        EXPECT_EQ(found[0].Page, 1) << text.toStdString();
+        EXPECT_GT(found[0].Rect.y(), logo.Rect.bottom()) << text.toStdString();
+        EXPECT_LT(found[0].Rect.bottom(), P().MarginPixels[miBottom]) << text.toStdString();
+    }
+    EXPECT_EQ(P().Pages.size(), 1u);
+}
+
 TEST_F(PreviewTest, MissingFilesFallBackToTheSharedDataFolder)
 {
     vt::test::WriteFileBytes(SharedDir / "Letterhead.txt", "Shared Head\nSecond line\n");
@@ -765,31 +793,23 @@ TEST_F(PreviewTest, MailedPagesGoToTheUsersCacheInPageOrder)
     EXPECT_EQ(sent[0].noteText, "Please find our report attached.");
     EXPECT_TRUE(sent[0].recipients.empty());
     ASSERT_EQ(sent[0].files.size(), 2u);
-    // A folder of the message's own below the mail folder.
-    const fs::path folder = fs::path(sent[0].files[0].pathName).parent_path();
-    EXPECT_EQ(folder.parent_path().string() + "/", TPreviewForm::MailFolder());
-    EXPECT_EQ(sent[0].files[0].pathName, (folder / "page0.gif").string());
-    EXPECT_EQ(sent[0].files[1].pathName, (folder / "page1.gif").string());
+    const std::string folder = TPreviewForm::MailFolder();
+    const fs::path first = fs::path(sent[0].files[0].pathName);
+    EXPECT_EQ(first.filename(), "page0.gif");
+    EXPECT_EQ(fs::path(sent[0].files[1].pathName), first.parent_path() / "page1.gif");
     EXPECT_EQ(sent[0].files[0].fileName, "page0.gif");
     // In the user's own folder, not the program folder.
-    EXPECT_EQ(folder.string().rfind(vt::test::TempRoot().string(), 0), 0u) << folder;
+    EXPECT_EQ(first.string().rfind(folder, 0), 0u) << first;
+    EXPECT_EQ(folder.rfind(vt::test::TempRoot().string(), 0), 0u) << folder;
     EXPECT_FALSE(fs::exists(ProgramDir / "page0.gif"));
-    const QImage page1(QString::fromStdString((folder / "page1.gif").string()));
+    const QImage page1(QString::fromStdString(sent[0].files[1].pathName));
     EXPECT_EQ(page1.size(), P().Pages[1].size());
 }
 
-TEST_F(PreviewTest, ALaterEMailLeavesTheAttachmentsOfEarlierOnesAlone)
+TEST_F(PreviewTest, AMailingDoesNotTouchThePagesOfAnEarlierOne)
 {
-    // Left by earlier sessions: pages of a message two days old, of one just sent, and pages
-    // loose in the folder as older versions left them.
-    const fs::path base = TPreviewForm::MailFolder();
-    fs::create_directories(base / "pages-Old123");
-    fs::create_directories(base / "pages-New123");
-    for (const fs::path& p : {base / "pages-Old123" / "page0.gif", base / "pages-New123" / "page0.gif", base / "page0.gif"})
-        vt::test::WriteFileBytes(p, "GIF89a");
-    const auto twoDaysAgo = fs::file_time_type::clock::now() - std::chrono::hours(48);
-    for (const fs::path& p : {base / "pages-Old123", base / "page0.gif"}) fs::last_write_time(p, twoDaysAgo);
-
+    // The mail program reads its attachments while its compose window is open, after the
+    // hand-off has returned: a second report mailed meanwhile must not replace them.
     std::vector<platform::MailMessage> sent;
     platform::SetMailHandler([&sent](const platform::MailMessage& m, bool, platform::MailDone done) {
         sent.push_back(m);
@@ -798,22 +818,40 @@ TEST_F(PreviewTest, ALaterEMailLeavesTheAttachmentsOfEarlierOnesAlone)
     Init(LinesUntilPage(2));
     Layout();
     P().EMailBtnClick();
-    // The mail program may still be reading the first message's pages when the second goes.
-    Init(Lines(3));
+    const std::string firstPage0 = vt::test::ReadFileBytes(sent.at(0).files.at(0).pathName);
+    Init(Lines(1), {"Another project"});
     Layout();
+    ASSERT_EQ(P().Pages.size(), 1u);
     P().EMailBtnClick();
     ASSERT_EQ(sent.size(), 2u);
-    ASSERT_EQ(sent[0].files.size(), 2u);
     ASSERT_EQ(sent[1].files.size(), 1u);
-    for (const platform::MailFile& f : sent[0].files) {
-        EXPECT_NE(f.pathName, sent[1].files[0].pathName);
-        EXPECT_TRUE(fs::exists(f.pathName)) << f.pathName;
-    }
-    const QImage first(QString::fromStdString(sent[0].files[0].pathName));
-    EXPECT_EQ(first.size(), P().Pages[0].size());
-    EXPECT_FALSE(fs::exists(base / "pages-Old123"));
-    EXPECT_FALSE(fs::exists(base / "page0.gif"));
-    EXPECT_TRUE(fs::exists(base / "pages-New123" / "page0.gif"));
+    EXPECT_EQ(sent[1].files[0].fileName, "page0.gif");
+    EXPECT_NE(sent[1].files[0].pathName, sent[0].files[0].pathName);
+    for (const platform::MailFile& f : sent[0].files) EXPECT_TRUE(fs::exists(f.pathName)) << f.pathName;
+    EXPECT_TRUE(vt::test::ReadFileBytes(sent[0].files[0].pathName) == firstPage0);
+    EXPECT_FALSE(vt::test::ReadFileBytes(sent[1].files[0].pathName) == firstPage0);
+}
+
+TEST_F(PreviewTest, MailingsOfMoreThanAWeekAgoAreClearedAway)
+{
+    platform::SetMailHandler([](const platform::MailMessage&, bool, platform::MailDone done) { done(platform::mailSuccess); });
+    const fs::path base = TPreviewForm::MailFolder();
+    const fs::path outside = vt::test::MakeTempDir("elsewhere");
+    vt::test::WriteFileBytes(outside / "keep.txt", "x");
+    fs::create_directories(base / "Report-old");
+    fs::create_directories(base / "Report-recent");
+    vt::test::WriteFileBytes(base / "Report-old" / "page0.gif", "x");
+    vt::test::WriteFileBytes(base / "Report-recent" / "page0.gif", "x");
+    fs::last_write_time(base / "Report-old", fs::file_time_type::clock::now() - std::chrono::hours(24 * 8));
+    fs::last_write_time(base / "Report-recent", fs::file_time_type::clock::now() - std::chrono::hours(24 * 6));
+    fs::create_directory_symlink(outside, base / "Report-link");
+    Init(Lines(1));
+    Layout();
+    P().EMailBtnClick();
+    EXPECT_FALSE(fs::exists(base / "Report-old"));
+    EXPECT_TRUE(fs::exists(base / "Report-recent" / "page0.gif"));
+    // A link is never followed: what it points to is not the program's.
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 }
 
 TEST_F(PreviewTest, APrintersPaperSetsThePageAsItIs)

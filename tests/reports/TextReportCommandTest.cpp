@@ -108,11 +108,7 @@ TEST_F(TextReportCommandTest, TextReportTakesTheValueBeingTyped)
 {
     Start();
     Form()->ActionSolveExecute();
-    QApplication::setActiveWindow(Form());
-    Form()->Grid->setFocus();
-    Form()->Grid->FocusCell(1, 2, true);
-    QTest::keyClicks(Form()->Grid, "20");
-    ASSERT_TRUE(Form()->Grid->EditorMode());
+    ASSERT_NO_FATAL_FAILURE(TypeWithoutCommit(2, "20"));
     const QString text = TextReport(*Form(), true);
     EXPECT_FALSE(Form()->Grid->EditorMode());
     EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
