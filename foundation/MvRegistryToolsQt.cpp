@@ -53,6 +53,10 @@ void SaveFormPlacement(const QWidget& Form)
     SaveFormPlacement(p);
 }
 
+int ColorValue(const QColor& Color) { return Color.red() | (Color.green() << 8) | (Color.blue() << 16); }
+
+QColor ColorFromValue(int Value) { return QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF); }
+
 TFontSettings FontSettingsFromQFont(const QFont& Font, const QColor& Color)
 {
     TFontSettings s;
@@ -62,7 +66,7 @@ TFontSettings FontSettingsFromQFont(const QFont& Font, const QColor& Color)
               (Font.strikeOut() ? fsStrikeOut : 0);
     s.Size = Font.pointSize() > 0 ? Font.pointSize() : 10;
     // Stored as 0x00BBGGRR, the colour value the settings always held.
-    s.Color = Color.red() | (Color.green() << 8) | (Color.blue() << 16);
+    s.Color = ColorValue(Color);
     return s;
 }
 
@@ -74,7 +78,7 @@ void ApplyFontSettings(const TFontSettings& Settings, QFont& Font, QColor& Color
     Font.setUnderline(Settings.Style & fsUnderline);
     Font.setStrikeOut(Settings.Style & fsStrikeOut);
     if (Settings.Size > 0) Font.setPointSize(Settings.Size);
-    Color = QColor(Settings.Color & 0xFF, (Settings.Color >> 8) & 0xFF, (Settings.Color >> 16) & 0xFF);
+    Color = ColorFromValue(Settings.Color);
 }
 
 void SaveFontSettings(const QFont& Font, const QColor& Color, const std::string& Section)

@@ -14,6 +14,10 @@ class QWidget;
 void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize);
 void SaveFormPlacement(const QWidget& Form);
 
+// A colour as the settings store it, 0x00BBGGRR, and back.
+int ColorValue(const QColor& Color);
+QColor ColorFromValue(int Value);
+
 TFontSettings FontSettingsFromQFont(const QFont& Font, const QColor& Color);
 void ApplyFontSettings(const TFontSettings& Settings, QFont& Font, QColor& Color);
 void SaveFontSettings(const QFont& Font, const QColor& Color, const std::string& Section);

@@ -29,10 +29,6 @@ namespace {
 
 const char* const kReady = "Ready";
 
-// Colours are stored as 0x00BBGGRR.
-int ColorValue(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
-QColor ColorFromValue(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
-
 QList<QTextOption::Tab> TabsFor(const std::vector<int>& stops, double dpi)
 {
     QList<QTextOption::Tab> tabs;
