@@ -33,9 +33,9 @@ MsgResult ShowMessage(const MessageRequest& request)
     return (request.buttons == mbYesNo || request.buttons == mbYesNoCancel) ? mrYes : mrOK;
 }
 
-MsgResult ShowMessage(const std::string& text, const std::string& title)
+MsgResult ShowMessage(const std::string& text, const std::string& title, MsgIcon icon)
 {
-    return ShowMessage(MessageRequest{title, text, MsgIcon::None, mbOK});
+    return ShowMessage(MessageRequest{title, text, icon, mbOK});
 }
 
 void SetMessageHandler(MessageHandler handler) { g_message = std::move(handler); }

@@ -31,7 +31,7 @@ void ResetBeepCount();
 
 // Message box. Returns the button pressed; without a handler mrOK (or mrYes for yes/no boxes).
 MsgResult ShowMessage(const MessageRequest& request);
-MsgResult ShowMessage(const std::string& text, const std::string& title = "Vantrel");
+MsgResult ShowMessage(const std::string& text, const std::string& title = "Vantrel", MsgIcon icon = MsgIcon::None);
 void SetMessageHandler(MessageHandler handler);
 int MessageCount();
 const std::string& LastMessageText();

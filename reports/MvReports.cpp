@@ -26,8 +26,6 @@ double TReportMargins::*const kFields[TReportMargins::Count] = {
     &TReportMargins::mX4, &TReportMargins::mX5, &TReportMargins::mX6, &TReportMargins::mX7,
     &TReportMargins::mX8};
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 // The default report font: the one a fresh font setting describes.
 QFont NewLayoutFont(QColor& colour)
 {
@@ -73,6 +71,8 @@ void StoreLayout()
     layout.FontColor = preview.ReportFontColor;
     layout.ZoomMode = preview.ZoomMode;
 }
+
+int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 void LoadReportLayout()
 {

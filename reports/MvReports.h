@@ -78,6 +78,9 @@ void LoadReportLayout();
 // twelve positions, "Zoom" and the font.
 void SaveReportLayout(TCustomIniFile& Ini);
 
+// Pixels from a length in a report unit: the nearest whole number, a half to the even one.
+int RoundHalfEven(double v);
+
 // Vertical distance in pixels from the pen to a rule (half a line, set per page).
 extern int RuleOffset;
 

@@ -24,15 +24,6 @@ bool FileExists(const std::string& name)
     return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
-void Message(const std::string& text, platform::MsgIcon icon = platform::MsgIcon::None)
-{
-    platform::MessageRequest r;
-    r.title = "Vantrel";
-    r.text = text;
-    r.icon = icon;
-    platform::ShowMessage(r);
-}
-
 } // namespace
 
 QString LetterheadText(const std::string& Bytes)
@@ -66,7 +57,7 @@ void TStdReport::InitReport(TReportBodyProc BodyProc, const QStringList& Titles,
         FSubTitles = SubTitles;
         FUseProjectProperties = UseProjectProperties;
     } catch (const std::exception&) {
-        Message("Error initialising report");
+        platform::ShowMessage("Error initialising report");
     }
 }
 
@@ -262,6 +253,6 @@ void TStdReport::PrintReport()
     } catch (const std::exception&) {
         preview.Printing = false;
         preview.EndPrinterDoc();
-        Message("Printer error.", platform::MsgIcon::Information);
+        platform::ShowMessage("Printer error.", "Vantrel", platform::MsgIcon::Information);
     }
 }

@@ -46,23 +46,11 @@ const std::array<std::uint8_t, TReportMargins::Count> MarginAxis = {0, 0, 1, 1, 
 
 namespace {
 
-int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 // The largest picture a GIF file can describe.
 constexpr int kMaxGIFSide = 65535;
 // A screen whose stated size gives fewer or more pixels per cm than this has no usable size.
 constexpr double kMinPixelsPerCm = 10.0;
 constexpr double kMaxPixelsPerCm = 200.0;
-
-void Message(const std::string& text, platform::MsgIcon icon = platform::MsgIcon::None)
-{
-    platform::MessageRequest r;
-    r.title = QCoreApplication::applicationName().toStdString();
-    if (r.title.empty()) r.title = "Vantrel";
-    r.text = text;
-    r.icon = icon;
-    platform::ShowMessage(r);
-}
 
 // ---- Tool-bar pictures ---------------------------------------------------------------------
 
@@ -413,7 +401,7 @@ void TPreviewForm::FormCreate()
         TRegistryIniFile ini(GetAppRegistryKey());
         if (!ini.ReadString(objectName().toStdString(), "Left", "").empty()) LoadFormPlacement(*this, false, true);
     } catch (const std::exception& e) {
-        Message(std::string("Error on Report FormCreate... \r\n") + e.what());
+        platform::ShowMessage(std::string("Error on Report FormCreate... \r\n") + e.what());
     }
 }
 
@@ -497,7 +485,7 @@ void TPreviewForm::SetupDisplay()
     try {
         ReadScreenResolution();
     } catch (const std::exception& e) {
-        Message(std::string("Bitmap Device Error... \r\n") + e.what());
+        platform::ShowMessage(std::string("Bitmap Device Error... \r\n") + e.what());
         PixelsPerCmX = PixelsPerCmY = 32;
         PixelsPerCmXExact = PixelsPerCmYExact = 32.0;
     }
@@ -522,11 +510,11 @@ void TPreviewForm::SetupDisplay()
                 printerPageHeight = printer.pageLayout().fullRectPixels(printer.resolution()).height();
             }
         } catch (const std::exception&) {
-            Message("Printer Device Error...");
+            platform::ShowMessage("Printer Device Error...");
             FPrinterPresent = false;
         }
     }
-    if (!NewPageImage()) Message(Format("Failed to create Bitmap...\r\n Pages = %d", PageCount));
+    if (!NewPageImage()) platform::ShowMessage(Format("Failed to create Bitmap...\r\n Pages = %d", PageCount));
     FCanvas = &FPageCanvas;
     LineHeight = std::max(1, FPageCanvas.TextHeight("X"));
     if (FPrinterPresent && printerPageHeight > 0) {
@@ -535,7 +523,7 @@ void TPreviewForm::SetupDisplay()
             LineHeight = PageHeight * static_cast<double>(printerMetrics.height()) / printerPageHeight;
             if (!(LineHeight >= 1.0)) throw std::runtime_error("no font height");
         } catch (const std::exception&) {
-            Message("Failure reading printer font...");
+            platform::ShowMessage("Failure reading printer font...");
             LineHeight = std::max(1, FPageCanvas.TextHeight("X"));
         }
     }
@@ -589,7 +577,7 @@ void TPreviewForm::DoReport()
         else
             SetupDisplay();
     } catch (const std::exception&) {
-        Message("Setup error...");
+        platform::ShowMessage("Setup error...");
     }
     try {
         SetupPositions();
@@ -604,7 +592,7 @@ void TPreviewForm::DoReport()
         }
     } catch (const std::exception&) {
         if (!Printing) EndPages();
-        Message("Report write error...");
+        platform::ShowMessage("Report write error...");
         if (!Printing) ShowPage();
     }
 }
@@ -631,7 +619,7 @@ void TPreviewForm::NewPage()
     } else {
         ++PageCount;
         if (!NewPageImage()) {
-            Message(Format("Failed to create Bitmap...\r\n Pages = %d", PageCount));
+            platform::ShowMessage(Format("Failed to create Bitmap...\r\n Pages = %d", PageCount));
             throw std::runtime_error("no page");
         }
         FCanvas = &FPageCanvas;
@@ -881,7 +869,7 @@ void TPreviewForm::FormClose()
     try {
         SaveFormPlacement(*this);
     } catch (const std::exception& e) {
-        Message(e.what());
+        platform::ShowMessage(e.what());
     }
     EndPages();
     Pages.clear();
@@ -1029,15 +1017,15 @@ void TPreviewForm::GIFBtnClick()
         // The program's own logo must not be overwritten by an export.
         const QString base = info.completeBaseName();
         if (base.compare("ReportLogo", Qt::CaseInsensitive) != 0) break;
-        Message("Sorry, " + base.toStdString() + " is a reserved filename");
+        platform::ShowMessage("Sorry, " + base.toStdString() + " is a reserved filename");
         SaveDialog->fileName.clear();
     }
     const long long height = static_cast<long long>(Pages.front().height()) * static_cast<long long>(Pages.size());
     if (height > kMaxGIFSide || Pages.front().width() > kMaxGIFSide) {
-        Message(Format("The report is too large for one GIF picture: %d pages make a picture %lld pixels high, "
-                       "and a GIF picture holds at most %d.",
-                       static_cast<int>(Pages.size()), height, kMaxGIFSide),
-                platform::MsgIcon::Warning);
+        platform::ShowMessage(Format("The report is too large for one GIF picture: %d pages make a picture %lld pixels "
+                                     "high, and a GIF picture holds at most %d.",
+                                     static_cast<int>(Pages.size()), height, kMaxGIFSide),
+                              "Vantrel", platform::MsgIcon::Warning);
         return;
     }
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1050,7 +1038,8 @@ void TPreviewForm::GIFBtnClick()
         QGuiApplication::restoreOverrideCursor();
     } catch (const std::exception& e) {
         QGuiApplication::restoreOverrideCursor();
-        Message("The report was not written to " + path + ".\n" + e.what(), platform::MsgIcon::Error);
+        platform::ShowMessage("The report was not written to " + path + ".\n" + e.what(), "Vantrel",
+                              platform::MsgIcon::Error);
     }
 }
 
@@ -1066,7 +1055,9 @@ TMapiControl& TPreviewForm::MapiControl1()
     if (!FMapiControl) {
         FMapiControl = std::make_unique<TMapiControl>();
         FMapiControl->ShowDialog = true;
-        FMapiControl->OnMapiError = [](TMapiControl*, int code) { Message(MapiErrorText(code), platform::MsgIcon::Error); };
+        FMapiControl->OnMapiError = [](TMapiControl*, int code) {
+            platform::ShowMessage(MapiErrorText(code), "Vantrel", platform::MsgIcon::Error);
+        };
     }
     return *FMapiControl;
 }
@@ -1105,8 +1096,8 @@ void TPreviewForm::EMailBtnClick()
         QGuiApplication::restoreOverrideCursor();
     } catch (const std::exception& e) {
         QGuiApplication::restoreOverrideCursor();
-        Message(std::string("The report pages could not be written for the e-mail.\n") + e.what(),
-                platform::MsgIcon::Error);
+        platform::ShowMessage(std::string("The report pages could not be written for the e-mail.\n") + e.what(),
+                              "Vantrel", platform::MsgIcon::Error);
         return;
     }
     TMapiControl& mail = MapiControl1();
