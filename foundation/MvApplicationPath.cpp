@@ -31,14 +31,6 @@ std::string WithSlash(std::string d)
     return d;
 }
 
-std::string DataHome()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return WithSlash(xdg);
-    const char* home = std::getenv("HOME");
-    return WithSlash(std::string(home && home[0] ? home : "/tmp") + "/.local/share");
-}
-
 // Kinds of data file the program keeps in its folder: INI files, letterhead, logo, help page.
 bool IsDataFile(const fs::path& p)
 {
@@ -87,7 +79,7 @@ std::string ApplicationDirFor(const std::string& ExeDir)
 {
     const std::string exeDir = WithSlash(ExeDir);
     if (::faccessat(AT_FDCWD, exeDir.c_str(), W_OK, AT_EACCESS) == 0) return exeDir;
-    const std::string userDir = DataHome() + "Morvane/Vantrel/";
+    const std::string userDir = platform::DataHome() + "Morvane/Vantrel/";
     std::error_code ec;
     fs::create_directories(userDir, ec);
     // Without a user folder the installed files can still be read where they are.

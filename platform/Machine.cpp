@@ -42,6 +42,19 @@ std::string ExecutableDir()
     return dir;
 }
 
+std::string DataHome()
+{
+    std::string dir;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        dir = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        dir = std::string(home && home[0] ? home : "/tmp") + "/.local/share";
+    }
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
 std::optional<std::string> MachineValue(std::string_view keyPath, std::string_view name)
 {
     if (g_provider) return g_provider(keyPath, name);

@@ -13,6 +13,8 @@ namespace platform {
 std::string ExecutablePath();
 // Folder of the running executable, with trailing '/'.
 std::string ExecutableDir();
+// The user's data folder: $XDG_DATA_HOME (else $HOME/.local/share), with trailing '/'.
+std::string DataHome();
 
 // A machine value by key path and name, e.g. ("Software\Microsoft\Windows NT\CurrentVersion",
 // "RegisteredOwner"). The built-in answers:

@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/Machine.h"
 #include "platform/Profile.h"
 #include "platform/Seams.h"
 
@@ -379,18 +380,7 @@ std::string ComposeMailMessage(const MailMessage& message, const std::string& da
     return out;
 }
 
-std::string MailFolder()
-{
-    std::string base;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.local/share";
-    }
-    if (base.back() != '/') base += '/';
-    return base + "Morvane/Mail/";
-}
+std::string MailFolder() { return DataHome() + "Morvane/Mail/"; }
 
 std::string SaveMailCopy(const MailMessage& message)
 {
