@@ -38,7 +38,6 @@
 #include "foundation/MvNumConv.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
-#include "reports/MvStdReport.h"
 
 namespace {
 
@@ -805,7 +804,6 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::FormFirstActivate()
 {
     SetAllLineStates(lsNotSolved);
-    StdReport().SetColumnStops({6.0, 8.0});
     engine::TRefrigLib& lib = engine::RefrigLib();
     if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
         lib.SelectByIndex(engine::RefrigerantIndex);
