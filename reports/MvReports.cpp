@@ -219,6 +219,32 @@ void TextOutRight(TReportCanvas& Canvas, int X, int Y, const QString& Text)
     Canvas.TextOut(X - Canvas.TextWidth(Text), Y, Text);
 }
 
+QStringList WrapToWidth(const TReportCanvas& Canvas, const QString& Text, int Width)
+{
+    const QStringList words = Text.split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty() || Canvas.TextWidth(Text) <= Width) return {Text};
+    QStringList lines;
+    QString line;
+    for (QString word : words) {
+        const QString joined = line.isEmpty() ? word : line + ' ' + word;
+        if (Canvas.TextWidth(joined) <= Width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty()) lines << line;
+        // A word wider than the line goes by its characters; each line takes at least one.
+        while (Canvas.TextWidth(word) > Width && word.size() > 1) {
+            qsizetype n = 1;
+            while (n < word.size() && Canvas.TextWidth(word.left(n + 1)) <= Width) ++n;
+            lines << word.left(n);
+            word.remove(0, n);
+        }
+        line = word;
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
 void WriteReportFooter(bool Rule, const QString& Text)
 {
     TPreviewForm& preview = PreviewForm();

@@ -103,6 +103,9 @@ void WriteLetterheadLines(const QStringList& Lines, int X, const QString& FirstF
 void WriteTitleLines(const QStringList& Lines, int SizeDelta, int LinesAfter);
 void DrawRule(int X1, int X2);
 void TextOutRight(TReportCanvas& Canvas, int X, int Y, const QString& Text);
+// Text cut into lines no wider than Width on Canvas: at blanks, and a word wider than that by its
+// characters. An empty text is one empty line.
+QStringList WrapToWidth(const TReportCanvas& Canvas, const QString& Text, int Width);
 void WriteReportFooter(bool Rule, const QString& Text);
 // Draws Picture into (X, Y, X + WidthPx, Y + HeightPx); X and Y of 0 mean the left margin and
 // the pen line and are written back. LinesTaken 0 first makes room for the picture's lines.

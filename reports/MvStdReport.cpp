@@ -222,7 +222,9 @@ void TStdReport::PageHeader(bool FirstPage)
     if (FirstPage && FUseProjectProperties && OnProjectLines) {
         const TProjectLines project = OnProjectLines();
         if (!project.Number.isEmpty()) WriteHeading(project.Number, fsBold, 0);
-        for (const QString& line : project.Comments) WriteHeading(line, 0, 0);
+        // A comment line wider than the page goes on in further lines, not off the paper.
+        for (const QString& line : project.Comments)
+            for (const QString& piece : WrapToWidth(*Canvas, line, RightX - Col1X)) WriteHeading(piece, 0, 0);
         if (!project.Number.isEmpty() || !project.Comments.isEmpty()) NewLine();
     }
 }

@@ -440,6 +440,31 @@ TEST_F(PreviewTest, ATallLogoLeavesTheDateAndTitleOnTheFirstPage)
     EXPECT_EQ(P().Pages.size(), 1u);
 }
 
+TEST_F(PreviewTest, ALongCommentLineIsWrappedBetweenTheMarginsWithNothingLost)
+{
+    QString comment;
+    for (int i = 0; i < 60; ++i) comment += QString("word%1 ").arg(i);
+    comment += QString(300, 'x'); // one word wider than the page
+    Init(Lines(1));
+    StdReport().OnProjectLines = [comment] { return TProjectLines{QDate(2024, 3, 5), "", {"Short", comment, ""}}; };
+    Layout();
+    const int right = P().MarginPixels[miRight];
+    QString written;
+    int pieces = 0;
+    for (const TCanvasOp& op : Log) {
+        if (op.Kind != TCanvasOp::coText || !(op.Text.startsWith("word") || op.Text.startsWith("x"))) continue;
+        ++pieces;
+        EXPECT_LE(op.Rect.x() + op.Rect.width(), right) << op.Text.toStdString();
+        written += op.Text;
+    }
+    EXPECT_GT(pieces, 2);
+    QString expected = comment;
+    expected.remove(' ');
+    written.remove(' ');
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(Texts("Short").size(), 1u);
+}
+
 TEST_F(PreviewTest, MissingFilesFallBackToTheSharedDataFolder)
 {
     vt::test::WriteFileBytes(SharedDir / "Letterhead.txt", "Shared Head\nSecond line\n");
