@@ -584,15 +584,19 @@ void TCodeEdit::HostStopScrollTimer()
     FScrollTimer.stop();
 }
 
+bool TCodeEdit::PointerButton(QMouseEvent* Event, TMouseButton& Button)
+{
+    RememberPointer(Event->position().toPoint(), Event->modifiers());
+    if (ButtonOf(Event->button(), Button)) return true;
+    Event->ignore();
+    return false;
+}
+
 void TCodeEdit::mousePressEvent(QMouseEvent* Event)
 {
-    const QPoint p = Event->position().toPoint();
-    RememberPointer(p, Event->modifiers());
     TMouseButton button;
-    if (!ButtonOf(Event->button(), button)) {
-        Event->ignore();
-        return;
-    }
+    if (!PointerButton(Event, button)) return;
+    const QPoint p = Event->position().toPoint();
     MouseDown(button, MouseShiftOf(Event->modifiers(), Event->buttons()), p.x(), p.y());
     UpdateMouseCursor();
     Event->accept();
@@ -600,13 +604,9 @@ void TCodeEdit::mousePressEvent(QMouseEvent* Event)
 
 void TCodeEdit::mouseDoubleClickEvent(QMouseEvent* Event)
 {
-    const QPoint p = Event->position().toPoint();
-    RememberPointer(p, Event->modifiers());
     TMouseButton button;
-    if (!ButtonOf(Event->button(), button)) {
-        Event->ignore();
-        return;
-    }
+    if (!PointerButton(Event, button)) return;
+    const QPoint p = Event->position().toPoint();
     TShiftState shift = MouseShiftOf(Event->modifiers(), Event->buttons());
     shift.Include(ssDouble);
     // The second press of a double click: the word, then the press that knows it was one.
@@ -626,13 +626,9 @@ void TCodeEdit::mouseMoveEvent(QMouseEvent* Event)
 
 void TCodeEdit::mouseReleaseEvent(QMouseEvent* Event)
 {
-    const QPoint p = Event->position().toPoint();
-    RememberPointer(p, Event->modifiers());
     TMouseButton button;
-    if (!ButtonOf(Event->button(), button)) {
-        Event->ignore();
-        return;
-    }
+    if (!PointerButton(Event, button)) return;
+    const QPoint p = Event->position().toPoint();
     MouseUp(button, MouseShiftOf(Event->modifiers(), Event->buttons()), p.x(), p.y());
     UpdateMouseCursor();
     Event->accept();

@@ -111,6 +111,8 @@ private:
     // Whether the key table wants this key (ShortcutOverride).
     bool KeyWanted(const QKeyEvent& Event) const;
     void RememberPointer(const QPoint& Pos, Qt::KeyboardModifiers Modifiers);
+    // Remembers the pointer; false (event ignored) for a button the editor does not use.
+    bool PointerButton(QMouseEvent* Event, TMouseButton& Button);
     // The editor whose text is dragged, null for other drags.
     TCodeEdit* DragSourceOf(const QDropEvent& Event) const;
     void DragEvent(QDropEvent& Event, TDragState State);
