@@ -329,7 +329,7 @@ CAPS = {
     "R717": (7.5, 2400.0, 0.0144, 0.019, 7.5),
     "R32": (7.5, 2000.0, 0.0144, 0.019, 3.0),
     "R410A": (7.5, 960.0, 0.0144, 0.019, 3.0),
-    "R744": (7.5, 2200.0, 0.024, 0.019, 7.5),
+    "R744": (7.5, 2200.0, 0.024, 0.019, 7.0),
     "R134a": (5.85, 196.0, 0.00207, 0.0032, 1.0),
     "R404A": (7.5, 952.0, 0.0182, 0.0127, 1.0),
     "R407C": (7.5, 443.0, 0.0044, 0.0064, 1.0),
@@ -665,12 +665,28 @@ def fit_discharge(ref, c, lo, hi):
 # table) count this many times less than saturated and superheated vapour in the volume fit; more
 # where the table states would otherwise leave the bound.
 DISCHARGE_VOLUME_FACTOR = 2.0
+# Where that leaves the discharge volume far off, the table gives a little for it: (factor, bound
+# of the saturated and superheated vapour, whether the table states outside the suction region
+# join the discharge states). R744's table alone sits at 1.5 %, and with it the discharge states
+# were 55 % off; with the condensing-side table states weighed as the discharge states both reach
+# 3.2 %, while the suction states (their volume sets the compression work) stay within 1.5 %.
+# R32 and R410A reach 1.7 % on the table at the common factor, and their discharge volume 2.8
+# and 3.5 % instead of 9 and 8 % (tools/README.md shows the sweep).
+VOLUME_FIT = {"R744": (2.2, 0.035, True), "R32": (DISCHARGE_VOLUME_FACTOR, 0.02, False),
+              "R410A": (DISCHARGE_VOLUME_FACTOR, 0.02, False)}
 
 
-def fit_vapour_volume(sat, sup, dis=None):
+def volume_bound(name):
+    return VOLUME_FIT.get(name, (DISCHARGE_VOLUME_FACTOR, BOUND["v"], False))[1]
+
+
+def fit_vapour_volume(sat, sup, dis=None, factor=DISCHARGE_VOLUME_FACTOR, table_bound=BOUND["v"],
+                      suction_top=None):
     """vv and sv jointly (vv2 stays 1: exp(vv0) already carries the scale). With dis (Tsat, d, v of
-    discharge states) these join at DISCHARGE_VOLUME_FACTOR times the tolerance, or at the smallest
-    factor that keeps saturated and superheated vapour within the bound."""
+    discharge states) these join at factor times the tolerance, or at the smallest larger factor
+    that keeps saturated and superheated vapour within table_bound. With suction_top the table
+    states beyond the suction region (saturation above suction_top, or superheat beyond
+    MAX_SUCTION_SUPERHEAT) join the discharge states, the suction region keeps its bound."""
     ts, vs = sat["T"], sat["v_vap"]
     tq, dq, vq = sup["Tsat"], sup["d"], sup["v"]
     a, b = lstsq(np.column_stack([np.ones_like(ts), 1.0 / (ts + 273.15)]), np.log(vs))
@@ -697,18 +713,25 @@ def fit_vapour_volume(sat, sup, dis=None):
     d_all = np.concatenate([d_tab, dis[1]])
     v_all = np.concatenate([v_tab, dis[2]])
     n = len(t_tab)
-    limit = 0.97 * BOUND["v"]
+    limit = 0.97 * table_bound
+    loose = np.zeros(n, dtype=bool)
+    if suction_top is not None:
+        loose = (t_tab > suction_top + 1e-9) | (d_tab > MAX_SUCTION_SUPERHEAT)
 
     def fit_at(factor):
-        tol = np.concatenate([np.full(n, BOUND["v"]), np.full(len(dis[0]), factor * BOUND["v"])])
+        tol = np.concatenate([np.where(loose, factor, 1.0) * BOUND["v"], np.full(len(dis[0]), factor * BOUND["v"])])
         y, _ = minimax(lambda x: (model(x, t_all, d_all) - v_all) / v_all / tol, x, free=free)
-        return y, np.max(np.abs(model(y, t_tab, d_tab) / v_tab - 1.0))
+        e = np.abs(model(y, t_tab, d_tab) / v_tab - 1.0)
+        if suction_top is None:
+            return y, np.max(e)
+        # the suction region within the common bound, the whole table within its own
+        return y, max(np.max(e), np.max(e[~loose]) * table_bound / BOUND["v"])
 
-    y, e = fit_at(DISCHARGE_VOLUME_FACTOR)
+    y, e = fit_at(factor)
     if e <= limit:
         return list(y[:6]), list(y[6:])
     chosen = x   # the table alone when even a faint weight on the discharge states costs the bound
-    lo_f, hi_f = math.log10(DISCHARGE_VOLUME_FACTOR), 3.0
+    lo_f, hi_f = math.log10(factor), 3.0
     for _ in range(8):
         f = 0.5 * (lo_f + hi_f)
         y, e = fit_at(10 ** f)
@@ -762,6 +785,77 @@ def fit_compression(rec, comp, cyc=None):
     return list(x[:8]), list(x[8:])
 
 
+# Vapour viscosity. The program evaluates it at the suction state (Te + SH on the evaporating isobar)
+# and at the discharge state (its own discharge temperature on the condensing isobar), from 90 up
+# to several hundred degC, far beyond the saturated vapour. Viscosity rises there by a few
+# hundredths of a uPa s per K, while along saturation it climbs steeply towards the critical
+# point: a cubic fitted to saturation alone runs away at the discharge states. So uv is fitted
+# to the states the program evaluates, with its slope held at or above this from the lower end
+# of the range to VISCOSITY_REACH above the hottest discharge state (no runaway nor fall beyond).
+VISCOSITY_SLOPE = 0.01     # uPa s per K
+VISCOSITY_REACH = 60.0     # K
+# Saturated vapour above the suction states (the condensing side, where the program never asks
+# for a viscosity) counts at this multiple of the tolerance: near the critical point it is far
+# more viscous than the discharge gas at the same temperature, and no function of temperature
+# alone meets both.
+SATURATED_VISCOSITY_FACTOR = 2.0
+
+
+def viscosity_states(rec, ref, lo, hi):
+    """Temperature, reference viscosity (Pa s) and relative tolerance of every state the
+    vapour-viscosity fit weighs: each cycle's discharge state at the program's own discharge
+    temperature, the suction states (saturated vapour at every evaporating temperature, and the
+    superheated ones the reference has on evaporating isobars), then the rest of the saturated
+    vapour. Also the hottest discharge temperature."""
+    cyc = {k: v[(ref.cyc["Te"] >= lo) & (ref.cyc["Tc"] <= hi + 1e-9)] for k, v in ref.cyc.items()}
+    m = cyc["SC"] == np.min(cyc["SC"])
+    cyc = {k: v[m] for k, v in cyc.items()}
+    td = cycle_states(rec, cyc)[0]
+    sat, _, _ = ref.in_range(lo - 1e-9, hi + 1e-9)
+    e_hi = float(np.max(cyc["Te"]))
+    t_suc, mu_suc = suction_viscosities(ref, lo, e_hi)
+    ms = sat["T"] > e_hi + 1e-9
+    t = np.concatenate([td, t_suc, sat["T"][ms]])
+    mu = np.concatenate([cyc["mu_discharge"], mu_suc, sat["mu_vap"][ms]])
+    tol = np.concatenate([np.full(len(td) + len(t_suc), BOUND["mu"]),
+                          np.full(np.count_nonzero(ms), SATURATED_VISCOSITY_FACTOR * BOUND["mu"])])
+    return t, mu, tol, max(float(np.max(td)), float(np.max(cyc["T_discharge"])))
+
+
+def suction_viscosities(ref, lo, e_hi):
+    """Suction states with a reference viscosity: saturated vapour at every evaporating
+    temperature lo..e_hi, and the superheated vapour (up to the largest suction superheat of the
+    cycles) on those isobars that the discharge table holds."""
+    s = ref.sat
+    ms = (s["T"] >= lo - 1e-9) & (s["T"] <= e_hi + 1e-9)
+    d = ref.dis
+    md = (d["Tsat"] >= lo - 1e-9) & (d["Tsat"] <= e_hi + 1e-9) & (d["d"] > 0) & (d["d"] <= np.max(ref.cyc["SH"]))
+    return (np.concatenate([s["T"][ms], d["Tsat"][md] + d["d"][md]]),
+            np.concatenate([s["mu_vap"][ms], d["mu"][md]]))
+
+
+def fit_vapour_viscosity(rec, ref, lo, hi):
+    """uv (uPa s) for the smallest largest relative error over viscosity_states, its slope at least
+    VISCOSITY_SLOPE up to VISCOSITY_REACH above the hottest discharge state: a linear programme
+    (cubic in T/100, so that the columns are of one size)."""
+    t, mu, tol, t_top = viscosity_states(rec, ref, lo, hi)
+    y = mu * 1e6
+    x = t / 100.0
+    A = np.column_stack([x ** k for k in range(4)]) / y[:, None] / tol[:, None]
+    one = 1.0 / tol
+    tg = np.arange(lo, t_top + VISCOSITY_REACH + 0.5, 0.5) / 100.0
+    # d/dT of sum a_k (T/100)^k = sum k a_k x^(k-1) / 100; a margin for the grid and the rounding
+    S = np.column_stack([np.zeros_like(tg), np.ones_like(tg), 2 * tg, 3 * tg ** 2]) / 100.0
+    n = len(y)
+    A_ub = np.vstack([np.hstack([A, -np.ones((n, 1))]), np.hstack([-A, -np.ones((n, 1))]),
+                      np.hstack([-S, np.zeros((len(tg), 1))])])
+    b_ub = np.concatenate([one, -one, np.full(len(tg), -1.02 * VISCOSITY_SLOPE)])
+    res = linprog(np.array([0, 0, 0, 0, 1.0]), A_ub=A_ub, b_ub=b_ub, bounds=[(None, None)] * 5, method="highs")
+    if res.status != 0:
+        raise RuntimeError("vapour viscosity fit: " + res.message)
+    return [res.x[k] / 100.0 ** k for k in range(4)]
+
+
 def fit_refrigerant(ref):
     lo, hi = RANGE[ref.name]
     sat, sup, comp = ref.in_range(lo, hi)
@@ -770,19 +864,24 @@ def fit_refrigerant(ref):
     c["dp"] = fit_antoine(sat["T"], sat["P_dew"])
     c["bp"] = fit_antoine(sat["T"], sat["P_bubble"])
     c["lh"] = fit_cubic_absolute(sat["T"], sat["h_liq"], tol_h)
-    c["vv"], c["sv"] = fit_vapour_volume(sat, sup, discharge_volumes(ref, lo, hi))
+    factor, table_bound, hold_suction = VOLUME_FIT.get(ref.name, (DISCHARGE_VOLUME_FACTOR, BOUND["v"], False))
+    c["vv"], c["sv"] = fit_vapour_volume(sat, sup, discharge_volumes(ref, lo, hi), factor, table_bound,
+                                         hi - NARROWEST_LIFT if hold_suction else None)
     c["lv"] = fit_cubic_relative(sat["T"], sat["v_liq"])
     c["ul"] = fit_cubic_relative(sat["T"], sat["mu_liq"], 1e-6)
-    c["uv"] = fit_cubic_relative(sat["T"], sat["mu_vap"], 1e-6)
     c["vh"], c["sh"], c["ic"], c["sc"] = fit_discharge(ref, c, lo, hi)
+    # after the discharge state: the viscosity is fitted where the program's cycle puts it
+    c["uv"] = fit_vapour_viscosity(Record(c, lo, tmax_for(hi, ref.info["Tcrit_C"]), ref.info["Tcrit_C"]), ref, lo, hi)
     return c
 
 
 def refit_discharge(ref, sec):
-    """vh, sh, ic and sc of a written section refitted, every other list kept as written."""
+    """vh, sh, ic and sc of a written section refitted, and uv at the discharge states they give;
+    every other list kept as written."""
     lo, hi = RANGE[ref.name]
     c = {k: [float(v) for v in sec[k.lower()].split(",")] for k, _ in LISTS}
     c["vh"], c["sh"], c["ic"], c["sc"] = fit_discharge(ref, c, lo, hi)
+    c["uv"] = fit_vapour_viscosity(Record(c, lo, tmax_for(hi, ref.info["Tcrit_C"]), ref.info["Tcrit_C"]), ref, lo, hi)
     return c
 
 
@@ -933,6 +1032,10 @@ def validate(rec, ref):
     out["v_sup %"] = 100 * np.max(np.abs(rec.superheated_volume(rec.dew_pressure(ts), ts + d) / sup["v"] - 1))
     out["mu_liq %"] = 100 * np.max(np.abs(rec.liquid_viscosity(t) / sat["mu_liq"] - 1))
     out["mu_vap %"] = 100 * np.max(np.abs(rec.vapour_viscosity(t) / sat["mu_vap"] - 1))
+    # where the program evaluates it: the suction states (saturated and superheated) here, the
+    # discharge states with the cycle figures
+    ts_mu, mu_suc = suction_viscosities(ref, lo, e_hi)
+    out["mu_suc %"] = 100 * np.max(np.abs(rec.vapour_viscosity(ts_mu) / mu_suc - 1))
     te, tc, dd = comp["Te"], comp["Tc"], comp["d"]
     w = rec.compression_work(te, tc, te + dd)
     out["w %"] = 100 * np.max(np.abs(w / comp["w_isentropic"] - 1))
@@ -967,9 +1070,12 @@ def cycle_figures(rec, cyc):
     and mass flow of a given duty over every cycle of the table."""
     td, v_dis, w, effect = cycle_states(rec, cyc)
     e = np.abs(td - cyc["T_discharge"])
+    ev = 100 * np.abs(v_dis / cyc["v_discharge"] - 1)
+    em = 100 * np.abs(rec.vapour_viscosity(td) / cyc["mu_discharge"] - 1)
     return {"w_cyc %": 100 * np.max(np.abs(w / cyc["w_isentropic"] - 1)),
             "Td max K": np.max(e), "Td 95% K": np.percentile(e, 95), "Td med K": np.median(e),
-            "v_dis %": 100 * np.max(np.abs(v_dis / cyc["v_discharge"] - 1)),
+            "v_dis %": np.max(ev), "v_dis95 %": np.percentile(ev, 95),
+            "mu_dis %": np.max(em), "mu_dis95 %": np.percentile(em, 95), "mu_dis50 %": np.median(em),
             "m_flow %": 100 * np.max(np.abs((cyc["h_suction"] - cyc["h_liquid"]) / effect - 1))}
 
 
@@ -996,11 +1102,17 @@ def solvable_lift(rec):
 
 
 LIMITS = {"P_dew %": 0.75, "P_bub %": 0.75, "h_liq kJ/kg": 1.0, "h_suc kJ/kg": 1.0, "v_liq %": 1.5,
-          "v_vap %": 1.5, "v_sup %": 1.5, "mu_liq %": 5.0, "mu_vap %": 5.0, "w %": 2.0, "w_cyc %": 2.0,
+          "v_vap %": 1.5, "v_sup %": 1.5, "mu_liq %": 5.0, "w %": 2.0, "w_cyc %": 2.0,
           "Td 95% K": 3.0, "m_flow %": 2.0}
 # The refrigerants whose discharge temperature had been furthest off: bounds of their own.
 DISCHARGE_LIMITS = {"Td max K": 8.0, "Td 95% K": 4.0, "Td med K": 1.5, "h_suc kJ/kg": 2.5, "m_flow %": 1.5}
 DISCHARGE_LIMITED = ("R717", "R32", "R410A", "R744")
+# Vapour viscosity at the discharge states (worst, 95th percentile) and the suction states (worst),
+# %: what a function of temperature alone can reach where dense discharge gas and thin gas of the
+# same temperature differ most.
+VISCOSITY_LIMITS = [(("R407C", "R410A", "R744"), 10.0, 8.0), (("R404A", "R507A"), 13.0, 11.0)]
+# Discharge volume over every cycle, %, where the volume fit weighs the discharge states enough.
+DISCHARGE_VOLUME_LIMITS = {"R744": 4.0, "R32": 4.0, "R410A": 4.0}
 
 
 def limits_for(name):
@@ -1010,6 +1122,14 @@ def limits_for(name):
     if name == "R744":
         lim["h_liq kJ/kg"] = 2.5
         lim["m_flow %"] = 2.5
+    lim["v_vap %"] = lim["v_sup %"] = 100 * volume_bound(name)
+    worst, p95 = 5.0, 4.0
+    for names, w, p in VISCOSITY_LIMITS:
+        if name in names:
+            worst, p95 = w, p
+    lim.update({"mu_dis %": worst, "mu_dis95 %": p95, "mu_suc %": worst})
+    if name in DISCHARGE_VOLUME_LIMITS:
+        lim["v_dis %"] = DISCHARGE_VOLUME_LIMITS[name]
     return lim
 
 
@@ -1068,14 +1188,28 @@ def print_points(rec, ref):
 
 # Columns of the test's cycle table (tests/rdf/RdfCycles.csv).
 CYCLE_POINT_COLUMNS = ["Refrigerant", "Te", "Tc", "SH", "h_suction", "h_liquid_sc0", "h_liquid_sc5", "T_discharge",
-                       "v_discharge"]
+                       "v_discharge", "mu_discharge", "mu_suction"]
+
+
+def suction_viscosity(ref, te, sh):
+    """Reference viscosity of the suction state (Te + SH on the evaporating isobar) as a text: the
+    saturation table at SH 0, the discharge table's isobar where it holds that state, else empty."""
+    if sh == 0:
+        m = ref.sat["T"] == te
+    else:
+        m = (ref.dis["Tsat"] == te) & (ref.dis["d"] == sh)
+        if not np.any(m):
+            return ""
+        return "%.8g" % ref.dis["mu"][np.nonzero(m)[0][0]]
+    return "%.8g" % ref.sat["mu_vap"][np.nonzero(m)[0][0]]
 
 
 def cycle_points(ref):
     """A compact share of the cycles for the program's own tests: evaporating every 10 K from the
     lower end, condensing every 10 K down from the upper end (so the widest lift of every
     evaporating temperature is in), suction superheat 0, 10 and 20 K, both sub-coolings as two
-    liquid enthalpies. Rows of texts."""
+    liquid enthalpies; the reference viscosity of the discharge state and, where the reference
+    has it, of the suction state. Rows of texts."""
     cyc = ref.cyc
     lo, hi = np.min(cyc["Te"]), np.max(cyc["Tc"])
     rows = []
@@ -1087,7 +1221,8 @@ def cycle_points(ref):
                 sc5 = np.nonzero(m & (cyc["SC"] == 5))[0][0]
                 rows.append([ref.name, "%g" % te, "%g" % tc, "%g" % sh, "%.8g" % cyc["h_suction"][sc0],
                              "%.8g" % cyc["h_liquid"][sc0], "%.8g" % cyc["h_liquid"][sc5],
-                             "%.8g" % cyc["T_discharge"][sc0], "%.8g" % cyc["v_discharge"][sc0]])
+                             "%.8g" % cyc["T_discharge"][sc0], "%.8g" % cyc["v_discharge"][sc0],
+                             "%.8g" % cyc["mu_discharge"][sc0], suction_viscosity(ref, te, sh)])
     return rows
 
 
@@ -1101,7 +1236,8 @@ def main():
                     help="rewrite the identity keys and TMin/TMax, keep the file's coefficient lists")
     ap.add_argument("--only", nargs="*", help="fit these refrigerants only, keep the others as written")
     ap.add_argument("--discharge-only", action="store_true",
-                    help="refit only vh, sh, ic and sc (of the --only refrigerants, else of all), keep the other lists")
+                    help="refit only vh, sh, ic and sc, and uv after them (of the --only refrigerants, else of all), "
+                         "keep the other lists")
     ap.add_argument("--points", action="store_true", help="also print reference points for the C++ test")
     ap.add_argument("--cycle-points", metavar="FILE",
                     help="write the test's share of the reference cycles (tests/rdf/RdfCycles.csv) and stop")
