@@ -368,7 +368,13 @@ struct Bounds {
     // discharge state there.
     double CondensingK = 1.5;
     double Volume = 0.015;             // relative
-    double Viscosity = 0.05;           // relative
+    double Viscosity = 0.05;           // relative, liquid
+    // Vapour viscosity where the cycle evaluates it, relative: the discharge state of every cycle
+    // of tests/rdf/RdfCycles.csv (worst and 95th percentile) and the suction states. A function
+    // of temperature alone cannot tell dense discharge gas from thin gas of the same temperature.
+    double DischargeViscosity = 0.05;
+    double DischargeViscosity95 = 0.04;
+    double SuctionViscosity = 0.05;
     double Work = 0.02;                // relative
     double IsentropicK = 1.0;          // isentropic discharge temperature, K
     // Every cycle of tests/rdf/RdfCycles.csv through the cycle calculation.
@@ -396,20 +402,29 @@ Bounds BoundsFor(const std::string& name)
         b.CondensingK = 9.0;       // near the critical point
         b.IsentropicK = 2.5;
         b.MassFlow = 0.025;
-        // The volume form cannot take the discharge states without leaving the bound on
-        // saturated and superheated vapour; they keep the superheat table's extrapolation.
-        b.DischargeVolume = 0.55;
+        // The volume form meets the table and the discharge states alike only at a wider bound.
+        b.Volume = 0.035;
+        b.DischargeVolume = 0.04;
     } else if (name == "R32") {
         b.SuctionK = 2.0;
         b.CondensingK = 3.5;
         b.IsentropicK = 2.5;
-        b.DischargeVolume = 0.095;
+        b.Volume = 0.02;           // a little of the table for a third of the discharge error
+        b.DischargeVolume = 0.04;
     } else if (name == "R410A") {
         b.CondensingK = 3.0;
-        b.DischargeVolume = 0.09;
+        b.Volume = 0.02;
+        b.DischargeVolume = 0.04;
     } else if (name == "R717") {
         b.CondensingK = 3.5;
         b.IsentropicK = 2.5;
+    }
+    if (name == "R407C" || name == "R410A" || name == "R744") {
+        b.DischargeViscosity = b.SuctionViscosity = 0.10;
+        b.DischargeViscosity95 = 0.08;
+    } else if (name == "R404A" || name == "R507A") {
+        b.DischargeViscosity = b.SuctionViscosity = 0.13;
+        b.DischargeViscosity95 = 0.11;
     }
     // The others were close already: their discharge temperature must be no worse than with
     // the data before this fit, on the same cycles (worst and median, rounded up).
@@ -567,7 +582,11 @@ TEST_P(RdfFluid, SaturationPropertiesMeetTheBounds)
         EXPECT_LE(RelDev(lib.LiquidVolume(p.T), p.vLiq), b.Volume);
         EXPECT_LE(RelDev(lib.SuperheatedVolume(lib.DewPressure(p.T), p.T), p.vVap), b.Volume);
         EXPECT_LE(RelDev(lib.LiquidViscosity(p.T), p.muLiq), b.Viscosity);
-        EXPECT_LE(RelDev(lib.VapourViscosity(p.T), p.muVap), b.Viscosity);
+        // The cycle asks for the vapour viscosity at suction and discharge states only; saturated
+        // vapour above the suction states is denser than any of them.
+        if (IsSuctionState(GetParam().Name, p.T, 0.0)) {
+            EXPECT_LE(RelDev(lib.VapourViscosity(p.T), p.muVap), b.SuctionViscosity);
+        }
     }
     EXPECT_EQ(lib.GetError(), engine::reNone);
 }
@@ -768,6 +787,8 @@ struct ReferenceCycle {
     double hLiquid[2];  // J/kg, sub-cooling 0 and 5 K
     double TDischarge;  // °C
     double vDischarge;  // m³/kg
+    double muDischarge; // Pa·s
+    double muSuction;   // Pa·s, NaN where the reference has no such state
 };
 
 std::vector<ReferenceCycle> ReferenceCycles(const std::string& name)
@@ -782,12 +803,13 @@ std::vector<ReferenceCycle> ReferenceCycles(const std::string& name)
         for (std::size_t cut; (cut = rest.find(',')) != std::string_view::npos; rest.remove_prefix(cut + 1))
             f.push_back(rest.substr(0, cut));
         f.push_back(rest);
-        if (f.size() != 9)
+        if (f.size() != 11)
             throw std::runtime_error("RdfCycles.csv: " + line);
         if (f[0] != name)
             continue;
         out.push_back({StrToFloat(f[1]), StrToFloat(f[2]), StrToFloat(f[3]), StrToFloat(f[4]),
-                       {StrToFloat(f[5]), StrToFloat(f[6])}, StrToFloat(f[7]), StrToFloat(f[8])});
+                       {StrToFloat(f[5]), StrToFloat(f[6])}, StrToFloat(f[7]), StrToFloat(f[8]), StrToFloat(f[9]),
+                       f[10].empty() ? std::nan("") : StrToFloat(f[10])});
     }
     return out;
 }
@@ -825,6 +847,34 @@ TEST_P(RdfFluid, ReferenceCyclesMeetTheDischargeAndMassFlowBounds)
     }
     EXPECT_LE(Percentile(errors, 0.95), b.Discharge95K);
     EXPECT_LE(Percentile(errors, 0.5), b.DischargeMedianK);
+}
+
+// The viscosity the cycle hands to the line sizing: at the suction state and at the discharge
+// state, hundreds of kelvin above the saturated vapour the data were once fitted to.
+TEST_P(RdfFluid, ReferenceCyclesMeetTheVapourViscosityBounds)
+{
+    const Bounds b = BoundsFor(GetParam().Name);
+    const std::vector<ReferenceCycle> cycles = ReferenceCycles(GetParam().Name);
+    ASSERT_GE(cycles.size(), 50u);
+    std::vector<double> errors;
+    std::size_t suction = 0;
+    for (const ReferenceCycle& c : cycles) {
+        SCOPED_TRACE("Te = " + std::to_string(c.Te) + ", Tc = " + std::to_string(c.Tc) + ", superheat = " +
+                     std::to_string(c.Superheat));
+        const engine::TCycleSolution s = engine::SolveCycle(lib, 12.0, c.Te, c.Tc, c.Superheat, 0.0,
+                                                            engine::CompressorEfficiency, "reference cycle");
+        EXPECT_EQ(lib.GetError(), engine::reNone);
+        const double e = RelDev(s.State.DischargeViscosity, c.muDischarge);
+        EXPECT_LE(e, b.DischargeViscosity) << "discharge at " << s.DischargeTemp;
+        errors.push_back(e);
+        if (!std::isnan(c.muSuction)) {
+            EXPECT_LE(RelDev(s.State.SuctionViscosity, c.muSuction), b.SuctionViscosity);
+            ++suction;
+        }
+    }
+    EXPECT_LE(Percentile(errors, 0.95), b.DischargeViscosity95);
+    // every evaporating temperature has its saturated suction state
+    EXPECT_GE(suction, cycles.size() / 3);
 }
 
 // The corners of the usable range through the whole line sizing: the widest lift (where the
