@@ -987,3 +987,22 @@ TEST_F(MainFormTest, EachMomentThatKeepsSettingsWritesTheStoreOnceAndKeepsOtherK
         std::filesystem::remove(path);
     }
 }
+
+TEST_F(MainFormTest, TheAboutBoxShowsTheProgramPictureWithOrWithoutASplash)
+{
+    for (const char* splash : {"0", "1"}) {
+        SCOPED_TRACE(splash);
+        Store("Settings", "SplashScreen", splash);
+        InitialiseUnits();
+        Start();
+        bool pictured = false;
+        QTimer::singleShot(0, [&] {
+            pictured = !Form()->AboutBoxDlg1->AboutBox()->Splash->pixmap().isNull();
+            Form()->AboutBoxDlg1->AboutBox()->accept();
+        });
+        Form()->ActionAboutExecute();
+        EXPECT_TRUE(pictured);
+        Form()->close();
+        Windows.reset();
+    }
+}
