@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/AppMain.h"
 #include "bench/BenchSupport.h"
@@ -49,10 +51,18 @@ double MonotonicMs()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// The child tells its parent when it painted and how long its close took.
-void Report(double paintedAt, double closeMs)
+double ProcessCpuMs()
 {
-    std::ofstream(std::getenv("VANTREL_BENCH_RESULT")) << paintedAt << ' ' << closeMs << '\n';
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The child tells its parent when it painted, the processor time it had used by then (all its
+// threads) and how long its close took.
+void Report(double paintedAt, double cpuMs, double closeMs)
+{
+    std::ofstream(std::getenv("VANTREL_BENCH_RESULT")) << paintedAt << ' ' << cpuMs << ' ' << closeMs << '\n';
 }
 
 // Runs a callback once, right after the window's first paint, as the program does it.
@@ -82,9 +92,9 @@ int RunProgramChild(char** argv)
     // Started as a user starts it: without parameters (the child's marker is none).
     int childArgc = 1;
     return RunVantrel(childArgc, argv, [](TMainForm& form) {
-        const double painted = MonotonicMs();
+        const double painted = MonotonicMs(), cpu = ProcessCpuMs();
         form.close();
-        Report(painted, MonotonicMs() - painted);
+        Report(painted, cpu, MonotonicMs() - painted);
     });
 }
 
@@ -99,9 +109,9 @@ int RunBareChild(char** argv)
     window.statusBar()->showMessage("Ready");
     window.resize(600, 340);
     AfterFirstPaint watcher(window, [&window] {
-        const double painted = MonotonicMs();
+        const double painted = MonotonicMs(), cpu = ProcessCpuMs();
         window.close();
-        Report(painted, MonotonicMs() - painted);
+        Report(painted, cpu, MonotonicMs() - painted);
     });
     window.show();
     return QApplication::exec();
@@ -109,6 +119,7 @@ int RunBareChild(char** argv)
 
 struct ChildTimes {
     double startMs = 0; // spawn to first paint
+    double cpuMs = 0;   // processor time to first paint
     double closeMs = 0;
 };
 
@@ -129,16 +140,26 @@ bool SpawnChild(const char* mode, ChildTimes& times)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     double painted = 0;
     std::ifstream in(result);
-    if (!(in >> painted >> times.closeMs)) return false;
+    if (!(in >> painted >> times.cpuMs >> times.closeMs)) return false;
     times.startMs = painted - spawned;
     return true;
 }
 
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // Program and bare window alternately, so that both see the same machine. The time is the
-// program's exec to first paint; "ratio" is the program's total over the bare window's.
+// program's exec to first paint; the counters are medians over the pairs: "ratio" of the
+// program's time over the bare window's, "cpu_ratio" of their processor times (steadier on a
+// busy machine), the bare window's time and the program's close.
 void BM_StartToFirstPaint(benchmark::State& state)
 {
-    double programMs = 0, bareMs = 0, closeMs = 0;
+    std::vector<double> ratio, cpuRatio, bareMs, closeMs;
     for (auto _ : state) {
         ChildTimes bare, program;
         if (!SpawnChild("--bare-child", bare) || !SpawnChild("--startup-child", program)) {
@@ -146,16 +167,17 @@ void BM_StartToFirstPaint(benchmark::State& state)
             break;
         }
         state.SetIterationTime(program.startMs / 1e3);
-        programMs += program.startMs;
-        bareMs += bare.startMs;
-        closeMs += program.closeMs;
+        ratio.push_back(program.startMs / bare.startMs);
+        cpuRatio.push_back(program.cpuMs / bare.cpuMs);
+        bareMs.push_back(bare.startMs);
+        closeMs.push_back(program.closeMs);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["bare_ms"] = bareMs / n;
-    state.counters["ratio"] = bareMs > 0 ? programMs / bareMs : 0;
-    state.counters["close_ms"] = closeMs / n;
+    state.counters["ratio"] = Median(ratio);
+    state.counters["cpu_ratio"] = Median(cpuRatio);
+    state.counters["bare_ms"] = Median(bareMs);
+    state.counters["close_ms"] = Median(closeMs);
 }
-BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
 
 // The close of the main window with its settings written, in this process: what the user waits
 // for between the click and the window going away.

@@ -401,7 +401,12 @@ void ForgetCopy(const std::string& fileName)
 ParsedPtr ReadParsedFromDisk(const std::string& fileName)
 {
     struct stat st{};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(fileName.c_str(), &st) != 0) {
+        // Missing (the settings before their first write): nothing to open.
+        ForgetCopy(fileName);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
         // Only plain files are kept; anything else is read as it always was.
         ForgetCopy(fileName);
         std::string bytes;
