@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "foundation/MvApplicationPath.h"
+#include "foundation/MvIniBatch.h"
 #include "foundation/MvRegistryTools.h"
 #include "foundation/MvRegistryToolsQt.h"
 #include "foundation/MvVerInfo.h"
@@ -73,7 +74,10 @@ void WriteSettingBool(const char* ident, bool value) { SettingsStore().WriteBool
 void StoreOrReport(const std::function<void()>& write)
 {
     try {
+        // One rewrite of each file the window changes, instead of one per value.
+        TIniWriteBatch batch;
         write();
+        batch.Commit();
     } catch (const std::exception& e) {
         platform::ShowMessage(e.what(), "Vantrel");
     }

@@ -389,7 +389,8 @@ void TMainForm::FormCreate()
     AboutBoxDlg1->ProductName = "Vantrel";
     AboutBoxDlg1->Comment = "Loading...";
     AboutBoxDlg1->ProductFont.setPixelSize(37);
-    AboutBoxDlg1->Picture = app::ProgramPicture();
+    // Drawn for a box that shows it: without a splash the start does not wait for the drawing.
+    if (SplashWanted) AboutBoxDlg1->Picture = app::ProgramPicture();
     AboutBoxDlg1->StretchPic = true;
     AboutBoxDlg1->ShowMemo = true;
     AboutBoxDlg1->ShowWebb = true;
@@ -786,6 +787,7 @@ void TMainForm::ActionHelpExecute()
 
 void TMainForm::ActionAboutExecute()
 {
+    if (AboutBoxDlg1->Picture.isNull()) AboutBoxDlg1->Picture = app::ProgramPicture();
     AboutBoxDlg1->Execute();
     ModalReturned();
 }

@@ -76,15 +76,16 @@ void TAboutBoxDlg::FillAboutForm()
 bool TAboutBoxDlg::Execute()
 {
     EndSplash(); // a splash still up gives way to the new box
+    if (FSplashMode && !SplashWanted) {
+        // No splash wanted: the start does not build a box it never shows.
+        FSplashMode = false;
+        return true;
+    }
     FAboutBox = std::make_unique<TAboutBox>();
     FillAboutForm();
     TAboutBox& box = *FAboutBox;
     if (FSplashMode) {
         FSplashMode = false;
-        if (!SplashWanted) {
-            FAboutBox.reset();
-            return true;
-        }
         for (QWidget* w : std::initializer_list<QWidget*>{box.OKBtn, box.EMailLabel, box.LEMail, box.WebLabel,
                                                           box.LWeb, box.CBSplash})
             w->hide();

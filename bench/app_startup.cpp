@@ -1,18 +1,29 @@
-// Start-up to the first painted main window (a fresh process each time, offscreen, no splash)
-// and one solve from F9 to repainted results.
+// Start-up to the first painted main window (a fresh process each time, offscreen, no splash),
+// against a bare main window with a menu bar and a status bar started the same way; the close
+// that follows; and one solve from F9 to repainted results.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/AppMain.h"
 #include "bench/BenchSupport.h"
@@ -33,38 +44,162 @@ void UseBenchFolders()
     platform::SetMessageHandler([](const platform::MessageRequest&) { return platform::mrOK; });
 }
 
-// The child: the whole program, ended right after the main window's first paint.
-int RunChild(int argc, char** argv)
+double MonotonicMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The child tells its parent when it painted, the processor time it had used by then (all its
+// threads) and how long its close took.
+void Report(double paintedAt, double cpuMs, double closeMs)
+{
+    std::ofstream(std::getenv("VANTREL_BENCH_RESULT")) << paintedAt << ' ' << cpuMs << ' ' << closeMs << '\n';
+}
+
+// Runs a callback once, right after the window's first paint, as the program does it.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget& window, std::function<void()> callback) : FWindow(window), FCallback(std::move(callback))
+    {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (FCallback && watched == &FWindow && event->type() == QEvent::Paint)
+            QTimer::singleShot(0, &FWindow, std::exchange(FCallback, nullptr));
+        return false;
+    }
+
+private:
+    QWidget& FWindow;
+    std::function<void()> FCallback;
+};
+
+// The whole program, ended right after the main window's first paint.
+int RunProgramChild(char** argv)
 {
     g_root = std::getenv("VANTREL_BENCH_ROOT");
     UseBenchFolders();
     // Started as a user starts it: without parameters (the child's marker is none).
     int childArgc = 1;
-    (void)argc;
-    return RunVantrel(childArgc, argv, [](TMainForm& form) { form.close(); });
+    return RunVantrel(childArgc, argv, [](TMainForm& form) {
+        const double painted = MonotonicMs(), cpu = ProcessCpuMs();
+        form.close();
+        Report(painted, cpu, MonotonicMs() - painted);
+    });
 }
 
+// What any Qt program with a main window pays: the application, the window, its bars.
+int RunBareChild(char** argv)
+{
+    int childArgc = 1;
+    QApplication app(childArgc, argv);
+    QMainWindow window;
+    window.menuBar()->addMenu("&File")->addAction("E&xit");
+    window.menuBar()->addMenu("&Help")->addAction("&About");
+    window.statusBar()->showMessage("Ready");
+    window.resize(600, 340);
+    AfterFirstPaint watcher(window, [&window] {
+        const double painted = MonotonicMs(), cpu = ProcessCpuMs();
+        window.close();
+        Report(painted, cpu, MonotonicMs() - painted);
+    });
+    window.show();
+    return QApplication::exec();
+}
+
+struct ChildTimes {
+    double startMs = 0; // spawn to first paint
+    double cpuMs = 0;   // processor time to first paint
+    double closeMs = 0;
+};
+
+bool SpawnChild(const char* mode, ChildTimes& times)
+{
+    const std::string result = (g_root / "child-result").string();
+    setenv("VANTREL_BENCH_ROOT", g_root.c_str(), 1);
+    setenv("VANTREL_BENCH_RESULT", result.c_str(), 1);
+    std::filesystem::remove(result);
+    char self[] = "/proc/self/exe";
+    std::string modeArg = mode;
+    char* args[] = {self, modeArg.data(), nullptr};
+    pid_t pid = 0;
+    const double spawned = MonotonicMs();
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    double painted = 0;
+    std::ifstream in(result);
+    if (!(in >> painted >> times.cpuMs >> times.closeMs)) return false;
+    times.startMs = painted - spawned;
+    return true;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Program and bare window alternately, so that both see the same machine. The time is the
+// program's exec to first paint; the counters are medians over the pairs: "ratio" of the
+// program's time over the bare window's, "cpu_ratio" of their processor times (steadier on a
+// busy machine), the bare window's time and the program's close.
 void BM_StartToFirstPaint(benchmark::State& state)
 {
-    setenv("VANTREL_BENCH_ROOT", g_root.c_str(), 1);
-    char self[] = "/proc/self/exe";
-    char child[] = "--startup-child";
-    char* args[] = {self, child, nullptr};
+    std::vector<double> ratio, cpuRatio, bareMs, closeMs;
     for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args, environ) != 0) {
-            state.SkipWithError("spawn failed");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ChildTimes bare, program;
+        if (!SpawnChild("--bare-child", bare) || !SpawnChild("--startup-child", program)) {
             state.SkipWithError("child failed");
             break;
         }
+        state.SetIterationTime(program.startMs / 1e3);
+        ratio.push_back(program.startMs / bare.startMs);
+        cpuRatio.push_back(program.cpuMs / bare.cpuMs);
+        bareMs.push_back(bare.startMs);
+        closeMs.push_back(program.closeMs);
+    }
+    state.counters["ratio"] = Median(ratio);
+    state.counters["cpu_ratio"] = Median(cpuRatio);
+    state.counters["bare_ms"] = Median(bareMs);
+    state.counters["close_ms"] = Median(closeMs);
+}
+BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
+
+// The close of the main window with its settings written, in this process: what the user waits
+// for between the click and the window going away.
+void BM_CloseWithSettings(benchmark::State& state)
+{
+    UseBenchFolders();
+    InitialiseUnits();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TApplicationWindows windows;
+            TMainForm& form = *windows.MainForm;
+            form.show();
+            if (!QTest::qWaitForWindowExposed(&form)) state.SkipWithError("window not shown");
+            state.ResumeTiming();
+            form.close();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+BENCHMARK(BM_CloseWithSettings)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void BM_SolveToRepaint(benchmark::State& state)
 {
@@ -86,7 +221,8 @@ BENCHMARK(BM_SolveToRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return RunChild(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return RunProgramChild(argv);
+    if (argc > 1 && std::strcmp(argv[1], "--bare-child") == 0) return RunBareChild(argv);
     g_root = benchsupport::UseProgramFolders({"Tubes.ini"});
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

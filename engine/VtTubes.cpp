@@ -1,6 +1,7 @@
 #include "engine/VtTubes.h"
 
 #include "engine/MvExeDir.h"
+#include "foundation/MvIniBatch.h"
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvNumConv.h"
 #include "foundation/MvStringUtils.h"
@@ -89,12 +90,14 @@ void ParseTubeTable(const std::string& ODText, const std::string& NomText, const
 
 void WriteDefaultTubeType(const std::string& FileName)
 {
+    TIniWriteBatch batch;
     TIniFile ini(FileName);
     ini.WriteString(StandardTubeSection, kKeyImperialOD, DefaultImperialOD);
     ini.WriteString(StandardTubeSection, kKeyMetricNom, DefaultMetricNom);
     ini.WriteString(StandardTubeSection, kKeyMetricOD, DefaultMetricOD);
     ini.WriteString(StandardTubeSection, kKeyWallThickness, DefaultWallThickness);
     ini.WriteString(StandardTubeSection, kKeyMetricID, DefaultMetricID);
+    batch.Commit();
 }
 
 void LoadTubeType(const std::string& FileName, std::string& SectionName)
@@ -152,10 +155,12 @@ const std::array<const char*, 6> LimitKeys = {"MinDT", "MaxDT", "MinDP", "MaxDP"
 
 void WriteDefaultLimits(const std::string& FileName)
 {
+    TIniWriteBatch batch;
     TIniFile ini(FileName);
     for (std::size_t line = 0; line < 3; ++line)
         for (std::size_t k = 0; k < 6; ++k)
             ini.WriteFloat(LimitSections[line], LimitKeys[k], LimitTable[line][k]);
+    batch.Commit();
 }
 
 void LoadLimits(const std::string& FileName)

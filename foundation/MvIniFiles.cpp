@@ -1,5 +1,6 @@
 // INI text files: the key-by-key family on the profile stand-in and the in-memory family.
 #include "foundation/MvIniFiles.h"
+#include "foundation/MvIniBatch.h"
 
 #include <charconv>
 #include <istream>
@@ -163,6 +164,14 @@ bool TCustomIniFile::ValueExists(const std::string& Section, const std::string& 
     for (const std::string& k : keys)
         if (platform::SameTextAscii(k, Ident)) return true;
     return false;
+}
+
+TIniWriteBatch::TIniWriteBatch() : FBatch(std::make_unique<platform::ProfileWriteBatch>()) {}
+TIniWriteBatch::~TIniWriteBatch() = default;
+
+void TIniWriteBatch::Commit()
+{
+    if (!FBatch->Commit()) CannotWrite(FBatch->FailedFile());
 }
 
 void WriteSectionStrings(TCustomIniFile& Ini, const std::string& Section, const std::vector<std::string>& Lines)

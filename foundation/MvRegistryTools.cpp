@@ -1,5 +1,6 @@
 #include "foundation/MvRegistryTools.h"
 
+#include "foundation/MvIniBatch.h"
 #include "platform/Machine.h"
 
 namespace {
@@ -93,6 +94,7 @@ void LoadFormPlacement(TFormPlacement& Form, bool RestoreVisible, bool RestoreSi
 
 void SaveFormPlacement(const TFormPlacement& Form)
 {
+    TIniWriteBatch batch;
     TRegistryIniFile ini(GetAppRegistryKey());
     const std::string& s = Form.Name;
     ini.WriteInteger(s, "Left", Form.Left);
@@ -101,18 +103,21 @@ void SaveFormPlacement(const TFormPlacement& Form)
     ini.WriteInteger(s, "Height", Form.Height);
     ini.WriteBool(s, "Visible", Form.Visible);
     ini.WriteInteger(s, "WinState", Form.WinState);
+    batch.Commit();
 }
 
 // ---- Fonts ----------------------------------------------------------------------------------
 
 void SaveFontSettings(const TFontSettings& Font, const std::string& Section)
 {
+    TIniWriteBatch batch;
     TRegistryIniFile ini(GetAppRegistryKey());
     ini.WriteString(Section, "Name", Font.Name);
     ini.WriteInteger(Section, "Charset", Font.Charset);
     ini.WriteInteger(Section, "Style", Font.Style);
     ini.WriteInteger(Section, "Size", Font.Size);
     ini.WriteInteger(Section, "Color", Font.Color);
+    batch.Commit();
 }
 
 void LoadFontSettings(TFontSettings& Font, const std::string& Section)

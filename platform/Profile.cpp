@@ -10,11 +10,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace platform {
@@ -325,6 +329,180 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
            ReplaceFile(target, dir, exists ? &st : nullptr, text, false);
 }
 
+// ---- Parsed copies --------------------------------------------------------------------------
+// The program reads the same few files value by value (the settings store, the refrigerant data,
+// the limits) dozens of times while it starts. Each file is read and split once; a later read
+// uses that copy while the file on disk is still the one it was made from.
+
+// What tells one state of a file from another without reading it. Every writer of ours renames a
+// new file over the old one (a new inode); an editor that writes in place changes the size or
+// the times.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    mode_t mode = 0;
+    struct timespec mtime{};
+    struct timespec ctime{};
+
+    explicit FileStamp(const struct stat& st)
+        : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mode(st.st_mode), mtime(st.st_mtim), ctime(st.st_ctim)
+    {
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mode == o.mode && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+// A file's bytes and its lines (views into the bytes, so the object never moves).
+struct ParsedText {
+    explicit ParsedText(std::string bytes) : text(std::move(bytes)), lines(SplitLines(text)) {}
+    ParsedText(const ParsedText&) = delete;
+    ParsedText& operator=(const ParsedText&) = delete;
+    const std::string text;
+    const std::vector<Line> lines;
+};
+using ParsedPtr = std::shared_ptr<const ParsedText>;
+
+struct CachedFile {
+    FileStamp stamp;
+    // File times have the clock's coarse step: a change in the same step as the one the copy
+    // was read in may leave every field of the stamp as it was. Such a copy is checked against
+    // the bytes on its next use.
+    bool recent = false;
+    ParsedPtr parsed;
+};
+
+// Copies beyond this many bytes together push the older ones out (a big tube file read once).
+constexpr std::size_t kCacheBudget = 16u << 20;
+
+std::mutex g_cacheMutex;
+std::unordered_map<std::string, CachedFile> g_cache;
+
+bool ChangedSinceNow(const struct stat& st)
+{
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    auto notBefore = [&now](const struct timespec& t) {
+        return t.tv_sec > now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec >= now.tv_nsec);
+    };
+    return notBefore(st.st_mtim) || notBefore(st.st_ctim);
+}
+
+void ForgetCopy(const std::string& fileName)
+{
+    const std::lock_guard<std::mutex> hold(g_cacheMutex);
+    g_cache.erase(fileName);
+}
+
+// The parsed file as it is on disk now; null when it cannot be read (a missing file).
+ParsedPtr ReadParsedFromDisk(const std::string& fileName)
+{
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0) {
+        // Missing (the settings before their first write): nothing to open.
+        ForgetCopy(fileName);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // Only plain files are kept; anything else is read as it always was.
+        ForgetCopy(fileName);
+        std::string bytes;
+        if (!ReadFileBytes(fileName, bytes)) return nullptr;
+        return std::make_shared<const ParsedText>(std::move(bytes));
+    }
+    const FileStamp stamp(st);
+    ParsedPtr known;
+    {
+        const std::lock_guard<std::mutex> hold(g_cacheMutex);
+        const auto it = g_cache.find(fileName);
+        if (it != g_cache.end() && it->second.stamp == stamp) {
+            if (!it->second.recent) return it->second.parsed;
+            known = it->second.parsed;
+        }
+    }
+    // Stamped before the read: a change after the stamp shows in the next one.
+    std::string bytes;
+    if (!ReadFileBytes(fileName, bytes)) {
+        ForgetCopy(fileName);
+        return nullptr;
+    }
+    const bool recent = ChangedSinceNow(st);
+    ParsedPtr parsed = known && known->text == bytes ? known : std::make_shared<const ParsedText>(std::move(bytes));
+    const std::lock_guard<std::mutex> hold(g_cacheMutex);
+    std::size_t held = 0;
+    for (const auto& [name, copy] : g_cache)
+        if (name != fileName) held += copy.parsed->text.size();
+    if (held + parsed->text.size() > kCacheBudget) g_cache.clear();
+    g_cache.insert_or_assign(fileName, CachedFile{stamp, recent, parsed});
+    return parsed;
+}
+
+// ---- Batched writes -----------------------------------------------------------------------------
+// While a ProfileWriteBatch is open on a thread, the changes of that thread are kept per file and
+// replayed, under the folder lock, on the file as it is when the batch commits: one rewrite per
+// file that holds every change, and keys another process wrote meanwhile stay.
+
+using Change = std::function<bool(std::string&)>;
+
+struct PendingFile {
+    std::string fileName;
+    std::vector<Change> changes;
+    ParsedPtr base; // the file as the view was made from it
+    ParsedPtr view; // base with the changes applied, made when read
+};
+
+} // namespace
+
+struct ProfileWriteBatch::State {
+    std::vector<PendingFile> files;
+    PendingFile* Find(const std::string& fileName)
+    {
+        for (PendingFile& f : files)
+            if (f.fileName == fileName) return &f;
+        return nullptr;
+    }
+};
+
+namespace {
+
+thread_local ProfileWriteBatch::State* t_batch = nullptr;
+
+ParsedPtr ReadParsed(const std::string& fileName)
+{
+    if (t_batch) {
+        if (PendingFile* pending = t_batch->Find(fileName)) {
+            // The changes over the file as it is now, as the commit will make them.
+            ParsedPtr disk = ReadParsedFromDisk(fileName);
+            if (!pending->view || disk != pending->base) {
+                std::string text = disk ? disk->text : std::string();
+                for (const Change& change : pending->changes) change(text);
+                pending->view = std::make_shared<const ParsedText>(std::move(text));
+                pending->base = std::move(disk);
+            }
+            return pending->view;
+        }
+    }
+    return ReadParsedFromDisk(fileName);
+}
+
+// A change of one file: kept in the open batch, else written at once.
+bool ApplyChange(const std::string& fileName, Change change)
+{
+    if (t_batch) {
+        PendingFile* pending = t_batch->Find(fileName);
+        if (!pending) pending = &t_batch->files.emplace_back(PendingFile{fileName, {}, nullptr, nullptr});
+        pending->changes.push_back(std::move(change));
+        pending->view.reset();
+        return true;
+    }
+    const bool ok = RewriteFile(fileName, true, change);
+    ForgetCopy(fileName);
+    return ok;
+}
+
 } // namespace
 
 std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen)
@@ -385,18 +563,59 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes)
 
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
 {
-    return RewriteFile(fileName, false, [bytes](std::string& text) {
+    // The new bytes replace whatever changes of this file a batch still holds.
+    if (t_batch)
+        std::erase_if(t_batch->files, [&fileName](const PendingFile& f) { return f.fileName == fileName; });
+    const bool ok = RewriteFile(fileName, false, [bytes](std::string& text) {
         text.assign(bytes);
         return true;
     });
+    ForgetCopy(fileName);
+    return ok;
+}
+
+ProfileWriteBatch::ProfileWriteBatch()
+{
+    // An inner batch is part of the outer one, which writes.
+    if (t_batch) return;
+    state_ = std::make_unique<State>();
+    t_batch = state_.get();
+}
+
+ProfileWriteBatch::~ProfileWriteBatch()
+{
+    // Left by an exception: what was changed before it is written as each change used to be.
+    Commit();
+    if (state_ && t_batch == state_.get()) t_batch = nullptr;
+}
+
+bool ProfileWriteBatch::Commit()
+{
+    if (!state_) return true;
+    std::vector<PendingFile> files = std::move(state_->files);
+    state_->files.clear();
+    bool ok = true;
+    for (PendingFile& f : files) {
+        const bool written = RewriteFile(f.fileName, true, [&f](std::string& text) {
+            bool changed = false;
+            for (const Change& change : f.changes) changed = change(text) || changed;
+            return changed;
+        });
+        ForgetCopy(f.fileName);
+        if (!written && ok) {
+            failed_ = f.fileName;
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 bool ProfileTryRead(const std::string& fileName, std::string_view section, std::string_view key, std::string& value,
                     std::size_t maxLen)
 {
-    std::string text;
-    if (!ReadFileBytes(fileName, text)) return false;
-    const std::vector<Line> lines = SplitLines(text);
+    const ParsedPtr file = ReadParsed(fileName);
+    if (!file) return false;
+    const std::vector<Line>& lines = file->lines;
     const long h = FindSection(lines, TrimBlanks(section));
     if (h < 0) return false;
     const long k = FindKey(lines, static_cast<std::size_t>(h), TrimBlanks(key));
@@ -416,10 +635,10 @@ std::string ProfileReadString(const std::string& fileName, std::string_view sect
 std::vector<std::string> ProfileReadSectionNames(const std::string& fileName)
 {
     std::vector<std::string> names;
-    std::string text;
-    if (!ReadFileBytes(fileName, text)) return names;
+    const ParsedPtr file = ReadParsed(fileName);
+    if (!file) return names;
     std::unordered_set<std::string> seen;
-    for (const Line& l : SplitLines(text))
+    for (const Line& l : file->lines)
         if (l.kind == LineKind::Section && seen.insert(UpperKey(l.name)).second) names.emplace_back(l.name);
     return names;
 }
@@ -427,9 +646,9 @@ std::vector<std::string> ProfileReadSectionNames(const std::string& fileName)
 std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::string_view section)
 {
     std::vector<std::string> keys;
-    std::string text;
-    if (!ReadFileBytes(fileName, text)) return keys;
-    const std::vector<Line> lines = SplitLines(text);
+    const ParsedPtr file = ReadParsed(fileName);
+    if (!file) return keys;
+    const std::vector<Line>& lines = file->lines;
     const long h = FindSection(lines, TrimBlanks(section));
     if (h < 0) return keys;
     const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
@@ -447,9 +666,9 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
                                                                            std::size_t maxLen)
 {
     std::vector<std::pair<std::string, std::string>> values;
-    std::string text;
-    if (!ReadFileBytes(fileName, text)) return values;
-    const std::vector<Line> lines = SplitLines(text);
+    const ParsedPtr file = ReadParsed(fileName);
+    if (!file) return values;
+    const std::vector<Line>& lines = file->lines;
     const long h = FindSection(lines, TrimBlanks(section));
     if (h < 0) return values;
     const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
@@ -474,7 +693,7 @@ bool ProfileWriteString(const std::string& fileName, std::string_view section, s
         (!k.empty() && (k.front() == '[' || k.front() == ';')))
         return false;
     const std::string entry = k + "=" + OneLine(TrimBlanks(value));
-    return RewriteFile(fileName, true, [&](std::string& text) {
+    return ApplyChange(fileName, [sec, k, entry](std::string& text) {
         const std::string_view lb = LineBreakOf(text);
         const std::vector<Line> lines = SplitLines(text);
         std::string out;
@@ -520,7 +739,7 @@ bool ProfileWriteString(const std::string& fileName, std::string_view section, s
 
 bool ProfileEraseSection(const std::string& fileName, std::string_view section)
 {
-    return RewriteFile(fileName, true, [section](std::string& text) {
+    return ApplyChange(fileName, [section = std::string(section)](std::string& text) {
         const std::vector<Line> lines = SplitLines(text);
         const long h = FindSection(lines, TrimBlanks(section));
         if (h < 0) return false;
@@ -534,7 +753,7 @@ bool ProfileEraseSection(const std::string& fileName, std::string_view section)
 
 bool ProfileDeleteKey(const std::string& fileName, std::string_view section, std::string_view key)
 {
-    return RewriteFile(fileName, true, [section, key](std::string& text) {
+    return ApplyChange(fileName, [section = std::string(section), key = std::string(key)](std::string& text) {
         const std::vector<Line> lines = SplitLines(text);
         const long h = FindSection(lines, TrimBlanks(section));
         if (h < 0) return false;

@@ -2,8 +2,9 @@
 // Key-by-key INI file access with the rules the data files were written for:
 // section and key names compared without regard to case, values trimmed, the first
 // match wins, a write changes one line and keeps every other byte of the file.
-// Nothing is kept in memory: each call reads the file again.
+// A file is read and split once and read again only when it changed on disk.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,13 +54,39 @@ bool ProfileEraseSection(const std::string& fileName, std::string_view section);
 // Removes the key's line. A missing key is success.
 bool ProfileDeleteKey(const std::string& fileName, std::string_view section, std::string_view key);
 
+// Holds the changes this thread makes through ProfileWriteString, ProfileEraseSection and
+// ProfileDeleteKey while it is open, and writes each changed file once, when it commits: under
+// the folder lock, every change is made again on the file as it is then, so keys that another
+// process wrote meanwhile stay. Reads of this thread see the changes at once. Only the checks of
+// the names fail a change at once; a file that cannot be written fails the commit. A batch opened
+// inside another is part of it. Left without a commit (an exception), it commits what it holds.
+class ProfileWriteBatch {
+public:
+    ProfileWriteBatch();
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+
+    // Writes what the batch holds; false when a file could not be written (the others are).
+    bool Commit();
+    // The first file that could not be written.
+    const std::string& FailedFile() const { return failed_; }
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+    std::string failed_;
+};
+
 // Replaces the file's bytes atomically: a temporary file in the same folder (without a name while
 // it is written, so a process that dies mid-write leaves nothing; stale ones of a crash are
 // removed), then a rename over the old one. A chain of symbolic links is followed to the file it
 // ends at, which is the one replaced. Keeps the mode of an existing file, and its owner and group
 // where the process may set them. Writers of one folder take an exclusive advisory lock on it for
 // the time of the change; a lock that someone else holds for more than two seconds fails the
-// write. Returns false on any failure, leaving the old file as it was.
+// write. Returns false on any failure, leaving the old file as it was. Changes of the file that
+// an open batch still holds are dropped: the new bytes replace them.
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
 // Whole file as bytes; false when it cannot be read.

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
 
 #include "platform/Profile.h"
 
@@ -22,7 +25,9 @@ std::string ConfigHome()
     return dir;
 }
 
-std::string RegistryKeyFile(std::string_view keyPath)
+namespace {
+
+std::string FindKeyFile(std::string_view keyPath)
 {
     std::vector<std::string> parts;
     std::size_t pos = 0;
@@ -55,6 +60,29 @@ std::string RegistryKeyFile(std::string_view keyPath)
         file += name;
         if (!last) file += '/';
     }
+    return file;
+}
+
+} // namespace
+
+std::string RegistryKeyFile(std::string_view keyPath)
+{
+    // Every accessor of the settings asks for its file: the folders are searched once for a
+    // name of another case, and again only while the file found does not exist.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> found;
+    std::string key = ConfigHome();
+    key += '\0';
+    key += keyPath;
+    {
+        const std::lock_guard<std::mutex> hold(mutex);
+        const auto it = found.find(key);
+        struct stat st{};
+        if (it != found.end() && ::stat(it->second.c_str(), &st) == 0) return it->second;
+    }
+    std::string file = FindKeyFile(keyPath);
+    const std::lock_guard<std::mutex> hold(mutex);
+    found.insert_or_assign(std::move(key), file);
     return file;
 }
 

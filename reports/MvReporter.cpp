@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "foundation/MvIniBatch.h"
 #include "foundation/MvRegistryTools.h"
 #include "foundation/MvRegistryToolsQt.h"
 #include "platform/Dialogs.h"
@@ -191,6 +192,7 @@ void TReportForm::hideEvent(QHideEvent* e)
 
 void TReportForm::SaveFormSettings()
 {
+    TIniWriteBatch batch;
     SaveFormPlacement(*this);
     TRegistryIniFile ini(GetAppRegistryKey());
     const std::string section = objectName().toStdString();
@@ -199,6 +201,7 @@ void TReportForm::SaveFormSettings()
     ini.WriteInteger(section, "FontColor", ColorValue(FFontColor));
     ini.WriteInteger(section, "FontCharSet", FFontCharset);
     ini.WriteString(section, "FontName", font.family().toStdString());
+    batch.Commit();
 }
 
 void TReportForm::SetStatus(const QString& text) { FStatusPanel->setText(text); }

@@ -941,3 +941,68 @@ TEST_F(MainFormTest, WindowsOfferOnlyWhatTheyCanDo)
         d.window->hide();
     }
 }
+
+TEST_F(MainFormTest, EachMomentThatKeepsSettingsWritesTheStoreOnceAndKeepsOtherKeys)
+{
+    const std::string file = platform::RegistryKeyFile(GetAppRegistryKey());
+    const std::filesystem::path path(file);
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int rewrites;
+        std::pair<const char*, const char*> kept; // a value the moment stores
+        std::string expected;
+    } moments[] = {
+        {"closing the main window", [this] { Form()->close(); }, 1, {"Settings", "Duty"}, "20"},
+        {"closing the selection targets dialog",
+         [this] {
+             engine::DtSuction = 2.5;
+             Windows->SettingsForm->done(QDialog::Accepted);
+         },
+         1, {"Settings", "dts"}, "2.5"},
+        {"keeping the project properties as defaults",
+         [this] {
+             Windows->PropertiesForm->edProjectName->setText("Cold store");
+             Windows->PropertiesForm->KeepCheckBox->setChecked(true);
+             Windows->PropertiesForm->AcceptBtn->click(); // the properties, then the placement
+         },
+         2, {"File Properties", "Name"}, "Cold store"},
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.name);
+        Start();
+        Enter(2, 20.0);
+        // Another instance of the program wrote the store meanwhile.
+        Store("Settings", "Seed", "1");
+        std::string bytes = vt::test::ReadFileBytes(path);
+        bytes += "[Other]\r\nTheirs=kept\r\n";
+        vt::test::WriteFileBytes(path, bytes);
+        vt::test::FileReplacements rewrites(path.parent_path(), path.filename().string());
+        m.act();
+        EXPECT_EQ(rewrites.Count(), m.rewrites);
+        EXPECT_EQ(Stored(m.kept.first, m.kept.second), m.expected);
+        EXPECT_EQ(Stored("Other", "Theirs"), "kept");
+        Form()->close();
+        Windows.reset();
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(MainFormTest, TheAboutBoxShowsTheProgramPictureWithOrWithoutASplash)
+{
+    for (const char* splash : {"0", "1"}) {
+        SCOPED_TRACE(splash);
+        Store("Settings", "SplashScreen", splash);
+        InitialiseUnits();
+        Start();
+        bool pictured = false;
+        QTimer::singleShot(0, [&] {
+            pictured = !Form()->AboutBoxDlg1->AboutBox()->Splash->pixmap().isNull();
+            Form()->AboutBoxDlg1->AboutBox()->accept();
+        });
+        Form()->ActionAboutExecute();
+        EXPECT_TRUE(pictured);
+        Form()->close();
+        Windows.reset();
+    }
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -45,6 +46,35 @@ std::filesystem::path SourceDataDir()
 #else
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data";
 #endif
+}
+
+FileReplacements::FileReplacements(const std::filesystem::path& dir, std::string name) : FName(std::move(name))
+{
+    FFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    // Moves away are watched too: the queue merges an event with an equal one right before it,
+    // so two renames onto the name in a row would count once.
+    if (FFd < 0 || ::inotify_add_watch(FFd, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO) < 0)
+        throw std::runtime_error("cannot watch " + dir.string());
+}
+
+FileReplacements::~FileReplacements()
+{
+    if (FFd >= 0) ::close(FFd);
+}
+
+int FileReplacements::Count()
+{
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(FFd, buf, sizeof buf);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            if ((e->mask & IN_MOVED_TO) && e->len > 0 && FName == e->name) ++FCount;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    return FCount;
 }
 
 ForeignFolderLock::ForeignFolderLock(const std::filesystem::path& dir, std::chrono::milliseconds limit)

@@ -42,6 +42,22 @@ private:
     std::thread FHolder;
 };
 
+// Counts the times the file Name in a folder is replaced by a rename, as every rewrite of the
+// program replaces it, from construction on.
+class FileReplacements {
+public:
+    FileReplacements(const std::filesystem::path& dir, std::string name);
+    ~FileReplacements();
+    FileReplacements(const FileReplacements&) = delete;
+    FileReplacements& operator=(const FileReplacements&) = delete;
+    int Count();
+
+private:
+    int FFd = -1;
+    std::string FName;
+    int FCount = 0;
+};
+
 // Sets up the environment; called by the test mains before anything else.
 void InitTestEnvironment();
 void CleanupTestEnvironment();

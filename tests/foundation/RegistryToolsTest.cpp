@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/MvIniBatch.h"
 #include "foundation/MvRegistryTools.h"
 #include "platform/Machine.h"
 #include "tests/common/TestSupport.h"
@@ -54,6 +55,24 @@ TEST(RegistryTools, UnwritableStoreRaises)
         FAIL() << "no exception";
     } catch (const EIniFileException& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini.StoreFileName());
+    }
+    EXPECT_EQ(ini.ReadString("S", "k", "dflt"), "dflt");
+}
+
+TEST(RegistryTools, GatheredWritesToAnUnwritableStoreRaiseAtTheCommit)
+{
+    vt::test::WriteFileBytes(vt::test::TempRoot() / "config/Walled", "x");
+    TRegistryIniFile ini("Software\\Walled\\Tool");
+    {
+        TIniWriteBatch batch;
+        ini.WriteString("S", "k", "v");
+        EXPECT_EQ(ini.ReadString("S", "k", "dflt"), "v");
+        try {
+            batch.Commit();
+            FAIL() << "no exception";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + ini.StoreFileName());
+        }
     }
     EXPECT_EQ(ini.ReadString("S", "k", "dflt"), "dflt");
 }

@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
@@ -530,4 +533,208 @@ TEST_F(ProfileFile, AFolderLockHeldByAnotherIsWaitedForOnlySoLong)
             EXPECT_EQ(Bytes(), kSample);
         }
     }
+}
+
+TEST_F(ProfileFile, ReadsFollowTheFileOnDisk)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        const char* expected; // value of [R22] Tc afterwards
+    } cases[] = {
+        {"another process writes the key", [](const std::string& f) {
+             InChild([&] { ::_exit(ProfileWriteString(f, "R22", "Tc", "77.77") ? 0 : 1); });
+         }, "77.77"},
+        {"an editor rewrites the file in place, same size",
+         [](const std::string& f) {
+             std::string bytes = vt::test::ReadFileBytes(f);
+             bytes.replace(bytes.find("96.15"), 5, "11.11");
+             vt::test::WriteFileBytes(f, bytes);
+         }, "11.11"},
+        {"same size in place, the old modification time put back",
+         [](const std::string& f) {
+             struct stat st{};
+             ::stat(f.c_str(), &st);
+             std::string bytes = vt::test::ReadFileBytes(f);
+             bytes.replace(bytes.find("96.15"), 5, "22.22");
+             vt::test::WriteFileBytes(f, bytes);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ::utimensat(AT_FDCWD, f.c_str(), times, 0);
+         }, "22.22"},
+        {"another file renamed over it, same size and times",
+         [](const std::string& f) {
+             struct stat st{};
+             ::stat(f.c_str(), &st);
+             std::string bytes = vt::test::ReadFileBytes(f);
+             bytes.replace(bytes.find("96.15"), 5, "33.33");
+             const std::string other = f + ".new";
+             vt::test::WriteFileBytes(other, bytes);
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ::utimensat(AT_FDCWD, other.c_str(), times, 0);
+             ::rename(other.c_str(), f.c_str());
+         }, "33.33"},
+        {"the file removed", [](const std::string& f) { ::unlink(f.c_str()); }, "gone"},
+        {"the file made unreadable",
+         [](const std::string& f) {
+             // Root reads anything: a folder in its place reads as nothing for everyone.
+             ::unlink(f.c_str());
+             ::mkdir(f.c_str(), 0755);
+         }, "gone"},
+    };
+    for (const bool settled : {false, true}) {
+        // A copy read in the same tick of the file clock as the file's last change is checked
+        // against the bytes; one read later is trusted on the file's stamp alone.
+        SCOPED_TRACE(settled ? "copy read after the file settled" : "copy read right after a change");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            fs::remove_all(file);
+            Put(kSample);
+            if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ASSERT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), "96.15");
+            c.change(file);
+            EXPECT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), c.expected);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), c.expected);
+        }
+    }
+    fs::remove_all(file);
+}
+
+TEST_F(ProfileFile, ABatchRewritesEachFileOnceWithTheSameBytes)
+{
+    const std::string other = (dir / "Other.ini").string();
+    const std::function<void()> changes[] = {
+        [&] { ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "100")); },
+        [&] { ASSERT_TRUE(ProfileWriteString(file, "New", "a", "1")); },
+        [&] { ASSERT_TRUE(ProfileDeleteKey(file, "Copper", "tc")); },
+        [&] { ASSERT_TRUE(ProfileWriteString(other, "X", "y", "z")); },
+        [&] { ASSERT_TRUE(ProfileEraseSection(file, "New")); },
+        [&] { ASSERT_TRUE(ProfileWriteString(file, "New", "b", "2")); },
+        [&] { ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "101")); },
+    };
+    // One change at a time, as without a batch.
+    Put(kSample);
+    fs::remove(other);
+    for (const auto& change : changes) change();
+    const std::string single = Bytes(), singleOther = vt::test::ReadFileBytes(other);
+
+    Put(kSample);
+    fs::remove(other);
+    vt::test::FileReplacements rewrites(dir, "Data.ini"), otherRewrites(dir, "Other.ini");
+    {
+        ProfileWriteBatch batch;
+        for (const auto& change : changes) change();
+        // Nothing reached the disk yet, but this thread reads its changes.
+        EXPECT_EQ(Bytes(), kSample);
+        EXPECT_FALSE(fs::exists(other));
+        EXPECT_EQ(ProfileReadString(file, "R22", "Tc", ""), "101");
+        EXPECT_EQ(ProfileReadKeys(file, "new"), std::vector<std::string>{"b"});
+        EXPECT_EQ(ProfileReadString(other, "x", "Y", ""), "z");
+        {
+            ProfileWriteBatch inner; // part of the outer one
+            ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "101"));
+            EXPECT_TRUE(inner.Commit());
+            EXPECT_EQ(Bytes(), kSample);
+        }
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(rewrites.Count(), 1);
+    EXPECT_EQ(otherRewrites.Count(), 1);
+    EXPECT_EQ(Bytes(), single);
+    EXPECT_EQ(vt::test::ReadFileBytes(other), singleOther);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"Data.ini", "Other.ini"}));
+}
+
+TEST_F(ProfileFile, ABatchKeepsWhatAnotherProcessWroteMeanwhile)
+{
+    Put(kSample);
+    // The other process starts before the batch (a fork inside it would inherit it) and writes
+    // once the batch holds changes.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(go[1]);
+        char c;
+        (void)!::read(go[0], &c, 1);
+        const bool ok = ProfileWriteString(file, "Settings", "theirs", "2") &&
+                        ProfileWriteString(file, "Copper", "OD", "theirs");
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(go[0]);
+    ProfileWriteBatch batch;
+    ASSERT_TRUE(ProfileWriteString(file, "Settings", "mine", "1"));
+    ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "mine"));
+    EXPECT_EQ(ProfileReadString(file, "Copper", "OD", ""), "6.35,9.52");
+    ::close(go[1]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // This thread reads the other's keys beside its own changes before the commit too.
+    EXPECT_EQ(ProfileReadString(file, "Copper", "OD", ""), "theirs");
+    EXPECT_EQ(ProfileReadString(file, "R22", "Tc", ""), "mine");
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(ProfileReadString(file, "Settings", "mine", ""), "1");
+    EXPECT_EQ(ProfileReadString(file, "Settings", "theirs", ""), "2");
+    EXPECT_EQ(ProfileReadString(file, "R22", "Tc", ""), "mine");
+    EXPECT_EQ(ProfileReadString(file, "Copper", "OD", ""), "theirs");
+}
+
+TEST_F(ProfileFile, ABatchReportsTheFileItCouldNotWrite)
+{
+    const std::string missing = (dir / "no folder" / "Data.ini").string();
+    const struct {
+        const char* name;
+        std::string target;
+    } cases[] = {
+        {"a file in a folder that does not exist", missing},
+        {"a folder where the file should be", (dir / "folder.ini").string()},
+    };
+    fs::create_directory(dir / "folder.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(kSample);
+        ProfileWriteBatch batch;
+        ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "1"));
+        // The write itself can only be judged when it happens.
+        EXPECT_TRUE(ProfileWriteString(c.target, "A", "k", "v"));
+        // A name that cannot be written back fails at once.
+        EXPECT_FALSE(ProfileWriteString(file, "a]b", "k", "v"));
+        EXPECT_FALSE(batch.Commit());
+        EXPECT_EQ(batch.FailedFile(), c.target);
+        // The other file is written all the same.
+        EXPECT_EQ(ProfileReadString(file, "R22", "Tc", ""), "1");
+    }
+}
+
+TEST_F(ProfileFile, ABatchLeftByAnExceptionWritesWhatItHolds)
+{
+    Put(kSample);
+    try {
+        ProfileWriteBatch batch;
+        ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "1"));
+        throw std::runtime_error("a later step failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(ProfileReadString(file, "R22", "Tc", ""), "1");
+    // The batch is over: a write goes straight to the file again.
+    ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "2"));
+    EXPECT_NE(Bytes().find("Tc=2"), std::string::npos);
+}
+
+TEST_F(ProfileFile, AWholeFileWrittenInABatchReplacesItsEarlierChanges)
+{
+    Put(kSample);
+    vt::test::FileReplacements rewrites(dir, "Data.ini");
+    {
+        ProfileWriteBatch batch;
+        ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "1"));
+        ASSERT_TRUE(WriteFileAtomic(file, "[New]\r\nk=v\r\n"));
+        EXPECT_EQ(ProfileReadString(file, "New", "k", ""), "v");
+        ASSERT_TRUE(ProfileWriteString(file, "New", "k2", "w"));
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(Bytes(), "[New]\r\nk=v\r\nk2=w\r\n");
+    EXPECT_EQ(rewrites.Count(), 2);
 }

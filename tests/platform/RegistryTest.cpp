@@ -36,7 +36,7 @@ TEST(Registry, ValuesRoundTripExactly)
         EXPECT_EQ(key.Read("file properties", name).value_or("<missing>"), v) << name;
     }
     EXPECT_FALSE(key.Read("File Properties", "absent").has_value());
-    // A second accessor on the same key sees the values: nothing is cached.
+    // A second accessor on the same key sees the values.
     RegistryKey other("software\\morvane\\vantrel");
     EXPECT_EQ(other.Read("FILE PROPERTIES", "v0").value_or(""), "plain");
 }
