@@ -67,6 +67,10 @@ TReportLayout& StoredReportLayout();
 inline constexpr double kA4WidthCm = 21.0;
 inline constexpr double kA4HeightCm = 29.7;
 
+// The report font made from a font the user chose: no style name (it would hide the bold the
+// report adds), and a size in points, whole, at least 1.
+QFont ReportFontFrom(const QFont& Chosen);
+
 // Copies the stored layout into the preview and back (the preview's layout-in and -out hooks).
 void ApplyLayout();
 void StoreLayout();
@@ -105,7 +109,7 @@ void DrawRule(int X1, int X2);
 void TextOutRight(TReportCanvas& Canvas, int X, int Y, const QString& Text);
 // Text cut into lines no wider than Width on Canvas: at blanks, and a word wider than that by its
 // characters. An empty text is one empty line.
-QStringList WrapToWidth(const TReportCanvas& Canvas, const QString& Text, int Width);
+QStringList WrapToWidth(const TReportCanvas& Canvas, const QString& Text, double Width);
 void WriteReportFooter(bool Rule, const QString& Text);
 // Draws Picture into (X, Y, X + WidthPx, Y + HeightPx); X and Y of 0 mean the left margin and
 // the pen line and are written back. LinesTaken 0 first makes room for the picture's lines.

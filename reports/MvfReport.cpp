@@ -245,20 +245,34 @@ void TReportCanvas::TextOut(int X, int Y, const QString& Text)
     if (FPainter.isActive()) {
         FPainter.setFont(Font);
         FPainter.setPen(FontColor);
-        FPainter.drawText(QPoint(X, Y + FPainter.fontMetrics().ascent()), Text);
+        const double ascent = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()).ascent() : QFontMetricsF(Font).ascent();
+        FPainter.drawText(QPoint(X, Y + RoundHalfEven(ascent * FScaleY)), Text);
     }
     PenPos = QPoint(X + TextWidth(Text), Y);
 }
 
-int TReportCanvas::TextWidth(const QString& Text) const
+void TReportCanvas::SetMetrics(QPaintDevice* Reference, double ScaleX, double ScaleY)
 {
-    return FDevice ? QFontMetrics(Font, FDevice).horizontalAdvance(Text) : QFontMetrics(Font).horizontalAdvance(Text);
+    FReference = Reference;
+    FScaleX = Reference && ScaleX > 0 ? ScaleX : 1.0;
+    FScaleY = Reference && ScaleY > 0 ? ScaleY : 1.0;
 }
 
-int TReportCanvas::TextHeight(const QString&) const
+double TReportCanvas::TextWidthF(const QString& Text) const
 {
-    return FDevice ? QFontMetrics(Font, FDevice).height() : QFontMetrics(Font).height();
+    const QFontMetricsF metrics = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()) : QFontMetricsF(Font);
+    return metrics.horizontalAdvance(Text) * FScaleX;
 }
+
+double TReportCanvas::TextHeightF() const
+{
+    const QFontMetricsF metrics = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()) : QFontMetricsF(Font);
+    return metrics.height() * FScaleY;
+}
+
+int TReportCanvas::TextWidth(const QString& Text) const { return RoundHalfEven(TextWidthF(Text)); }
+
+int TReportCanvas::TextHeight(const QString&) const { return RoundHalfEven(TextHeightF()); }
 
 void TReportCanvas::StretchDraw(const QRect& Rect, const QImage& Image, int SrcLeft, int SrcTop, int SrcRight,
                                 int SrcBottom)
@@ -482,6 +496,7 @@ void TPreviewForm::SetupDisplay()
     } catch (const std::exception&) {
     }
     PageCount = 1;
+    FLaidOutForPrinter = false;
     try {
         ReadScreenResolution();
     } catch (const std::exception& e) {
@@ -489,43 +504,49 @@ void TPreviewForm::SetupDisplay()
         PixelsPerCmX = PixelsPerCmY = 32;
         PixelsPerCmXExact = PixelsPerCmYExact = 32.0;
     }
-    // A4 portrait, unless the printer's page replaces it.
-    PageWidth = RoundHalfEven(kA4WidthCm * PixelsPerCmX);
-    PageHeight = RoundHalfEven(kA4HeightCm * PixelsPerCmY);
+    // A4 portrait, unless the printer's paper replaces it. The page is measured with the same
+    // factor as the margins on it, or the screen page would be wider than the paper.
+    double widthCm = kA4WidthCm;
+    double heightCm = kA4HeightCm;
     if (!FPrinterRead) ReadPrinter();
-    double printerPageHeight = 0;
-    if (FPrinterPresent) {
-        try {
-            QPrinter& printer = Printer();
-            const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
-            const double widthCm = paper.width() / 10.0;
-            const double heightCm = paper.height() / 10.0;
-            if (widthCm < 0.2 * kA4WidthCm || heightCm < 0.2 * kA4HeightCm) {
-                FPrinterPresent = false;
-            } else {
-                // The paper as it is, not rounded to whole cm: the screen pages must break where the
-                // printed ones do.
-                PageWidth = RoundHalfEven(widthCm * PixelsPerCmX);
-                PageHeight = RoundHalfEven(heightCm * PixelsPerCmY);
-                printerPageHeight = printer.pageLayout().fullRectPixels(printer.resolution()).height();
-            }
-        } catch (const std::exception&) {
-            platform::ShowMessage("Printer Device Error...");
+    // Text is measured on the printer (the PDF writer where there is no print queue) and
+    // scaled to the screen: the screen's hinted fonts run narrower and lower, and the page
+    // shown must break and wrap where the printed one does.
+    QPrinter* reference = nullptr;
+    try {
+        QPrinter& printer = Printer();
+        reference = &printer;
+        const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
+        const double paperWidthCm = paper.width() / 10.0;
+        const double paperHeightCm = paper.height() / 10.0;
+        if (paperWidthCm < 0.2 * kA4WidthCm || paperHeightCm < 0.2 * kA4HeightCm) {
             FPrinterPresent = false;
+        } else {
+            // The paper as it is, not rounded to whole cm.
+            widthCm = paperWidthCm;
+            heightCm = paperHeightCm;
         }
+    } catch (const std::exception&) {
+        platform::ShowMessage("Printer Device Error...");
+        FPrinterPresent = false;
+        reference = nullptr;
     }
+    PageWidthExact = widthCm * PixelsPerCmXExact;
+    PageHeightExact = heightCm * PixelsPerCmYExact;
+    PageWidth = RoundHalfEven(PageWidthExact);
+    PageHeight = RoundHalfEven(PageHeightExact);
+    if (reference && reference->logicalDpiX() > 0 && reference->logicalDpiY() > 0)
+        FPageCanvas.SetMetrics(reference, PixelsPerCmXExact * 2.54 / reference->logicalDpiX(),
+                               PixelsPerCmYExact * 2.54 / reference->logicalDpiY());
+    else
+        FPageCanvas.SetMetrics(nullptr, 1.0, 1.0);
     if (!NewPageImage()) platform::ShowMessage(Format("Failed to create Bitmap...\r\n Pages = %d", PageCount));
     FCanvas = &FPageCanvas;
-    LineHeight = std::max(1, FPageCanvas.TextHeight("X"));
-    if (FPrinterPresent && printerPageHeight > 0) {
-        try {
-            const QFontMetrics printerMetrics(ReportFont, &Printer());
-            LineHeight = PageHeight * static_cast<double>(printerMetrics.height()) / printerPageHeight;
-            if (!(LineHeight >= 1.0)) throw std::runtime_error("no font height");
-        } catch (const std::exception&) {
-            platform::ShowMessage("Failure reading printer font...");
-            LineHeight = std::max(1, FPageCanvas.TextHeight("X"));
-        }
+    LineHeight = FPageCanvas.TextHeightF();
+    if (!(LineHeight >= 1.0)) {
+        if (reference) platform::ShowMessage("Failure reading printer font...");
+        FPageCanvas.SetMetrics(nullptr, 1.0, 1.0);
+        LineHeight = std::max(1, FPageCanvas.TextHeight("X"));
     }
     StatusPanels[1]->setText(FPrinterPresent ? Printer().printerName() : QString("Printer not found"));
 }
@@ -533,18 +554,23 @@ void TPreviewForm::SetupDisplay()
 void TPreviewForm::SetupPrinting()
 {
     QPrinter& printer = Printer();
+    FLaidOutForPrinter = true;
     PixelsPerCmXExact = printer.logicalDpiX() / 2.54;
     PixelsPerCmYExact = printer.logicalDpiY() / 2.54;
     PixelsPerCmX = RoundHalfEven(PixelsPerCmXExact);
     PixelsPerCmY = RoundHalfEven(PixelsPerCmYExact);
     const QRect paper = printer.pageLayout().fullRectPixels(printer.resolution());
+    const QRectF paperMm = printer.pageLayout().fullRect(QPageLayout::Millimeter);
     PageWidth = paper.width();
     PageHeight = paper.height();
+    PageWidthExact = paperMm.width() / 10.0 * PixelsPerCmXExact;
+    PageHeightExact = paperMm.height() / 10.0 * PixelsPerCmYExact;
     FCanvas = &FPrinterCanvas;
+    FPrinterCanvas.SetMetrics(nullptr, 1.0, 1.0);
     FPrinterCanvas.Font = ReportFont;
     FPrinterCanvas.FontColor = ReportFontColor;
     FPrinterCanvas.Log = CanvasLog;
-    LineHeight = std::max(1, FPrinterCanvas.TextHeight("X"));
+    LineHeight = std::max(1.0, FPrinterCanvas.TextHeightF());
     const QString name = printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
     StatusPanels[1]->setText("Print to " + name);
 }
@@ -552,9 +578,9 @@ void TPreviewForm::SetupPrinting()
 void TPreviewForm::SetupPositions()
 {
     MarginPos[miLeft] = Margins.LeftMargin * PixelsPerCmXExact;
-    MarginPos[miRight] = PageWidth - Margins.RightMargin * PixelsPerCmXExact;
+    MarginPos[miRight] = PageWidthExact - Margins.RightMargin * PixelsPerCmXExact;
     MarginPos[miTop] = Margins.TopMargin * PixelsPerCmYExact;
-    MarginPos[miBottom] = PageHeight - Margins.BottomMargin * PixelsPerCmYExact;
+    MarginPos[miBottom] = PageHeightExact - Margins.BottomMargin * PixelsPerCmYExact;
     for (int i = miX1; i <= miX8; ++i) MarginPos[static_cast<size_t>(i)] = RoundHalfEven(PixelsPerCmX * Margins[i]);
     BottomLimitExact = MarginPos[miBottom] - 2 * LineHeight;
     BottomLimit = RoundHalfEven(BottomLimitExact);
@@ -583,6 +609,7 @@ void TPreviewForm::DoReport()
         SetupPositions();
         LineCount = 0;
         LineOrigin = MarginPixels[miTop];
+        LineOriginExact = MarginPos[miTop];
         if (OnPageHeader) OnPageHeader(true);
         if (OnReportBody) OnReportBody();
         if ((Printing ? FPrintPageNumber : PageCount) > 1) DrawPageNumber();
@@ -606,7 +633,9 @@ void TPreviewForm::AdvanceLines(int N)
 
 void TPreviewForm::EnsureLines(int N)
 {
-    if (ReportCanvas().PenPos.y() + N * LineHeight > BottomLimit) NewPage();
+    // Decided on the unrounded line position: whole pixels of the screen page would tip a line
+    // onto the next page where the printed page keeps it, or the other way round.
+    if (LineOriginExact + (LineCount + N) * LineHeight > BottomLimitExact) NewPage();
 }
 
 void TPreviewForm::NewPage()
@@ -825,9 +854,9 @@ void TPreviewForm::ImageMouseUp(const QPoint&, Qt::MouseButton Button)
             const double p = MarginPixels[k];
             switch (i) {
             case miLeft: Margins[i] = p / PixelsPerCmXExact; break;
-            case miRight: Margins[i] = (PageWidth - p) / PixelsPerCmXExact; break;
+            case miRight: Margins[i] = (PageWidthExact - p) / PixelsPerCmXExact; break;
             case miTop: Margins[i] = p / PixelsPerCmYExact; break;
-            case miBottom: Margins[i] = (PageHeight - p) / PixelsPerCmYExact; break;
+            case miBottom: Margins[i] = (PageHeightExact - p) / PixelsPerCmYExact; break;
             default: Margins[i] = p / PixelsPerCmX; break;
             }
         }
@@ -852,6 +881,7 @@ void TPreviewForm::FormActivate()
     Dragging.fill(false);
     FPrinterRead = false;
     FClosed = false;
+    StatusPanels[0]->clear();
     DoReport();
 }
 
@@ -944,6 +974,8 @@ void TPreviewForm::MarginsBtnClick()
 void TPreviewForm::DefaultMarginsBtnClick()
 {
     Margins = DefaultReportMargins;
+    // The panel shows a dragged value; after the reset it would name a margin no longer there.
+    StatusPanels[0]->clear();
     DoReport();
 }
 
@@ -952,8 +984,7 @@ void TPreviewForm::FontBtnClick()
     QFont font = ReportFont;
     QColor colour = ReportFontColor;
     if (!platform::ChooseFont(font, &colour, "Font")) return;
-    if (font.pointSize() < 1) font.setPointSize(std::max(1, RoundHalfEven(font.pointSizeF())));
-    ReportFont = font;
+    ReportFont = ReportFontFrom(font);
     ReportFontColor = colour;
     DoReport();
     if (OnLayoutOut) OnLayoutOut();
@@ -974,7 +1005,20 @@ void TPreviewForm::PrintBtnClick()
         MarginsBtn->setChecked(false);
         RepImage->update();
     }
-    if (OnPrint) OnPrint();
+    // The print pass leaves positions, sizes and the canvas in printer pixels; the margin lines
+    // and the dragging need the screen page back, however the job ended.
+    auto layOutForScreen = [this] {
+        if (!FLaidOutForPrinter) return;
+        Printing = false;
+        DoReport();
+    };
+    try {
+        if (OnPrint) OnPrint();
+    } catch (...) {
+        layOutForScreen();
+        throw;
+    }
+    layOutForScreen();
 }
 
 void TPreviewForm::CloseBtnClick() { close(); }
