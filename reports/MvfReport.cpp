@@ -345,12 +345,17 @@ void TPreviewForm::CreateComponents()
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setIconSize(QSize(24, 24));
-    auto button = [this](const char* name, TToolPicture picture, const QString& hint, void (TPreviewForm::*handler)()) {
+    // Every button has a key, named in its hint, so that the preview works without the mouse.
+    auto button = [this](const char* name, TToolPicture picture, const QString& hint, const QKeySequence& key,
+                         void (TPreviewForm::*handler)()) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(name);
         b->setIcon(ToolIcon(picture));
-        b->setToolTip(hint);
-        b->setStatusTip(hint);
+        // Esc is the dialog's own key, which closes at once.
+        if (key != QKeySequence(Qt::Key_Escape)) b->setShortcut(key);
+        const QString keyed = hint + " (" + key.toString(QKeySequence::NativeText) + ")";
+        b->setToolTip(keyed);
+        b->setStatusTip(keyed);
         b->setAccessibleName(hint);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -358,25 +363,33 @@ void TPreviewForm::CreateComponents()
         ToolBar1->addWidget(b);
         return b;
     };
-    PrintBtn = button("PrintBtn", tpPrint, "Print", &TPreviewForm::PrintBtnClick);
-    PrintSetupBtn = button("PrintSetupBtn", tpPrintSetup, "Printer Setup", &TPreviewForm::PrintSetupBtnClick);
+    PrintBtn = button("PrintBtn", tpPrint, "Print", QKeySequence(Qt::CTRL | Qt::Key_P), &TPreviewForm::PrintBtnClick);
+    PrintSetupBtn = button("PrintSetupBtn", tpPrintSetup, "Printer Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+                           &TPreviewForm::PrintSetupBtnClick);
     ToolBar1->addSeparator();
-    GIFBtn = button("GIFBtn", tpGIF, "Write report to a GIF file.", &TPreviewForm::GIFBtnClick);
-    EMailBtn = button("EMailBtn", tpEMail, "Send report as email attachment", &TPreviewForm::EMailBtnClick);
+    GIFBtn = button("GIFBtn", tpGIF, "Write report to a GIF file.", QKeySequence(Qt::CTRL | Qt::Key_G),
+                    &TPreviewForm::GIFBtnClick);
+    EMailBtn = button("EMailBtn", tpEMail, "Send report as email attachment", QKeySequence(Qt::CTRL | Qt::Key_E),
+                      &TPreviewForm::EMailBtnClick);
     ToolBar1->addSeparator();
-    PrevPageBtn = button("PrevPageBtn", tpPrev, "Previous page", &TPreviewForm::PrevPageBtnClick);
-    NextPageBtn = button("NextPageBtn", tpNext, "Next page", &TPreviewForm::NextPageBtnClick);
+    PrevPageBtn = button("PrevPageBtn", tpPrev, "Previous page", QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                         &TPreviewForm::PrevPageBtnClick);
+    NextPageBtn = button("NextPageBtn", tpNext, "Next page", QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+                         &TPreviewForm::NextPageBtnClick);
     ToolBar1->addSeparator();
-    ZoomFullPageBtn = button("ZoomFullPageBtn", tpFullPage, "View Full Page", &TPreviewForm::ZoomFullPageBtnClick);
-    Zoom100Btn = button("Zoom100Btn", tp100, "100%", &TPreviewForm::Zoom100BtnClick);
+    ZoomFullPageBtn = button("ZoomFullPageBtn", tpFullPage, "View Full Page", QKeySequence(Qt::CTRL | Qt::Key_F),
+                             &TPreviewForm::ZoomFullPageBtnClick);
+    Zoom100Btn = button("Zoom100Btn", tp100, "100%", QKeySequence(Qt::CTRL | Qt::Key_1), &TPreviewForm::Zoom100BtnClick);
     ToolBar1->addSeparator();
-    FontBtn = button("FontBtn", tpFont, "Change font", &TPreviewForm::FontBtnClick);
-    MarginsBtn = button("MarginsBtn", tpMargins, "Margins on/off", &TPreviewForm::MarginsBtnClick);
+    FontBtn = button("FontBtn", tpFont, "Change font", QKeySequence(Qt::CTRL | Qt::Key_T), &TPreviewForm::FontBtnClick);
+    MarginsBtn = button("MarginsBtn", tpMargins, "Margins on/off", QKeySequence(Qt::CTRL | Qt::Key_M),
+                        &TPreviewForm::MarginsBtnClick);
     // Pressed while the lines are shown.
     MarginsBtn->setCheckable(true);
-    DefaultMarginsBtn = button("DefaultMarginsBtn", tpResetMargins, "Reset margins", &TPreviewForm::DefaultMarginsBtnClick);
+    DefaultMarginsBtn = button("DefaultMarginsBtn", tpResetMargins, "Reset margins", QKeySequence(Qt::CTRL | Qt::Key_R),
+                               &TPreviewForm::DefaultMarginsBtnClick);
     ToolBar1->addSeparator();
-    CloseBtn = button("CloseBtn", tpClose, "Close", &TPreviewForm::CloseBtnClick);
+    CloseBtn = button("CloseBtn", tpClose, "Close", QKeySequence(Qt::Key_Escape), &TPreviewForm::CloseBtnClick);
     layout->addWidget(ToolBar1);
 
     RepScrollBox = new QScrollArea(this);

@@ -1027,6 +1027,58 @@ TEST_F(PreviewTest, APrintersPaperSetsThePageAsItIs)
     platform::SetPrintDialogHandler(nullptr);
 }
 
+TEST_F(PreviewTest, EveryToolButtonHasAKeyNamedInItsHint)
+{
+    Init(LinesUntilPage(2));
+    Show();
+    P().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&P()));
+    const fs::path dir = vt::test::MakeTempDir("keys");
+    AnswerFileDialogs({(dir / "keys.pdf").string(), (dir / "keys.gif").string()});
+    int mails = 0;
+    platform::SetMailHandler([&mails](const platform::MailMessage&, bool, platform::MailDone done) {
+        ++mails;
+        done(platform::mailSuccess);
+    });
+    platform::SetPrintDialogHandler([](QPrinter&) { return false; });
+    const int setups = platform::PrintDialogCount();
+    const int fonts = platform::FontDialogCount();
+    const struct {
+        const char* what;
+        QToolButton* TPreviewForm::*button;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool()> done;
+    } steps[] = {
+        {"print", &TPreviewForm::PrintBtn, Qt::Key_P, Qt::ControlModifier, [&] { return fs::exists(dir / "keys.pdf"); }},
+        {"set-up", &TPreviewForm::PrintSetupBtn, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier,
+         [&] { return platform::PrintDialogCount() == setups + 1; }},
+        {"GIF", &TPreviewForm::GIFBtn, Qt::Key_G, Qt::ControlModifier, [&] { return fs::exists(dir / "keys.gif"); }},
+        {"mail", &TPreviewForm::EMailBtn, Qt::Key_E, Qt::ControlModifier, [&] { return mails == 1; }},
+        {"next page", &TPreviewForm::NextPageBtn, Qt::Key_PageDown, Qt::ControlModifier, [&] { return P().PageIndex == 1; }},
+        {"previous page", &TPreviewForm::PrevPageBtn, Qt::Key_PageUp, Qt::ControlModifier, [&] { return P().PageIndex == 0; }},
+        {"full page", &TPreviewForm::ZoomFullPageBtn, Qt::Key_F, Qt::ControlModifier, [&] { return P().ZoomMode == 1; }},
+        {"actual size", &TPreviewForm::Zoom100Btn, Qt::Key_1, Qt::ControlModifier, [&] { return P().ZoomMode == 0; }},
+        {"font", &TPreviewForm::FontBtn, Qt::Key_T, Qt::ControlModifier, [&] { return platform::FontDialogCount() == fonts + 1; }},
+        {"margins on", &TPreviewForm::MarginsBtn, Qt::Key_M, Qt::ControlModifier, [&] { return P().MarginsShown; }},
+        {"margins off", &TPreviewForm::MarginsBtn, Qt::Key_M, Qt::ControlModifier, [&] { return !P().MarginsShown; }},
+        {"reset margins", &TPreviewForm::DefaultMarginsBtn, Qt::Key_R, Qt::ControlModifier,
+         [&] { return P().Margins == DefaultReportMargins; }},
+        {"close", &TPreviewForm::CloseBtn, Qt::Key_Escape, Qt::NoModifier, [&] { return !P().isVisible(); }},
+    };
+    P().Margins.LeftMargin = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        QToolButton* button = P().*step.button;
+        const QKeySequence key(step.key | step.modifiers);
+        EXPECT_TRUE(button->toolTip().contains(key.toString(QKeySequence::NativeText))) << button->toolTip().toStdString();
+        QTest::keyClick(&P(), static_cast<Qt::Key>(step.key), step.modifiers);
+        // A key presses its button as a click would, shown pressed for a moment.
+        EXPECT_TRUE(QTest::qWaitFor(step.done, 2000));
+    }
+    platform::SetPrintDialogHandler(nullptr);
+}
+
 TEST_F(PreviewTest, KeysScrollThePage)
 {
     Init(Lines(3));
