@@ -101,6 +101,16 @@ void StoreLayout()
 
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
+bool ReadableOnPaper(const QColor& Colour)
+{
+    // Contrast with white paper as the readability guidelines reckon it: below 1.5 to 1 the
+    // text can hardly be told from the page.
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance =
+        0.2126 * linear(Colour.redF()) + 0.7152 * linear(Colour.greenF()) + 0.0722 * linear(Colour.blueF());
+    return 1.05 / (luminance + 0.05) >= 1.5;
+}
+
 void LoadReportLayout()
 {
     TReportLayout& layout = StoredReportLayout();
@@ -117,8 +127,26 @@ void LoadReportLayout()
             const double extent = i == miTop || i == miBottom ? kA4HeightCm : kA4WidthCm;
             layout.Margins[i] = std::clamp(value, 0.0, extent);
         }
+        // Margins that leave less than a quarter of the page to write on would show a page
+        // with nothing on it: that pair takes its defaults.
+        const struct {
+            int nearSide, farSide;
+            double extent;
+        } pairs[] = {{miLeft, miRight, kA4WidthCm}, {miTop, miBottom, kA4HeightCm}};
+        for (const auto& pair : pairs)
+            if (layout.Margins[pair.nearSide] + layout.Margins[pair.farSide] > pair.extent * 0.75) {
+                layout.Margins[pair.nearSide] = DefaultReportMargins[pair.nearSide];
+                layout.Margins[pair.farSide] = DefaultReportMargins[pair.farSide];
+            }
         layout.ZoomMode = ini.ReadInteger(kSection, "Zoom", 0) == 1 ? 1 : 0;
-        LoadFontSettings(*layout.Font, layout.FontColor, kSection);
+        TFontSettings font = FontSettingsFromQFont(*layout.Font, layout.FontColor);
+        LoadFontSettings(font, kSection);
+        // A colour that is no colour value, or one the white paper hides, would leave the page
+        // blank; so would a size too small to see, and one too large gives a page a line.
+        const TFontSettings defaults;
+        if (font.Color < 0 || font.Color > 0xFFFFFF || !ReadableOnPaper(ColorFromValue(font.Color))) font.Color = defaults.Color;
+        if (font.Size < kMinReportPoints || font.Size > kMaxReportPoints) font.Size = defaults.Size;
+        ApplyFontSettings(font, *layout.Font, layout.FontColor);
         if (layout.Font->pointSize() < 1) layout.Font->setPointSize(1);
     } catch (const std::exception&) {
         // A store that cannot be read leaves the defaults: the program starts all the same.

@@ -75,12 +75,19 @@ QFont ReportFontFrom(const QFont& Chosen);
 void ApplyLayout();
 void StoreLayout();
 // Reads section "Report" of the settings key. A value that is no number takes its default,
-// positions off the page are pulled onto it and the font size is at least 1 pt; reading never
-// fails.
+// positions off the page are pulled onto it, margins that leave less than a quarter of the page
+// take their defaults, and so do a font colour or size that would leave the page unreadable;
+// reading never fails.
 void LoadReportLayout();
 // Writes section "Report" through the caller's open settings object: erases it, then the
 // twelve positions, "Zoom" and the font.
 void SaveReportLayout(TCustomIniFile& Ini);
+
+// Report font sizes a stored layout may hold, in points; others take the default.
+inline constexpr int kMinReportPoints = 4;
+inline constexpr int kMaxReportPoints = 100;
+// False for a text colour that white paper all but hides.
+bool ReadableOnPaper(const QColor& Colour);
 
 // Pixels from a length in a report unit: the nearest whole number, a half to the even one.
 int RoundHalfEven(double v);

@@ -466,6 +466,27 @@ TEST_F(PreviewTest, ALongCommentLineIsWrappedBetweenTheMarginsWithNothingLost)
     EXPECT_EQ(Texts("Short").size(), 1u);
 }
 
+TEST_F(PreviewTest, AHugeLetterheadTakesWhatFitsOnThePage)
+{
+    Init(Lines(5));
+    QStringList huge;
+    for (int i = 0; i < 20000; ++i) huge << QString("Letterhead line %1").arg(i);
+    StdReport().SetLetterhead(huge, "", false, 4, 4, "", "");
+    Layout();
+    int written = 0;
+    for (const TCanvasOp& op : Log) {
+        if (op.Kind != TCanvasOp::coText || !op.Text.startsWith("Letterhead line")) continue;
+        ++written;
+        EXPECT_EQ(op.Page, 1);
+        EXPECT_LE(op.Rect.bottom(), P().BottomLimit) << op.Text.toStdString();
+    }
+    EXPECT_GT(written, 20);
+    EXPECT_LT(written, 200);
+    // The report goes on after it, on the next page.
+    EXPECT_EQ(Texts("Label 4").size(), 1u);
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(PreviewTest, MissingFilesFallBackToTheSharedDataFolder)
 {
     vt::test::WriteFileBytes(SharedDir / "Letterhead.txt", "Shared Head\nSecond line\n");
