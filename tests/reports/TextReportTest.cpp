@@ -288,6 +288,40 @@ TEST_F(TextReport, PlacementComesBackAfterRestart)
     EXPECT_EQ(Form->geometry().topLeft(), QPoint(120, 90));
 }
 
+TEST_F(TextReport, ItOpensWideEnoughForItsColumnsUntilItHasASizeOfItsOwn)
+{
+    // The main window's stops and rows: label, value, units; and a result row of nine fields.
+    auto fill = [this] {
+        Form->SetTabStops({105, 150, 190, 230, 270, 310, 350, 390, 430, 470});
+        Form->ClearReport();
+        Form->AddLine("Vantrel");
+        Form->AddLine("Evaporating temperature\t-10.0\t°C");
+        Form->AddLine("Suction Line\t1 3/8\"\t34.9mm\tdt\t1.06\tdp\t0.29\tv\t11.47");
+    };
+    auto rowsUnwrapped = [this] {
+        const QTextDocument* doc = Form->RichEdit1->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.layout()->lineCount() != 1) return false;
+        return true;
+    };
+    fill();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    QApplication::processEvents();
+    EXPECT_GE(Form->width(), 397);
+    EXPECT_EQ(Form->height(), 437);
+    EXPECT_TRUE(rowsUnwrapped()) << Form->width();
+
+    // Once sized by the user, the stored size wins, narrow or not.
+    Form->resize(420, 437);
+    Form->close();
+    Restart();
+    fill();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_EQ(Form->width(), 420);
+}
+
 TEST_F(TextReport, CopyOfAnEmptyReportPutsAnEmptyText)
 {
     QGuiApplication::clipboard()->setText("left over");
