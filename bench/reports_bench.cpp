@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QStringList>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,23 @@ void BM_DoReport(benchmark::State& state)
     if (preview.PageCount != 1) state.SkipWithError("not one page");
 }
 BENCHMARK(BM_DoReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A letterhead file of about 50 MB (600 000 lines): the report laid out again, as after every
+// drag or font change in the preview.
+void BM_DoReportHugeLetterhead(benchmark::State& state)
+{
+    Program program;
+    program.InitReport({});
+    QStringList lines;
+    for (int i = 0; i < 600000; ++i)
+        lines << QString("Morvane Cooling Services, 12 Harbour Road, Anytown AB1 2CD, line %1 of the letterhead").arg(i);
+    StdReport().SetLetterhead(lines, StdReport().LogoFile(), false, 4, 4, "", "");
+    TPreviewForm& preview = PreviewForm();
+    preview.OnLayoutIn();
+    for (auto _ : state) preview.DoReport();
+    state.counters["pages"] = preview.PageCount;
+}
+BENCHMARK(BM_DoReportHugeLetterhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The start-up's share: the report layout read from the settings store.
 void BM_LoadReportLayout(benchmark::State& state)

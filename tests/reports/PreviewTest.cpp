@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -837,6 +838,14 @@ TEST_F(PreviewTest, APdfInAnotherFamilyIsThePageThePreviewShows)
         const std::string bytes = vt::test::ReadFileBytes(pdf);
         EXPECT_EQ(CountPdfPages(bytes), shownPages);
         EXPECT_EQ(LastLinePerPage(printed), shown);
+        // Text on paper is as many points high as on the screen, not the screen's pixel count
+        // taken as printer pixels.
+        QImage points(1, 1, QImage::Format_RGB32);
+        points.setDotsPerMeterX(qRound(72 / 0.0254));
+        points.setDotsPerMeterY(qRound(72 / 0.0254));
+        const auto label = std::find_if(printed.begin(), printed.end(), [](const TCanvasOp& op) { return op.Text == "Label 0"; });
+        ASSERT_NE(label, printed.end());
+        EXPECT_NEAR(label->Rect.height() * 72.0 / P().Printer().resolution(), QFontMetricsF(P().ReportFont, &points).height(), 0.5);
         // The title, date and number are bold on paper as on the screen.
         EXPECT_NE(bytes.find(f.boldFace), std::string::npos);
         for (const TCanvasOp& op : printed)

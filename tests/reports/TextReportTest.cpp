@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -425,6 +427,31 @@ TEST_F(TextReport, PrintedTextStartsAtTheMarginOfItsFont)
         lefts[k++] = words[0].xMin - paper.left();
     }
     EXPECT_NEAR(lefts[1], 2 * lefts[0], 2.0); // twice the font, twice the margin
+}
+
+TEST_F(TextReport, PrintedTextKeepsItsPointSizeOnThePrintersPixels)
+{
+    const fs::path dir = vt::test::MakeTempDir("pitch");
+    for (const int size : {8, 12}) {
+        SCOPED_TRACE(size);
+        Form->RichEdit1->setFont(QFont("Liberation Sans", size));
+        Form->ClearReport();
+        Form->AddLine("First");
+        Form->AddLine("Second");
+        const QString pdf = QString::fromStdString((dir / ("p" + std::to_string(size) + ".pdf")).string());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_TRUE(Form->PrintOn(printer));
+        const auto words = FirstPageWords(pdf);
+        if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
+        ASSERT_EQ(words.size(), 2u);
+        // One line of the font as its size in points gives it, on paper as on the screen.
+        QImage points(1, 1, QImage::Format_RGB32);
+        points.setDotsPerMeterX(qRound(72 / 0.0254));
+        points.setDotsPerMeterY(qRound(72 / 0.0254));
+        EXPECT_NEAR(words[1].yMin - words[0].yMin, QFontMetricsF(Form->RichEdit1->font(), &points).height(), 0.6);
+    }
 }
 
 TEST_F(TextReport, PrintedColumnsStandAtTheirTabStops)
