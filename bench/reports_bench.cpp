@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QStringList>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -82,6 +83,24 @@ void BM_DoReportHugeLetterhead(benchmark::State& state)
     state.counters["pages"] = preview.PageCount;
 }
 BENCHMARK(BM_DoReportHugeLetterhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same letterhead read from its file, as every Report command does.
+void BM_LoadHugeLetterhead(benchmark::State& state)
+{
+    const std::filesystem::path file = g_root / "huge-letterhead.txt";
+    {
+        std::string text;
+        for (int i = 0; i < 600000; ++i)
+            text += "Morvane Cooling Services, 12 Harbour Road, Anytown AB1 2CD, line " + std::to_string(i) + "\n";
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) state.SkipWithError("cannot write");
+        if (f) std::fclose(f);
+    }
+    for (auto _ : state) StdReport().LoadLetterhead(file.string(), "", false, 4, 4, "", "");
+    state.counters["lines"] = static_cast<double>(StdReport().LetterheadLines().size());
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadHugeLetterhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The start-up's share: the report layout read from the settings store.
 void BM_LoadReportLayout(benchmark::State& state)
