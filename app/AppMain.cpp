@@ -4,7 +4,9 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
@@ -131,6 +133,10 @@ void InstallGuiSeams()
     });
     platform::SetPrintDialogHandler([](QPrinter& printer) {
         QPrintDialog dialog(&printer, QApplication::activeWindow());
+        // Every caller sets the printer up; the job itself is started elsewhere.
+        dialog.setWindowTitle(QObject::tr("Printer Setup"));
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QObject::tr("&Set Up"));
         const bool accepted = dialog.exec() == QDialog::Accepted;
         if (::MainForm) ::MainForm->ModalReturned();
         return accepted;

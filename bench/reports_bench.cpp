@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QStringList>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,6 +66,41 @@ void BM_DoReport(benchmark::State& state)
     if (preview.PageCount != 1) state.SkipWithError("not one page");
 }
 BENCHMARK(BM_DoReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A letterhead file of about 50 MB (600 000 lines): the report laid out again, as after every
+// drag or font change in the preview.
+void BM_DoReportHugeLetterhead(benchmark::State& state)
+{
+    Program program;
+    program.InitReport({});
+    QStringList lines;
+    for (int i = 0; i < 600000; ++i)
+        lines << QString("Morvane Cooling Services, 12 Harbour Road, Anytown AB1 2CD, line %1 of the letterhead").arg(i);
+    StdReport().SetLetterhead(lines, StdReport().LogoFile(), false, 4, 4, "", "");
+    TPreviewForm& preview = PreviewForm();
+    preview.OnLayoutIn();
+    for (auto _ : state) preview.DoReport();
+    state.counters["pages"] = preview.PageCount;
+}
+BENCHMARK(BM_DoReportHugeLetterhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same letterhead read from its file, as every Report command does.
+void BM_LoadHugeLetterhead(benchmark::State& state)
+{
+    const std::filesystem::path file = g_root / "huge-letterhead.txt";
+    {
+        std::string text;
+        for (int i = 0; i < 600000; ++i)
+            text += "Morvane Cooling Services, 12 Harbour Road, Anytown AB1 2CD, line " + std::to_string(i) + "\n";
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) state.SkipWithError("cannot write");
+        if (f) std::fclose(f);
+    }
+    for (auto _ : state) StdReport().LoadLetterhead(file.string(), "", false, 4, 4, "", "");
+    state.counters["lines"] = static_cast<double>(StdReport().LetterheadLines().size());
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_LoadHugeLetterhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The start-up's share: the report layout read from the settings store.
 void BM_LoadReportLayout(benchmark::State& state)

@@ -1,7 +1,10 @@
 // Print queues, the printer set-up seam, and the PDF file a job goes to where there is no queue.
 #include "platform/Printing.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 #include "platform/Dialogs.h"
 
@@ -10,7 +13,29 @@ namespace {
 std::optional<bool> g_installedOverride;
 PrintDialogHandler g_printDialog;
 int g_printDialogCount = 0;
+std::string g_lastPrintFolder;
+
+std::string PdfFileFor(const std::string& documentName)
+{
+    return (documentName.empty() ? std::string("Report") : documentName) + ".pdf";
+}
 } // namespace
+
+std::string PrintFileFolder()
+{
+    if (!g_lastPrintFolder.empty() && QFileInfo(QString::fromStdString(g_lastPrintFolder)).isDir()) return g_lastPrintFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents.toStdString();
+    return QDir::homePath().toStdString();
+}
+
+void RememberPrintFile(const std::string& path)
+{
+    if (path.empty()) return;
+    g_lastPrintFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+void ForgetPrintFileFolder() { g_lastPrintFolder.clear(); }
 
 bool PrinterInstalled()
 {
@@ -23,7 +48,16 @@ void SetPrinterInstalledOverride(std::optional<bool> installed) { g_installedOve
 bool ShowPrintDialog(QPrinter& printer)
 {
     ++g_printDialogCount;
-    return g_printDialog ? g_printDialog(printer) : false;
+    // A printer that writes PDF files offers its file where the other print-to-file dialogs
+    // would, not in whatever folder the program was started from.
+    const bool suggested = printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
+    if (suggested)
+        printer.setOutputFileName(
+            QDir(QString::fromStdString(PrintFileFolder())).filePath(QString::fromStdString(PdfFileFor(printer.docName().toStdString()))));
+    const bool accepted = g_printDialog ? g_printDialog(printer) : false;
+    if (!accepted && suggested) printer.setOutputFileName(QString());
+    if (accepted && printer.outputFormat() == QPrinter::PdfFormat) RememberPrintFile(printer.outputFileName().toStdString());
+    return accepted;
 }
 
 void SetPrintDialogHandler(PrintDialogHandler handler) { g_printDialog = std::move(handler); }
@@ -37,11 +71,13 @@ bool PrepareOutput(QPrinter& printer, const std::string& documentName)
     FileDialogRequest request;
     request.kind = FileDialogKind::Save;
     request.title = "Print to PDF File";
-    request.fileName = (documentName.empty() ? std::string("Report") : documentName) + ".pdf";
+    request.directory = PrintFileFolder();
+    request.fileName = PdfFileFor(documentName);
     request.filter = "PDF file (*.pdf);;All files (*)";
     request.defaultSuffix = "pdf";
     const std::string path = ChooseFile(request);
     if (path.empty()) return false;
+    RememberPrintFile(path);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(path));
     return true;

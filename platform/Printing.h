@@ -12,8 +12,15 @@ namespace platform {
 bool PrinterInstalled();
 void SetPrinterInstalledOverride(std::optional<bool> installed);
 
+// The folder every print-to-file dialog opens in: the folder the last print to a file went to,
+// else the user's documents folder, else the home folder; never the program's folder.
+std::string PrintFileFolder();
+// Keeps the folder of a file a print went to (or was set up to go to).
+void RememberPrintFile(const std::string& path);
+void ForgetPrintFileFolder();
+
 // The printer set-up dialog (printer, paper, copies); false when cancelled. Without a handler
-// it counts as cancelled.
+// it counts as cancelled. A PDF printer without a file is offered one in PrintFileFolder.
 using PrintDialogHandler = std::function<bool(QPrinter& printer)>;
 bool ShowPrintDialog(QPrinter& printer);
 void SetPrintDialogHandler(PrintDialogHandler handler);

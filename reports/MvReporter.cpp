@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +19,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "foundation/MvIniBatch.h"
@@ -134,7 +139,10 @@ void TReportForm::FormCreate()
         TRegistryIniFile ini(GetAppRegistryKey());
         const std::string section = objectName().toStdString();
         // A window with nothing stored keeps the place the platform gives it.
-        if (!ini.ReadString(section, "Left", "").empty()) LoadFormPlacement(*this, false, true);
+        if (!ini.ReadString(section, "Left", "").empty()) {
+            LoadFormPlacement(*this, false, true);
+            FSizeSettled = true;
+        }
         const int size = ini.ReadInteger(section, "FontSize", font.pointSize());
         if (size > 0 && size < 1000) font.setPointSize(size);
         const int colour = ini.ReadInteger(section, "FontColor", ColorValue(color));
@@ -168,6 +176,31 @@ bool TReportForm::event(QEvent* e)
 }
 
 void TReportForm::FormActivate() { SetStatus(kReady); }
+
+void TReportForm::showEvent(QShowEvent* e)
+{
+    // Until the window has a size of its own, it opens wide enough for its columns: at the
+    // design's size their rows would wrap under their labels.
+    if (!e->spontaneous() && !FSizeSettled) {
+        FSizeSettled = true;
+        const int wanted = std::max(width(), WidthForText());
+        const QScreen* screen = this->screen();
+        const int room = screen ? screen->availableGeometry().width() : wanted;
+        resize(std::min(wanted, std::max(width(), room)), height());
+    }
+    QDialog::showEvent(e);
+}
+
+int TReportForm::WidthForText() const
+{
+    // The text laid out unwrapped, with the edit's font and stops, plus what stands beside it.
+    std::unique_ptr<QTextDocument> doc(RichEdit1->document()->clone());
+    doc->setDefaultFont(RichEdit1->font());
+    doc->setTextWidth(-1);
+    const int text = static_cast<int>(std::ceil(doc->size().width()));
+    const int scrollBar = RichEdit1->verticalScrollBar()->sizeHint().width();
+    return TabPanel->width() + 2 * RichEdit1->frameWidth() + text + scrollBar + 2;
+}
 
 void TReportForm::FormDeactivate()
 {

@@ -71,6 +71,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
 private:
@@ -83,7 +84,12 @@ private:
     void ApplyTabStops();
     void SetFontColor(const QColor& color);
 
+    // The width the text needs unwrapped, for the window as a whole.
+    int WidthForText() const;
+
     QLabel* FStatusPanel;
+    // The window has its size: stored, or given at its first showing.
+    bool FSizeSettled = false;
     std::vector<int> FTabStops;
     int FLineCount = 0;
     int FFontCharset = 1;

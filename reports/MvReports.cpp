@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -52,12 +54,37 @@ TReportLayout& StoredReportLayout()
     return layout;
 }
 
+QFont ReportFontFrom(const QFont& Chosen)
+{
+    QFont font = Chosen;
+    // A style name ("Book") picks one face and overrides the bold the writers add: the screen
+    // then makes up a bold face that the printer does not. Weight and slant say it instead.
+    if (!font.styleName().isEmpty()) {
+        const QFont::Weight weight = font.weight();
+        const bool italic = font.italic();
+        font.setStyleName(QString());
+        font.setWeight(weight);
+        font.setItalic(italic);
+    }
+    // A size in pixels is screen pixels: on a printer's pixels it would come out tiny.
+    if (font.pointSize() < 1) {
+        double points = font.pointSizeF();
+        if (!(points > 0) && font.pixelSize() > 0) {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+            points = font.pixelSize() * 72.0 / (dpi > 0 ? dpi : 96.0);
+        }
+        font.setPointSize(std::max(1, RoundHalfEven(points)));
+    }
+    return font;
+}
+
 void ApplyLayout()
 {
     TReportLayout& layout = StoredReportLayout();
     TPreviewForm& preview = PreviewForm();
     preview.Margins = layout.Margins;
-    preview.ReportFont = *layout.Font;
+    preview.ReportFont = ReportFontFrom(*layout.Font);
     preview.ReportFontColor = layout.FontColor;
     preview.ZoomMode = layout.ZoomMode;
 }
@@ -73,6 +100,16 @@ void StoreLayout()
 }
 
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+
+bool ReadableOnPaper(const QColor& Colour)
+{
+    // Contrast with white paper as the readability guidelines reckon it: below 1.5 to 1 the
+    // text can hardly be told from the page.
+    auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance =
+        0.2126 * linear(Colour.redF()) + 0.7152 * linear(Colour.greenF()) + 0.0722 * linear(Colour.blueF());
+    return 1.05 / (luminance + 0.05) >= 1.5;
+}
 
 void LoadReportLayout()
 {
@@ -90,8 +127,26 @@ void LoadReportLayout()
             const double extent = i == miTop || i == miBottom ? kA4HeightCm : kA4WidthCm;
             layout.Margins[i] = std::clamp(value, 0.0, extent);
         }
+        // Margins that leave less than a quarter of the page to write on would show a page
+        // with nothing on it: that pair takes its defaults.
+        const struct {
+            int nearSide, farSide;
+            double extent;
+        } pairs[] = {{miLeft, miRight, kA4WidthCm}, {miTop, miBottom, kA4HeightCm}};
+        for (const auto& pair : pairs)
+            if (layout.Margins[pair.nearSide] + layout.Margins[pair.farSide] > pair.extent * 0.75) {
+                layout.Margins[pair.nearSide] = DefaultReportMargins[pair.nearSide];
+                layout.Margins[pair.farSide] = DefaultReportMargins[pair.farSide];
+            }
         layout.ZoomMode = ini.ReadInteger(kSection, "Zoom", 0) == 1 ? 1 : 0;
-        LoadFontSettings(*layout.Font, layout.FontColor, kSection);
+        TFontSettings font = FontSettingsFromQFont(*layout.Font, layout.FontColor);
+        LoadFontSettings(font, kSection);
+        // A colour that is no colour value, or one the white paper hides, would leave the page
+        // blank; so would a size too small to see, and one too large gives a page a line.
+        const TFontSettings defaults;
+        if (font.Color < 0 || font.Color > 0xFFFFFF || !ReadableOnPaper(ColorFromValue(font.Color))) font.Color = defaults.Color;
+        if (font.Size < kMinReportPoints || font.Size > kMaxReportPoints) font.Size = defaults.Size;
+        ApplyFontSettings(font, *layout.Font, layout.FontColor);
         if (layout.Font->pointSize() < 1) layout.Font->setPointSize(1);
     } catch (const std::exception&) {
         // A store that cannot be read leaves the defaults: the program starts all the same.
@@ -165,20 +220,27 @@ void WriteLetterheadLines(const QStringList& Lines, int X, const QString& FirstF
     const QFont saved = canvas.Font;
     canvas.Font.setBold(true);
     const int startY = canvas.PenPos.y();
-    int y = startY;
+    // Unrounded, so that the lines the block takes are the same count on the screen and on paper.
+    double y = startY;
+    // Lines that would end below this are not on the page: a letterhead takes what fits.
+    const double lowest = preview.BottomLimitExact;
     if (!Lines.isEmpty() && !Lines.first().isEmpty()) {
         if (!FirstFontName.isEmpty()) canvas.Font.setFamily(FirstFontName);
         canvas.Font.setPointSize(std::max(1, FirstSize));
-        canvas.TextOut(X, y, Lines.first());
-        y += static_cast<int>(canvas.TextHeight("X") * 1.25);
+        const double height = canvas.TextHeightF();
+        if (y + height <= lowest) {
+            canvas.TextOut(X, RoundHalfEven(y), Lines.first());
+            y += height * 1.25;
+        }
     }
     if (!OtherFontName.isEmpty()) canvas.Font.setFamily(OtherFontName);
     canvas.Font.setPointSize(std::max(1, OtherSize));
-    for (int i = 1; i < Lines.size(); ++i) {
-        canvas.TextOut(X, y, Lines[i]);
-        y += canvas.TextHeight("X");
+    const double height = canvas.TextHeightF();
+    for (int i = 1; i < Lines.size() && y + height <= lowest; ++i) {
+        canvas.TextOut(X, RoundHalfEven(y), Lines[i]);
+        y += height;
     }
-    canvas.MoveTo(canvas.PenPos.x(), y);
+    canvas.MoveTo(canvas.PenPos.x(), RoundHalfEven(y));
     canvas.Font = saved;
     preview.LineCount += RoundHalfEven((y - startY) / preview.LineHeight);
 }
@@ -219,23 +281,23 @@ void TextOutRight(TReportCanvas& Canvas, int X, int Y, const QString& Text)
     Canvas.TextOut(X - Canvas.TextWidth(Text), Y, Text);
 }
 
-QStringList WrapToWidth(const TReportCanvas& Canvas, const QString& Text, int Width)
+QStringList WrapToWidth(const TReportCanvas& Canvas, const QString& Text, double Width)
 {
     const QStringList words = Text.split(' ', Qt::SkipEmptyParts);
-    if (words.isEmpty() || Canvas.TextWidth(Text) <= Width) return {Text};
+    if (words.isEmpty() || Canvas.TextWidthF(Text) <= Width) return {Text};
     QStringList lines;
     QString line;
     for (QString word : words) {
         const QString joined = line.isEmpty() ? word : line + ' ' + word;
-        if (Canvas.TextWidth(joined) <= Width) {
+        if (Canvas.TextWidthF(joined) <= Width) {
             line = joined;
             continue;
         }
         if (!line.isEmpty()) lines << line;
         // A word wider than the line goes by its characters; each line takes at least one.
-        while (Canvas.TextWidth(word) > Width && word.size() > 1) {
+        while (Canvas.TextWidthF(word) > Width && word.size() > 1) {
             qsizetype n = 1;
-            while (n < word.size() && Canvas.TextWidth(word.left(n + 1)) <= Width) ++n;
+            while (n < word.size() && Canvas.TextWidthF(word.left(n + 1)) <= Width) ++n;
             lines << word.left(n);
             word.remove(0, n);
         }
@@ -256,20 +318,29 @@ void WriteReportFooter(bool Rule, const QString& Text)
     canvas.Font = saved;
 }
 
-void DrawPicture(const TReportPicture& Picture, int HeightPx, int WidthPx, int& Y, int& X, int LinesTaken, int SrcLeft,
-                 int SrcTop, int SrcRight, int SrcBottom)
+namespace {
+// HeightExact, unrounded, decides the lines the picture takes.
+void DrawPictureLines(const TReportPicture& Picture, double HeightExact, int WidthPx, int& Y, int& X, int LinesTaken,
+                      int SrcLeft, int SrcTop, int SrcRight, int SrcBottom)
 {
     TPreviewForm& preview = PreviewForm();
-    const int lines = RoundHalfEven(HeightPx / preview.LineHeight);
+    const int lines = RoundHalfEven(HeightExact / preview.LineHeight);
     if (LinesTaken == 0) preview.EnsureLines(lines);
     TReportCanvas& canvas = preview.ReportCanvas();
     if (X == 0) X = preview.MarginPixels[miLeft];
     if (Y == 0) Y = canvas.PenPos.y();
-    const QRect rect(X, Y, WidthPx, HeightPx);
+    const QRect rect(X, Y, WidthPx, RoundHalfEven(HeightExact));
     // Bitmaps, GIF pictures (their rendered bitmap) and JPEG pictures alike: stretched, opaque.
     canvas.StretchDraw(rect, Picture.Image, SrcLeft, SrcTop, SrcRight, SrcBottom);
     if (lines - LinesTaken > 0) preview.AdvanceLines(lines - LinesTaken);
     preview.AdvanceLines(1);
+}
+} // namespace
+
+void DrawPicture(const TReportPicture& Picture, int HeightPx, int WidthPx, int& Y, int& X, int LinesTaken, int SrcLeft,
+                 int SrcTop, int SrcRight, int SrcBottom)
+{
+    DrawPictureLines(Picture, HeightPx, WidthPx, Y, X, LinesTaken, SrcLeft, SrcTop, SrcRight, SrcBottom);
 }
 
 void DrawPictureBlock(const TReportPicture& Picture, bool SizeIsWidth, int Y, double SizeCm, int X, int LinesTaken)
@@ -279,7 +350,9 @@ void DrawPictureBlock(const TReportPicture& Picture, bool SizeIsWidth, int Y, do
     const double ratio = static_cast<double>(Picture.Height()) / Picture.Width();
     const double widthCm = SizeIsWidth ? SizeCm : SizeCm / ratio;
     const double heightCm = SizeIsWidth ? SizeCm * ratio : SizeCm;
-    const int heightPx = RoundHalfEven(heightCm * preview.PixelsPerCmY);
-    const int widthPx = RoundHalfEven(widthCm * preview.PixelsPerCmX);
-    DrawPicture(Picture, heightPx, widthPx, Y, X, LinesTaken);
+    // Sized with the page's own factor, as the margins are: the picture is as large on the
+    // screen page as on paper and takes as many lines.
+    const double heightPx = heightCm * preview.PixelsPerCmYExact;
+    const int widthPx = RoundHalfEven(widthCm * preview.PixelsPerCmXExact);
+    DrawPictureLines(Picture, heightPx, widthPx, Y, X, LinesTaken, 0, 0, 0, 0);
 }

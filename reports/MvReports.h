@@ -67,16 +67,27 @@ TReportLayout& StoredReportLayout();
 inline constexpr double kA4WidthCm = 21.0;
 inline constexpr double kA4HeightCm = 29.7;
 
+// The report font made from a font the user chose: no style name (it would hide the bold the
+// report adds), and a size in points, whole, at least 1.
+QFont ReportFontFrom(const QFont& Chosen);
+
 // Copies the stored layout into the preview and back (the preview's layout-in and -out hooks).
 void ApplyLayout();
 void StoreLayout();
 // Reads section "Report" of the settings key. A value that is no number takes its default,
-// positions off the page are pulled onto it and the font size is at least 1 pt; reading never
-// fails.
+// positions off the page are pulled onto it, margins that leave less than a quarter of the page
+// take their defaults, and so do a font colour or size that would leave the page unreadable;
+// reading never fails.
 void LoadReportLayout();
 // Writes section "Report" through the caller's open settings object: erases it, then the
 // twelve positions, "Zoom" and the font.
 void SaveReportLayout(TCustomIniFile& Ini);
+
+// Report font sizes a stored layout may hold, in points; others take the default.
+inline constexpr int kMinReportPoints = 4;
+inline constexpr int kMaxReportPoints = 100;
+// False for a text colour that white paper all but hides.
+bool ReadableOnPaper(const QColor& Colour);
 
 // Pixels from a length in a report unit: the nearest whole number, a half to the even one.
 int RoundHalfEven(double v);
@@ -105,7 +116,7 @@ void DrawRule(int X1, int X2);
 void TextOutRight(TReportCanvas& Canvas, int X, int Y, const QString& Text);
 // Text cut into lines no wider than Width on Canvas: at blanks, and a word wider than that by its
 // characters. An empty text is one empty line.
-QStringList WrapToWidth(const TReportCanvas& Canvas, const QString& Text, int Width);
+QStringList WrapToWidth(const TReportCanvas& Canvas, const QString& Text, double Width);
 void WriteReportFooter(bool Rule, const QString& Text);
 // Draws Picture into (X, Y, X + WidthPx, Y + HeightPx); X and Y of 0 mean the left margin and
 // the pen line and are written back. LinesTaken 0 first makes room for the picture's lines.

@@ -171,6 +171,7 @@ void TStdReport::SetPageColumns()
     Canvas->MoveTo(LeftX, TopY);
     preview.LineCount = 0;
     preview.LineOrigin = Canvas->PenPos.y();
+    preview.LineOriginExact = preview.MarginPos[miTop];
 }
 
 void TStdReport::PageHeader(bool FirstPage)
@@ -182,7 +183,9 @@ void TStdReport::PageHeader(bool FirstPage)
         int letterheadLines = 0;
         if (!FLetterheadLines.isEmpty()) {
             const int before = preview.LineCount;
-            const int x = FLogoBeside ? LeftX + (FLogoWidth + FLogoGap) * preview.PixelsPerCmX : LeftX;
+            const int x =
+                FLogoBeside ? RoundHalfEven(preview.MarginPos[miLeft] + (FLogoWidth + FLogoGap) * preview.PixelsPerCmXExact)
+                            : LeftX;
             WriteLetterheadLines(FLetterheadLines, x, FLetterheadFirstFont, FLetterheadOtherFont, 10, 8);
             letterheadLines = preview.LineCount - before;
         }
@@ -193,15 +196,16 @@ void TStdReport::PageHeader(bool FirstPage)
                 // A logo taller than half the page's writing height would push the date and the
                 // titles off the first page: it is drawn that tall at most, narrower, its aspect
                 // ratio kept.
-                const double maxHeightCm = (preview.BottomLimit - TopY) / 2.0 / std::max(1, preview.PixelsPerCmY);
+                const double maxHeightCm =
+                    (preview.BottomLimitExact - preview.MarginPos[miTop]) / 2.0 / std::max(1.0, preview.PixelsPerCmYExact);
                 const double ratio = logo.Width() > 0 ? static_cast<double>(logo.Height()) / logo.Width() : 0.0;
+                const double rightX = preview.MarginPos[miRight];
                 if (FLogoWidth * ratio > maxHeightCm && maxHeightCm > 0) {
                     const double widthCm = maxHeightCm / ratio;
-                    const int x = FLogoBeside ? LeftX
-                                              : RightX - static_cast<int>(std::nearbyint(widthCm * preview.PixelsPerCmX));
+                    const int x = FLogoBeside ? LeftX : RoundHalfEven(rightX - widthCm * preview.PixelsPerCmXExact);
                     WritePicture(logo, false, maxHeightCm, startY, x, letterheadLines);
                 } else {
-                    const int x = FLogoBeside ? LeftX : RightX - FLogoWidth * preview.PixelsPerCmX;
+                    const int x = FLogoBeside ? LeftX : RoundHalfEven(rightX - FLogoWidth * preview.PixelsPerCmXExact);
                     WritePicture(logo, true, FLogoWidth, startY, x, letterheadLines);
                 }
             } catch (const std::exception&) {
@@ -224,7 +228,8 @@ void TStdReport::PageHeader(bool FirstPage)
         if (!project.Number.isEmpty()) WriteHeading(project.Number, fsBold, 0);
         // A comment line wider than the page goes on in further lines, not off the paper.
         for (const QString& line : project.Comments)
-            for (const QString& piece : WrapToWidth(*Canvas, line, RightX - Col1X)) WriteHeading(piece, 0, 0);
+            for (const QString& piece : WrapToWidth(*Canvas, line, preview.MarginPos[miRight] - preview.MarginPos[miLeft]))
+                WriteHeading(piece, 0, 0);
         if (!project.Number.isEmpty() || !project.Comments.isEmpty()) NewLine();
     }
 }

@@ -245,20 +245,34 @@ void TReportCanvas::TextOut(int X, int Y, const QString& Text)
     if (FPainter.isActive()) {
         FPainter.setFont(Font);
         FPainter.setPen(FontColor);
-        FPainter.drawText(QPoint(X, Y + FPainter.fontMetrics().ascent()), Text);
+        const double ascent = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()).ascent() : QFontMetricsF(Font).ascent();
+        FPainter.drawText(QPoint(X, Y + RoundHalfEven(ascent * FScaleY)), Text);
     }
     PenPos = QPoint(X + TextWidth(Text), Y);
 }
 
-int TReportCanvas::TextWidth(const QString& Text) const
+void TReportCanvas::SetMetrics(QPaintDevice* Reference, double ScaleX, double ScaleY)
 {
-    return FDevice ? QFontMetrics(Font, FDevice).horizontalAdvance(Text) : QFontMetrics(Font).horizontalAdvance(Text);
+    FReference = Reference;
+    FScaleX = Reference && ScaleX > 0 ? ScaleX : 1.0;
+    FScaleY = Reference && ScaleY > 0 ? ScaleY : 1.0;
 }
 
-int TReportCanvas::TextHeight(const QString&) const
+double TReportCanvas::TextWidthF(const QString& Text) const
 {
-    return FDevice ? QFontMetrics(Font, FDevice).height() : QFontMetrics(Font).height();
+    const QFontMetricsF metrics = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()) : QFontMetricsF(Font);
+    return metrics.horizontalAdvance(Text) * FScaleX;
 }
+
+double TReportCanvas::TextHeightF() const
+{
+    const QFontMetricsF metrics = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()) : QFontMetricsF(Font);
+    return metrics.height() * FScaleY;
+}
+
+int TReportCanvas::TextWidth(const QString& Text) const { return RoundHalfEven(TextWidthF(Text)); }
+
+int TReportCanvas::TextHeight(const QString&) const { return RoundHalfEven(TextHeightF()); }
 
 void TReportCanvas::StretchDraw(const QRect& Rect, const QImage& Image, int SrcLeft, int SrcTop, int SrcRight,
                                 int SrcBottom)
@@ -331,12 +345,17 @@ void TPreviewForm::CreateComponents()
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setIconSize(QSize(24, 24));
-    auto button = [this](const char* name, TToolPicture picture, const QString& hint, void (TPreviewForm::*handler)()) {
+    // Every button has a key, named in its hint, so that the preview works without the mouse.
+    auto button = [this](const char* name, TToolPicture picture, const QString& hint, const QKeySequence& key,
+                         void (TPreviewForm::*handler)()) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(name);
         b->setIcon(ToolIcon(picture));
-        b->setToolTip(hint);
-        b->setStatusTip(hint);
+        // Esc is the dialog's own key, which closes at once.
+        if (key != QKeySequence(Qt::Key_Escape)) b->setShortcut(key);
+        const QString keyed = hint + " (" + key.toString(QKeySequence::NativeText) + ")";
+        b->setToolTip(keyed);
+        b->setStatusTip(keyed);
         b->setAccessibleName(hint);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -344,25 +363,33 @@ void TPreviewForm::CreateComponents()
         ToolBar1->addWidget(b);
         return b;
     };
-    PrintBtn = button("PrintBtn", tpPrint, "Print", &TPreviewForm::PrintBtnClick);
-    PrintSetupBtn = button("PrintSetupBtn", tpPrintSetup, "Printer Setup", &TPreviewForm::PrintSetupBtnClick);
+    PrintBtn = button("PrintBtn", tpPrint, "Print", QKeySequence(Qt::CTRL | Qt::Key_P), &TPreviewForm::PrintBtnClick);
+    PrintSetupBtn = button("PrintSetupBtn", tpPrintSetup, "Printer Setup", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+                           &TPreviewForm::PrintSetupBtnClick);
     ToolBar1->addSeparator();
-    GIFBtn = button("GIFBtn", tpGIF, "Write report to a GIF file.", &TPreviewForm::GIFBtnClick);
-    EMailBtn = button("EMailBtn", tpEMail, "Send report as email attachment", &TPreviewForm::EMailBtnClick);
+    GIFBtn = button("GIFBtn", tpGIF, "Write report to a GIF file.", QKeySequence(Qt::CTRL | Qt::Key_G),
+                    &TPreviewForm::GIFBtnClick);
+    EMailBtn = button("EMailBtn", tpEMail, "Send report as email attachment", QKeySequence(Qt::CTRL | Qt::Key_E),
+                      &TPreviewForm::EMailBtnClick);
     ToolBar1->addSeparator();
-    PrevPageBtn = button("PrevPageBtn", tpPrev, "Previous page", &TPreviewForm::PrevPageBtnClick);
-    NextPageBtn = button("NextPageBtn", tpNext, "Next page", &TPreviewForm::NextPageBtnClick);
+    PrevPageBtn = button("PrevPageBtn", tpPrev, "Previous page", QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                         &TPreviewForm::PrevPageBtnClick);
+    NextPageBtn = button("NextPageBtn", tpNext, "Next page", QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+                         &TPreviewForm::NextPageBtnClick);
     ToolBar1->addSeparator();
-    ZoomFullPageBtn = button("ZoomFullPageBtn", tpFullPage, "View Full Page", &TPreviewForm::ZoomFullPageBtnClick);
-    Zoom100Btn = button("Zoom100Btn", tp100, "100%", &TPreviewForm::Zoom100BtnClick);
+    ZoomFullPageBtn = button("ZoomFullPageBtn", tpFullPage, "View Full Page", QKeySequence(Qt::CTRL | Qt::Key_F),
+                             &TPreviewForm::ZoomFullPageBtnClick);
+    Zoom100Btn = button("Zoom100Btn", tp100, "100%", QKeySequence(Qt::CTRL | Qt::Key_1), &TPreviewForm::Zoom100BtnClick);
     ToolBar1->addSeparator();
-    FontBtn = button("FontBtn", tpFont, "Change font", &TPreviewForm::FontBtnClick);
-    MarginsBtn = button("MarginsBtn", tpMargins, "Margins on/off", &TPreviewForm::MarginsBtnClick);
+    FontBtn = button("FontBtn", tpFont, "Change font", QKeySequence(Qt::CTRL | Qt::Key_T), &TPreviewForm::FontBtnClick);
+    MarginsBtn = button("MarginsBtn", tpMargins, "Margins on/off", QKeySequence(Qt::CTRL | Qt::Key_M),
+                        &TPreviewForm::MarginsBtnClick);
     // Pressed while the lines are shown.
     MarginsBtn->setCheckable(true);
-    DefaultMarginsBtn = button("DefaultMarginsBtn", tpResetMargins, "Reset margins", &TPreviewForm::DefaultMarginsBtnClick);
+    DefaultMarginsBtn = button("DefaultMarginsBtn", tpResetMargins, "Reset margins", QKeySequence(Qt::CTRL | Qt::Key_R),
+                               &TPreviewForm::DefaultMarginsBtnClick);
     ToolBar1->addSeparator();
-    CloseBtn = button("CloseBtn", tpClose, "Close", &TPreviewForm::CloseBtnClick);
+    CloseBtn = button("CloseBtn", tpClose, "Close", QKeySequence(Qt::Key_Escape), &TPreviewForm::CloseBtnClick);
     layout->addWidget(ToolBar1);
 
     RepScrollBox = new QScrollArea(this);
@@ -482,6 +509,7 @@ void TPreviewForm::SetupDisplay()
     } catch (const std::exception&) {
     }
     PageCount = 1;
+    FLaidOutForPrinter = false;
     try {
         ReadScreenResolution();
     } catch (const std::exception& e) {
@@ -489,43 +517,49 @@ void TPreviewForm::SetupDisplay()
         PixelsPerCmX = PixelsPerCmY = 32;
         PixelsPerCmXExact = PixelsPerCmYExact = 32.0;
     }
-    // A4 portrait, unless the printer's page replaces it.
-    PageWidth = RoundHalfEven(kA4WidthCm * PixelsPerCmX);
-    PageHeight = RoundHalfEven(kA4HeightCm * PixelsPerCmY);
+    // A4 portrait, unless the printer's paper replaces it. The page is measured with the same
+    // factor as the margins on it, or the screen page would be wider than the paper.
+    double widthCm = kA4WidthCm;
+    double heightCm = kA4HeightCm;
     if (!FPrinterRead) ReadPrinter();
-    double printerPageHeight = 0;
-    if (FPrinterPresent) {
-        try {
-            QPrinter& printer = Printer();
-            const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
-            const double widthCm = paper.width() / 10.0;
-            const double heightCm = paper.height() / 10.0;
-            if (widthCm < 0.2 * kA4WidthCm || heightCm < 0.2 * kA4HeightCm) {
-                FPrinterPresent = false;
-            } else {
-                // The paper as it is, not rounded to whole cm: the screen pages must break where the
-                // printed ones do.
-                PageWidth = RoundHalfEven(widthCm * PixelsPerCmX);
-                PageHeight = RoundHalfEven(heightCm * PixelsPerCmY);
-                printerPageHeight = printer.pageLayout().fullRectPixels(printer.resolution()).height();
-            }
-        } catch (const std::exception&) {
-            platform::ShowMessage("Printer Device Error...");
+    // Text is measured on the printer (the PDF writer where there is no print queue) and
+    // scaled to the screen: the screen's hinted fonts run narrower and lower, and the page
+    // shown must break and wrap where the printed one does.
+    QPrinter* reference = nullptr;
+    try {
+        QPrinter& printer = Printer();
+        reference = &printer;
+        const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
+        const double paperWidthCm = paper.width() / 10.0;
+        const double paperHeightCm = paper.height() / 10.0;
+        if (paperWidthCm < 0.2 * kA4WidthCm || paperHeightCm < 0.2 * kA4HeightCm) {
             FPrinterPresent = false;
+        } else {
+            // The paper as it is, not rounded to whole cm.
+            widthCm = paperWidthCm;
+            heightCm = paperHeightCm;
         }
+    } catch (const std::exception&) {
+        platform::ShowMessage("Printer Device Error...");
+        FPrinterPresent = false;
+        reference = nullptr;
     }
+    PageWidthExact = widthCm * PixelsPerCmXExact;
+    PageHeightExact = heightCm * PixelsPerCmYExact;
+    PageWidth = RoundHalfEven(PageWidthExact);
+    PageHeight = RoundHalfEven(PageHeightExact);
+    if (reference && reference->logicalDpiX() > 0 && reference->logicalDpiY() > 0)
+        FPageCanvas.SetMetrics(reference, PixelsPerCmXExact * 2.54 / reference->logicalDpiX(),
+                               PixelsPerCmYExact * 2.54 / reference->logicalDpiY());
+    else
+        FPageCanvas.SetMetrics(nullptr, 1.0, 1.0);
     if (!NewPageImage()) platform::ShowMessage(Format("Failed to create Bitmap...\r\n Pages = %d", PageCount));
     FCanvas = &FPageCanvas;
-    LineHeight = std::max(1, FPageCanvas.TextHeight("X"));
-    if (FPrinterPresent && printerPageHeight > 0) {
-        try {
-            const QFontMetrics printerMetrics(ReportFont, &Printer());
-            LineHeight = PageHeight * static_cast<double>(printerMetrics.height()) / printerPageHeight;
-            if (!(LineHeight >= 1.0)) throw std::runtime_error("no font height");
-        } catch (const std::exception&) {
-            platform::ShowMessage("Failure reading printer font...");
-            LineHeight = std::max(1, FPageCanvas.TextHeight("X"));
-        }
+    LineHeight = FPageCanvas.TextHeightF();
+    if (!(LineHeight >= 1.0)) {
+        if (reference) platform::ShowMessage("Failure reading printer font...");
+        FPageCanvas.SetMetrics(nullptr, 1.0, 1.0);
+        LineHeight = std::max(1, FPageCanvas.TextHeight("X"));
     }
     StatusPanels[1]->setText(FPrinterPresent ? Printer().printerName() : QString("Printer not found"));
 }
@@ -533,18 +567,23 @@ void TPreviewForm::SetupDisplay()
 void TPreviewForm::SetupPrinting()
 {
     QPrinter& printer = Printer();
+    FLaidOutForPrinter = true;
     PixelsPerCmXExact = printer.logicalDpiX() / 2.54;
     PixelsPerCmYExact = printer.logicalDpiY() / 2.54;
     PixelsPerCmX = RoundHalfEven(PixelsPerCmXExact);
     PixelsPerCmY = RoundHalfEven(PixelsPerCmYExact);
     const QRect paper = printer.pageLayout().fullRectPixels(printer.resolution());
+    const QRectF paperMm = printer.pageLayout().fullRect(QPageLayout::Millimeter);
     PageWidth = paper.width();
     PageHeight = paper.height();
+    PageWidthExact = paperMm.width() / 10.0 * PixelsPerCmXExact;
+    PageHeightExact = paperMm.height() / 10.0 * PixelsPerCmYExact;
     FCanvas = &FPrinterCanvas;
+    FPrinterCanvas.SetMetrics(nullptr, 1.0, 1.0);
     FPrinterCanvas.Font = ReportFont;
     FPrinterCanvas.FontColor = ReportFontColor;
     FPrinterCanvas.Log = CanvasLog;
-    LineHeight = std::max(1, FPrinterCanvas.TextHeight("X"));
+    LineHeight = std::max(1.0, FPrinterCanvas.TextHeightF());
     const QString name = printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
     StatusPanels[1]->setText("Print to " + name);
 }
@@ -552,9 +591,9 @@ void TPreviewForm::SetupPrinting()
 void TPreviewForm::SetupPositions()
 {
     MarginPos[miLeft] = Margins.LeftMargin * PixelsPerCmXExact;
-    MarginPos[miRight] = PageWidth - Margins.RightMargin * PixelsPerCmXExact;
+    MarginPos[miRight] = PageWidthExact - Margins.RightMargin * PixelsPerCmXExact;
     MarginPos[miTop] = Margins.TopMargin * PixelsPerCmYExact;
-    MarginPos[miBottom] = PageHeight - Margins.BottomMargin * PixelsPerCmYExact;
+    MarginPos[miBottom] = PageHeightExact - Margins.BottomMargin * PixelsPerCmYExact;
     for (int i = miX1; i <= miX8; ++i) MarginPos[static_cast<size_t>(i)] = RoundHalfEven(PixelsPerCmX * Margins[i]);
     BottomLimitExact = MarginPos[miBottom] - 2 * LineHeight;
     BottomLimit = RoundHalfEven(BottomLimitExact);
@@ -583,6 +622,7 @@ void TPreviewForm::DoReport()
         SetupPositions();
         LineCount = 0;
         LineOrigin = MarginPixels[miTop];
+        LineOriginExact = MarginPos[miTop];
         if (OnPageHeader) OnPageHeader(true);
         if (OnReportBody) OnReportBody();
         if ((Printing ? FPrintPageNumber : PageCount) > 1) DrawPageNumber();
@@ -606,7 +646,9 @@ void TPreviewForm::AdvanceLines(int N)
 
 void TPreviewForm::EnsureLines(int N)
 {
-    if (ReportCanvas().PenPos.y() + N * LineHeight > BottomLimit) NewPage();
+    // Decided on the unrounded line position: whole pixels of the screen page would tip a line
+    // onto the next page where the printed page keeps it, or the other way round.
+    if (LineOriginExact + (LineCount + N) * LineHeight > BottomLimitExact) NewPage();
 }
 
 void TPreviewForm::NewPage()
@@ -825,9 +867,9 @@ void TPreviewForm::ImageMouseUp(const QPoint&, Qt::MouseButton Button)
             const double p = MarginPixels[k];
             switch (i) {
             case miLeft: Margins[i] = p / PixelsPerCmXExact; break;
-            case miRight: Margins[i] = (PageWidth - p) / PixelsPerCmXExact; break;
+            case miRight: Margins[i] = (PageWidthExact - p) / PixelsPerCmXExact; break;
             case miTop: Margins[i] = p / PixelsPerCmYExact; break;
-            case miBottom: Margins[i] = (PageHeight - p) / PixelsPerCmYExact; break;
+            case miBottom: Margins[i] = (PageHeightExact - p) / PixelsPerCmYExact; break;
             default: Margins[i] = p / PixelsPerCmX; break;
             }
         }
@@ -852,6 +894,7 @@ void TPreviewForm::FormActivate()
     Dragging.fill(false);
     FPrinterRead = false;
     FClosed = false;
+    StatusPanels[0]->clear();
     DoReport();
 }
 
@@ -944,6 +987,8 @@ void TPreviewForm::MarginsBtnClick()
 void TPreviewForm::DefaultMarginsBtnClick()
 {
     Margins = DefaultReportMargins;
+    // The panel shows a dragged value; after the reset it would name a margin no longer there.
+    StatusPanels[0]->clear();
     DoReport();
 }
 
@@ -952,8 +997,7 @@ void TPreviewForm::FontBtnClick()
     QFont font = ReportFont;
     QColor colour = ReportFontColor;
     if (!platform::ChooseFont(font, &colour, "Font")) return;
-    if (font.pointSize() < 1) font.setPointSize(std::max(1, RoundHalfEven(font.pointSizeF())));
-    ReportFont = font;
+    ReportFont = ReportFontFrom(font);
     ReportFontColor = colour;
     DoReport();
     if (OnLayoutOut) OnLayoutOut();
@@ -974,7 +1018,20 @@ void TPreviewForm::PrintBtnClick()
         MarginsBtn->setChecked(false);
         RepImage->update();
     }
-    if (OnPrint) OnPrint();
+    // The print pass leaves positions, sizes and the canvas in printer pixels; the margin lines
+    // and the dragging need the screen page back, however the job ended.
+    auto layOutForScreen = [this] {
+        if (!FLaidOutForPrinter) return;
+        Printing = false;
+        DoReport();
+    };
+    try {
+        if (OnPrint) OnPrint();
+    } catch (...) {
+        layOutForScreen();
+        throw;
+    }
+    layOutForScreen();
 }
 
 void TPreviewForm::CloseBtnClick() { close(); }

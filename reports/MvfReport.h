@@ -62,6 +62,12 @@ public:
     void TextOut(int X, int Y, const QString& Text);
     int TextWidth(const QString& Text) const;
     int TextHeight(const QString& Text) const;
+    // Unrounded, for decisions that must come out alike on the screen and on paper.
+    double TextWidthF(const QString& Text) const;
+    double TextHeightF() const;
+    // Text is measured on Reference (the printer) and scaled to this canvas's pixels, so that a
+    // page picture and the printed page break and wrap their lines alike. Null: this device.
+    void SetMetrics(QPaintDevice* Reference, double ScaleX, double ScaleY);
     // Image stretched into Rect, opaque; the source rectangle as StretchDrawDIB takes it.
     void StretchDraw(const QRect& Rect, const QImage& Image, int SrcLeft = 0, int SrcTop = 0, int SrcRight = 0,
                      int SrcBottom = 0);
@@ -73,8 +79,13 @@ public:
     std::vector<TCanvasOp>* Log = nullptr;
 
 private:
+    QPaintDevice* MetricsDevice() const { return FReference ? FReference : FDevice; }
+
     QPainter FPainter;
     QPaintDevice* FDevice = nullptr;
+    QPaintDevice* FReference = nullptr;
+    double FScaleX = 1.0;
+    double FScaleY = 1.0;
 };
 
 // Which positions the mouse may drag (rewritten by each report) and on which axis each lies
@@ -135,6 +146,9 @@ public:
     bool MarginsShown = false;
     int PageWidth = 0;
     int PageHeight = 0;
+    // The page unrounded, in the same pixels: positions and page breaks are taken from these.
+    double PageWidthExact = 0;
+    double PageHeightExact = 0;
     double ScaleX = 1.0;
     double ScaleY = 1.0;
     int RightmostStop = 0;
@@ -153,6 +167,7 @@ public:
     QColor ReportFontColor = Qt::black;
     int LineCount = 0;
     int LineOrigin = 0;
+    double LineOriginExact = 0;
     double LineHeight = 1.0;
     int PageCount = 0;
     std::vector<QImage> Pages;
@@ -246,6 +261,8 @@ private:
     std::unique_ptr<QPrinter> FPrinter;
     bool FPrinterPresent = false;
     bool FPrinterRead = false;
+    // The last layout went to the printer: its positions are printer pixels.
+    bool FLaidOutForPrinter = false;
     int FPrintPageNumber = 0;
     std::unique_ptr<platform::FileDialogRequest> SaveDialog;
     std::unique_ptr<TMapiControl> FMapiControl;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -465,6 +467,27 @@ TEST_F(PreviewTest, ALongCommentLineIsWrappedBetweenTheMarginsWithNothingLost)
     EXPECT_EQ(Texts("Short").size(), 1u);
 }
 
+TEST_F(PreviewTest, AHugeLetterheadTakesWhatFitsOnThePage)
+{
+    Init(Lines(5));
+    QStringList huge;
+    for (int i = 0; i < 20000; ++i) huge << QString("Letterhead line %1").arg(i);
+    StdReport().SetLetterhead(huge, "", false, 4, 4, "", "");
+    Layout();
+    int written = 0;
+    for (const TCanvasOp& op : Log) {
+        if (op.Kind != TCanvasOp::coText || !op.Text.startsWith("Letterhead line")) continue;
+        ++written;
+        EXPECT_EQ(op.Page, 1);
+        EXPECT_LE(op.Rect.bottom(), P().BottomLimit) << op.Text.toStdString();
+    }
+    EXPECT_GT(written, 20);
+    EXPECT_LT(written, 200);
+    // The report goes on after it, on the next page.
+    EXPECT_EQ(Texts("Label 4").size(), 1u);
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(PreviewTest, MissingFilesFallBackToTheSharedDataFolder)
 {
     vt::test::WriteFileBytes(SharedDir / "Letterhead.txt", "Shared Head\nSecond line\n");
@@ -643,6 +666,61 @@ TEST_F(PreviewMouseTest, TheCursorShowsWhichWayALineMoves)
     EXPECT_EQ(hover(QPoint(P().DisplayPos(miX3), 300)), Qt::ArrowCursor);
 }
 
+TEST_F(PreviewMouseTest, AfterAPrintJobTheMarginLinesAndDraggingWorkOnTheScreenPage)
+{
+    const fs::path pdf = vt::test::MakeTempDir("out") / "report.pdf";
+    const struct {
+        const char* job;
+        std::string answer;
+    } jobs[] = {{"printed", pdf.string()}, {"failed to start", "/nonexistent-folder/x/report.pdf"}};
+    for (const auto& j : jobs) {
+        SCOPED_TRACE(j.job);
+        AnswerFileDialogs({j.answer});
+        P().PrintBtnClick();
+        EXPECT_FALSE(P().MarginsShown);
+        P().MarginsBtn->click();
+        ASSERT_TRUE(P().MarginsShown);
+        const QImage shot = P().RepImage->grab().toImage();
+        int lines = 0;
+        for (int i = 0; i < TReportMargins::Count; ++i) {
+            if (!MarginDraggable[static_cast<size_t>(i)]) continue;
+            SCOPED_TRACE(ReportMarginKeys[static_cast<size_t>(i)]);
+            const bool horizontal = MarginAxis[static_cast<size_t>(i)];
+            const int pos = P().DisplayPos(i);
+            ASSERT_GE(pos, 0);
+            ASSERT_LT(pos, horizontal ? shot.height() : shot.width());
+            // Along the line where the paper is blank: the bottom strip, or the right-hand strip.
+            int dark = 0;
+            for (int t = 10; t < 30; ++t)
+                dark += qGray(horizontal ? shot.pixel(shot.width() - t, pos) : shot.pixel(pos, shot.height() - t)) < 60;
+            EXPECT_GT(dark, 4);
+            ++lines;
+        }
+        EXPECT_EQ(lines, 6);
+        const int left = P().DisplayPos(miLeft);
+        Drag(miLeft, left, left + 20);
+        EXPECT_EQ(P().DisplayPos(miLeft), left + 20);
+        EXPECT_EQ(Texts("Label 0").back().Rect.x(), P().MarginPixels[miLeft]);
+        Drag(miLeft, left + 20, left);
+        P().MarginsBtn->click();
+    }
+}
+
+TEST_F(PreviewMouseTest, TheDraggedValueGoesFromTheStatusBarWhenItNoLongerHolds)
+{
+    const int x1 = P().DisplayPos(miX1);
+    Drag(miX1, x1, x1 + 15);
+    EXPECT_EQ(P().StatusPanels[0]->text(), QString::number(P().Margins.mX1, 'f', 1));
+    P().DefaultMarginsBtn->click();
+    EXPECT_EQ(P().StatusPanels[0]->text(), "");
+    Drag(miX1, x1, x1 + 15);
+    ASSERT_NE(P().StatusPanels[0]->text(), "");
+    P().close();
+    P().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&P()));
+    EXPECT_EQ(P().StatusPanels[0]->text(), "");
+}
+
 // ---- Commands ------------------------------------------------------------------------------
 
 TEST_F(PreviewTest, ResetMarginsTakesTheDefaults)
@@ -699,6 +777,82 @@ TEST_F(PreviewTest, PrintingWithoutAPrintQueueWritesAPdfFile)
     // The next job asks for its file again instead of overwriting this one.
     P().PrintBtnClick();
     EXPECT_EQ(Requests.size(), 2u);
+}
+
+// The text of the lowest line on each page (page numbers aside), in page order.
+std::vector<std::string> LastLinePerPage(const std::vector<TCanvasOp>& log)
+{
+    std::vector<std::string> last;
+    std::vector<int> lowest;
+    for (const TCanvasOp& op : log) {
+        if (op.Kind != TCanvasOp::coText || op.Text.startsWith("- ")) continue;
+        const size_t page = static_cast<size_t>(op.Page - 1);
+        if (last.size() <= page) {
+            last.resize(page + 1);
+            lowest.resize(page + 1, -1);
+        }
+        if (op.Rect.y() >= lowest[page]) {
+            lowest[page] = op.Rect.y();
+            last[page] = op.Text.toStdString();
+        }
+    }
+    return last;
+}
+
+TEST_F(PreviewTest, APdfInAnotherFamilyIsThePageThePreviewShows)
+{
+    // A desktop screen, whose hinted fonts run narrower and lower than on paper.
+    UseResolution(96 / 2.54);
+    const struct {
+        const char* family;
+        int size;
+        const char* boldFace;
+    } fonts[] = {{"DejaVu Serif", 12, "/BaseFont /DejaVuSerif-Bold"}, {"DejaVu Sans", 10, "/BaseFont /DejaVuSans-Bold"}};
+    QStringList comments;
+    for (int i = 1; i <= 45; ++i) comments << QString("Comment %1: the plant room, its three refrigerant lines and the riser as the site survey of March found them").arg(i);
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.family);
+        Init(Lines(70));
+        StdReport().OnProjectLines = [comments] { return TProjectLines{QDate(2024, 3, 5), "P-17", comments}; };
+        std::vector<TCanvasOp> printed;
+        P().OnPrint = [this, &printed, print = P().OnPrint] {
+            Log.clear();
+            print();
+            printed = Log;
+        };
+        // As the desktop's font chooser gives it: with the face's style name.
+        platform::SetFontDialogHandler([&f](QFont& font, QColor*, const std::string&) {
+            font = QFontDatabase::font(f.family, "Book", f.size);
+            return true;
+        });
+        Layout();
+        Log.clear();
+        P().FontBtnClick();
+        const std::vector<std::string> shown = LastLinePerPage(Log);
+        ASSERT_GE(P().PageCount, 2);
+        const int shownPages = P().PageCount;
+        const fs::path pdf = vt::test::MakeTempDir("family") / "report.pdf";
+        AnswerFileDialogs({pdf.string()});
+        P().PrintBtnClick();
+        ASSERT_TRUE(fs::exists(pdf));
+        const std::string bytes = vt::test::ReadFileBytes(pdf);
+        EXPECT_EQ(CountPdfPages(bytes), shownPages);
+        EXPECT_EQ(LastLinePerPage(printed), shown);
+        // Text on paper is as many points high as on the screen, not the screen's pixel count
+        // taken as printer pixels.
+        QImage points(1, 1, QImage::Format_RGB32);
+        points.setDotsPerMeterX(qRound(72 / 0.0254));
+        points.setDotsPerMeterY(qRound(72 / 0.0254));
+        const auto label = std::find_if(printed.begin(), printed.end(), [](const TCanvasOp& op) { return op.Text == "Label 0"; });
+        ASSERT_NE(label, printed.end());
+        EXPECT_NEAR(label->Rect.height() * 72.0 / P().Printer().resolution(), QFontMetricsF(P().ReportFont, &points).height(), 0.5);
+        // The title, date and number are bold on paper as on the screen.
+        EXPECT_NE(bytes.find(f.boldFace), std::string::npos);
+        for (const TCanvasOp& op : printed)
+            if (op.Kind == TCanvasOp::coText && op.Font.bold())
+                EXPECT_TRUE(QFontInfo(op.Font).bold()) << op.Text.toStdString();
+        EXPECT_TRUE(Messages.empty());
+    }
 }
 
 TEST_F(PreviewTest, CopiesArePrintedOnceEach)
@@ -900,6 +1054,58 @@ TEST_F(PreviewTest, APrintersPaperSetsThePageAsItIs)
     EXPECT_EQ(P().PageWidth, 592);
     EXPECT_EQ(P().PageHeight, 840);
     EXPECT_EQ(P().Pages[0].size(), QSize(592, 840));
+    platform::SetPrintDialogHandler(nullptr);
+}
+
+TEST_F(PreviewTest, EveryToolButtonHasAKeyNamedInItsHint)
+{
+    Init(LinesUntilPage(2));
+    Show();
+    P().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&P()));
+    const fs::path dir = vt::test::MakeTempDir("keys");
+    AnswerFileDialogs({(dir / "keys.pdf").string(), (dir / "keys.gif").string()});
+    int mails = 0;
+    platform::SetMailHandler([&mails](const platform::MailMessage&, bool, platform::MailDone done) {
+        ++mails;
+        done(platform::mailSuccess);
+    });
+    platform::SetPrintDialogHandler([](QPrinter&) { return false; });
+    const int setups = platform::PrintDialogCount();
+    const int fonts = platform::FontDialogCount();
+    const struct {
+        const char* what;
+        QToolButton* TPreviewForm::*button;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool()> done;
+    } steps[] = {
+        {"print", &TPreviewForm::PrintBtn, Qt::Key_P, Qt::ControlModifier, [&] { return fs::exists(dir / "keys.pdf"); }},
+        {"set-up", &TPreviewForm::PrintSetupBtn, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier,
+         [&] { return platform::PrintDialogCount() == setups + 1; }},
+        {"GIF", &TPreviewForm::GIFBtn, Qt::Key_G, Qt::ControlModifier, [&] { return fs::exists(dir / "keys.gif"); }},
+        {"mail", &TPreviewForm::EMailBtn, Qt::Key_E, Qt::ControlModifier, [&] { return mails == 1; }},
+        {"next page", &TPreviewForm::NextPageBtn, Qt::Key_PageDown, Qt::ControlModifier, [&] { return P().PageIndex == 1; }},
+        {"previous page", &TPreviewForm::PrevPageBtn, Qt::Key_PageUp, Qt::ControlModifier, [&] { return P().PageIndex == 0; }},
+        {"full page", &TPreviewForm::ZoomFullPageBtn, Qt::Key_F, Qt::ControlModifier, [&] { return P().ZoomMode == 1; }},
+        {"actual size", &TPreviewForm::Zoom100Btn, Qt::Key_1, Qt::ControlModifier, [&] { return P().ZoomMode == 0; }},
+        {"font", &TPreviewForm::FontBtn, Qt::Key_T, Qt::ControlModifier, [&] { return platform::FontDialogCount() == fonts + 1; }},
+        {"margins on", &TPreviewForm::MarginsBtn, Qt::Key_M, Qt::ControlModifier, [&] { return P().MarginsShown; }},
+        {"margins off", &TPreviewForm::MarginsBtn, Qt::Key_M, Qt::ControlModifier, [&] { return !P().MarginsShown; }},
+        {"reset margins", &TPreviewForm::DefaultMarginsBtn, Qt::Key_R, Qt::ControlModifier,
+         [&] { return P().Margins == DefaultReportMargins; }},
+        {"close", &TPreviewForm::CloseBtn, Qt::Key_Escape, Qt::NoModifier, [&] { return !P().isVisible(); }},
+    };
+    P().Margins.LeftMargin = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        QToolButton* button = P().*step.button;
+        const QKeySequence key(step.key | step.modifiers);
+        EXPECT_TRUE(button->toolTip().contains(key.toString(QKeySequence::NativeText))) << button->toolTip().toStdString();
+        QTest::keyClick(&P(), static_cast<Qt::Key>(step.key), step.modifiers);
+        // A key presses its button as a click would, shown pressed for a moment.
+        EXPECT_TRUE(QTest::qWaitFor(step.done, 2000));
+    }
     platform::SetPrintDialogHandler(nullptr);
 }
 

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/MvRegistryTools.h"
 #include "reports/MvReports.h"
@@ -161,11 +163,56 @@ TEST(ReportLayout, ADamagedStoreLoadsAsFarAsItCan)
     EXPECT_GE(layout.Font->pointSize(), 1);
 
     // The top and bottom margins are kept within the page height.
-    Store("Top margin", "29");
+    Store("Top margin", "3");
     Store("Bottom margin", "35");
     LoadReportLayout();
-    EXPECT_DOUBLE_EQ(layout.Margins.TopMargin, 29.0);
-    EXPECT_DOUBLE_EQ(layout.Margins.BottomMargin, 29.7);
+    // 29.7 would leave no page to write on: the pair takes its defaults.
+    EXPECT_DOUBLE_EQ(layout.Margins.TopMargin, 2.5);
+    EXPECT_DOUBLE_EQ(layout.Margins.BottomMargin, 2.5);
+}
+
+TEST(ReportLayout, StoredValuesThatWouldLeaveThePageUnreadableTakeTheirDefaults)
+{
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> stored;
+        double left, right, top, bottom;
+        QColor colour;
+        int size;
+    } cases[] = {
+        {"colour -1 (white)", {{"Color", "-1"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"white", {{"Color", "16777215"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"pale yellow", {{"Color", "14745599"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"no colour value", {{"Color", "33554432"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"dark blue kept", {{"Color", "8388608"}}, 2.5, 2.5, 2.5, 2.5, QColor(0, 0, 128), 10},
+        {"mid grey kept", {{"Color", "9474192"}}, 2.5, 2.5, 2.5, 2.5, QColor(144, 144, 144), 10},
+        {"left margin across the page", {{"Left margin", "20.5"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"left and right leave 4 cm", {{"Left margin", "9"}, {"Right margin", "8"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"top below the bottom", {{"Top margin", "20"}, {"Bottom margin", "12"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"wide margins kept", {{"Left margin", "6"}, {"Right margin", "6"}, {"Top margin", "8"}}, 6, 6, 8, 2.5, Qt::black, 10},
+        {"1 pt", {{"Size", "1"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"5000 pt", {{"Size", "5000"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 10},
+        {"14 pt kept", {{"Size", "14"}}, 2.5, 2.5, 2.5, 2.5, Qt::black, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TRegistryIniFile ini(GetAppRegistryKey());
+            ini.EraseSection("Report");
+            // The font is read over the one already loaded: start each case from plain values.
+            ini.WriteString("Report", "Color", "0");
+            ini.WriteString("Report", "Size", "10");
+        }
+        for (const auto& [key, value] : c.stored) Store(key, value);
+        LoadReportLayout();
+        const TReportLayout& layout = StoredReportLayout();
+        EXPECT_DOUBLE_EQ(layout.Margins.LeftMargin, c.left);
+        EXPECT_DOUBLE_EQ(layout.Margins.RightMargin, c.right);
+        EXPECT_DOUBLE_EQ(layout.Margins.TopMargin, c.top);
+        EXPECT_DOUBLE_EQ(layout.Margins.BottomMargin, c.bottom);
+        EXPECT_EQ(layout.FontColor, c.colour);
+        EXPECT_EQ(layout.Font->pointSize(), c.size);
+    }
 }
 
 TEST(ReportLayout, PreviewTakesTheLayoutAndGivesItBack)

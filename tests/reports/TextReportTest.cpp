@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -288,6 +290,40 @@ TEST_F(TextReport, PlacementComesBackAfterRestart)
     EXPECT_EQ(Form->geometry().topLeft(), QPoint(120, 90));
 }
 
+TEST_F(TextReport, ItOpensWideEnoughForItsColumnsUntilItHasASizeOfItsOwn)
+{
+    // The main window's stops and rows: label, value, units; and a result row of nine fields.
+    auto fill = [this] {
+        Form->SetTabStops({105, 150, 190, 230, 270, 310, 350, 390, 430, 470});
+        Form->ClearReport();
+        Form->AddLine("Vantrel");
+        Form->AddLine("Evaporating temperature\t-10.0\t°C");
+        Form->AddLine("Suction Line\t1 3/8\"\t34.9mm\tdt\t1.06\tdp\t0.29\tv\t11.47");
+    };
+    auto rowsUnwrapped = [this] {
+        const QTextDocument* doc = Form->RichEdit1->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.layout()->lineCount() != 1) return false;
+        return true;
+    };
+    fill();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    QApplication::processEvents();
+    EXPECT_GE(Form->width(), 397);
+    EXPECT_EQ(Form->height(), 437);
+    EXPECT_TRUE(rowsUnwrapped()) << Form->width();
+
+    // Once sized by the user, the stored size wins, narrow or not.
+    Form->resize(420, 437);
+    Form->close();
+    Restart();
+    fill();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_EQ(Form->width(), 420);
+}
+
 TEST_F(TextReport, CopyOfAnEmptyReportPutsAnEmptyText)
 {
     QGuiApplication::clipboard()->setText("left over");
@@ -391,6 +427,31 @@ TEST_F(TextReport, PrintedTextStartsAtTheMarginOfItsFont)
         lefts[k++] = words[0].xMin - paper.left();
     }
     EXPECT_NEAR(lefts[1], 2 * lefts[0], 2.0); // twice the font, twice the margin
+}
+
+TEST_F(TextReport, PrintedTextKeepsItsPointSizeOnThePrintersPixels)
+{
+    const fs::path dir = vt::test::MakeTempDir("pitch");
+    for (const int size : {8, 12}) {
+        SCOPED_TRACE(size);
+        Form->RichEdit1->setFont(QFont("Liberation Sans", size));
+        Form->ClearReport();
+        Form->AddLine("First");
+        Form->AddLine("Second");
+        const QString pdf = QString::fromStdString((dir / ("p" + std::to_string(size) + ".pdf")).string());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_TRUE(Form->PrintOn(printer));
+        const auto words = FirstPageWords(pdf);
+        if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
+        ASSERT_EQ(words.size(), 2u);
+        // One line of the font as its size in points gives it, on paper as on the screen.
+        QImage points(1, 1, QImage::Format_RGB32);
+        points.setDotsPerMeterX(qRound(72 / 0.0254));
+        points.setDotsPerMeterY(qRound(72 / 0.0254));
+        EXPECT_NEAR(words[1].yMin - words[0].yMin, QFontMetricsF(Form->RichEdit1->font(), &points).height(), 0.6);
+    }
 }
 
 TEST_F(TextReport, PrintedColumnsStandAtTheirTabStops)
