@@ -460,10 +460,11 @@ bool TCustomCodeEdit::SelTabLine() const
 
 TBufferCoord TCustomCodeEdit::ClampedBlockCorner(TBufferCoord Value) const
 {
-    if (FOptions.Contains(eoScrollPastEol) && !WordWrap())
-        Value.Char = ClampValue(Value.Char, 1,
-                                ReplayLimit(FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX,
-                                            ClampValue(Value.Line, 1, FLines->Count())));
+    // An undo or redo puts back the corners its record holds: they were set under the options of
+    // their time (without eoScrollPastEol a column corner is not held to the scroll width), while
+    // the replay always runs with eoScrollPastEol.
+    if (FOptions.Contains(eoScrollPastEol) && !WordWrap() && FReplaying == 0)
+        Value.Char = ClampValue(Value.Char, 1, FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX);
     else
         Value.Char = std::max(Value.Char, 1);
     Value.Line = ClampValue(Value.Line, 1, FLines->Count());
