@@ -501,7 +501,8 @@ void TCustomCodeEdit::SetBlockEnd(TBufferCoord Value)
     Value = ClampedBlockCorner(Value);
     if (Value == FBlockEnd) return;
     // Lines are single-byte text: no position falls on a trail byte.
-    if (FActiveSelectionMode != smColumn || FBlockBegin.Char == Value.Char) {
+    // A column block whose end keeps its column changes only the lines between the two ends.
+    if (FActiveSelectionMode != smColumn || FBlockEnd.Char == Value.Char) {
         const int oldLine = FBlockEnd.Line;
         const bool zeroWidth = FActiveSelectionMode == smColumn && FBlockBegin.Char == FBlockEnd.Char;
         FBlockEnd = Value;
