@@ -158,6 +158,25 @@ TEST_F(PrintFixture, LongLinesAreCutOrWrappedWithinTheTextWidth)
     EXPECT_LE(rows[i].size(), 118u);
 }
 
+TEST_F(PrintFixture, ABlankJustPastTheTextWidthNeitherPrintsNorCountsARowOfItsOwn)
+{
+    // 118 columns fit: the blank after the a's falls on column 119.
+    const std::string line = std::string(118, 'a') + " " + std::string(118, 'b');
+    std::vector<std::string> lines = NumberedLines(81);
+    lines.push_back(line);
+    lines.push_back("after");
+    print.SetLines(lines);
+    print.Print(target);
+    // 81 + 2 rows + "after" fill the 83 rows of page 1 and one of page 2.
+    ASSERT_EQ(print.Pages().size(), 2u);
+    EXPECT_EQ(print.Pages()[1].Line, 82);
+    const auto page1 = RowTexts(target.Pages[0]);
+    ASSERT_EQ(page1.size(), 83u);
+    EXPECT_EQ(page1[81], std::string(118, 'a')) << "the blank is clipped at the text width";
+    EXPECT_EQ(page1[82], std::string(118, 'b'));
+    EXPECT_EQ(RowTexts(target.Pages[1]), std::vector<std::string>{"after"});
+}
+
 TEST_F(PrintFixture, WithoutWrapALongLineIsClippedAtTheTextWidth)
 {
     print.Wrap = false;
