@@ -359,7 +359,9 @@ void TCodeEditPrint::WriteRows(TCodePrintTarget& Target, int LineIndex, const st
         }
         return;
     }
-    // Tokens of the whole line, cut to the printed part and to the rows they fall on.
+    // Tokens of the whole line, cut to the printed part and to the rows they fall on. The
+    // canvas gets its font back afterwards: the next page measures its margin in it.
+    const TFont canvasFont = Target.Font();
     TCodeCustomHighlighter& h = *FHighlighter;
     const std::string& line = FLines[static_cast<std::size_t>(LineIndex)];
     h.SetRangeState(FRanges[static_cast<std::size_t>(LineIndex)]);
@@ -408,4 +410,5 @@ void TCodeEditPrint::WriteRows(TCodePrintTarget& Target, int LineIndex, const st
         }
         if (rowIndex >= static_cast<std::size_t>(EndRow)) break;
     }
+    Target.SetFont(canvasFont);
 }

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "editor/CodeEditPrint.h"
 #include "editor/CodeHighlighterIni.h"
@@ -467,6 +468,35 @@ TEST_F(PrintFixture, HighlightedTokensSplitAcrossWrappedRows)
     }
     EXPECT_EQ(rejoined, line);
     EXPECT_GE(rows.size(), 2u);
+}
+
+TEST_F(PrintFixture, EveryPageMeasuresItsLineNumbersInThePrintFont)
+{
+    // Each line ends in a bold number; the recording target measures bold wider. The text must
+    // start at the same place on every page.
+    TCodeIniHighlighter ini;
+    ini.NumberAttri()->SetStyle({fsBold});
+    print.SetHighlighter(&ini);
+    print.SetLines(NumberedLines(200));
+    print.LineNumbers = true;
+    print.Print(target);
+    ASSERT_EQ(target.Pages.size(), 3u);
+    const int left = 230 + 5 * 17; // "200: " in the print font
+    for (std::size_t p = 0; p < target.Pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        std::set<int> numberEnds, textStarts;
+        for (const TRec::TOp& op : target.Pages[p].Ops) {
+            if (op.Kind != TRec::opText) continue;
+            if (op.How.CellWidth == 0)
+                numberEnds.insert(op.X + static_cast<int>(op.Text.size()) * 17);
+            else if (op.Text.rfind("Line", 0) == 0)
+                textStarts.insert(op.X);
+        }
+        EXPECT_EQ(numberEnds, std::set<int>{left});
+        EXPECT_EQ(textStarts, std::set<int>{left});
+    }
+    // The canvas is left in the print font after a highlighted page.
+    EXPECT_EQ(target.Font(), print.Font());
 }
 
 TEST_F(PrintFixture, AHighlighterThatGoesIsDropped)
