@@ -238,13 +238,9 @@ void TCodeEditPrint::Print(TCodePrintTarget& Target) { PrintPages(Target, 1, -1)
 bool TCodeEditPrint::PrintPages(TCodePrintTarget& Target, int StartPage, int EndPage)
 {
     if (SelectedOnly && !FSelAvail) return false;
-    PreparePrint(Target);
-    const int pageCount = static_cast<int>(FPages.size());
-    // Only pages that exist print.
+    // Only pages that exist print; a range empty whatever the page count starts no job.
     const int first = std::max(StartPage, 1);
-    const int last = EndPage < 0 ? pageCount : std::min(EndPage, pageCount);
-    if (first > last) return false;
-    const int copies = std::max(Copies, 1);
+    if (EndPage >= 0 && first > EndPage) return false;
 
     FPrinting = true;
     FAbort = false;
@@ -256,6 +252,19 @@ bool TCodeEditPrint::PrintPages(TCodePrintTarget& Target, int StartPage, int End
     }
     try {
         ReportStatus(psBegin, first, FAbort);
+        // Laid out after psBegin, so that what its handler changed (title, header, footer, font)
+        // is printed and counted.
+        PreparePrint(Target);
+        const int pageCount = static_cast<int>(FPages.size());
+        const int last = EndPage < 0 ? pageCount : std::min(EndPage, pageCount);
+        if (first > last && !FAbort) {
+            // The range starts after the last page: the job is dropped with nothing printed.
+            Target.Abort();
+            FPrinting = false;
+            FJobTarget = nullptr;
+            return false;
+        }
+        const int copies = std::max(Copies, 1);
         if (FHighlighterActive) InitRanges();
         for (int copy = 1; copy <= copies && !FAbort; ++copy) {
             for (int page = first; page <= last && !FAbort; ++page) {

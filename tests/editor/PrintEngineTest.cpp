@@ -277,10 +277,42 @@ TEST_F(PrintFixture, PageRangesAreLimitedToThePagesThatExist)
         TRec t;
         EXPECT_EQ(print.PrintPages(t, c.start, c.end), c.printed);
         std::vector<std::string> firstRows;
-        for (const auto& page : t.Pages) firstRows.push_back(RowTexts(page).front());
+        for (const auto& page : t.Pages)
+            if (!RowTexts(page).empty()) firstRows.push_back(RowTexts(page).front());
         EXPECT_EQ(firstRows, c.firstRows);
-        EXPECT_EQ(t.BeginCount, c.printed ? 1 : 0);
+        EXPECT_EQ(t.EndCount, c.printed ? 1 : 0);
+        // A job begun for a range past the last page is dropped, not ended.
+        EXPECT_EQ(t.AbortCount, c.printed ? 0 : t.BeginCount);
+        EXPECT_FALSE(t.InJob);
     }
+    // A range that is empty whatever the page count begins no job.
+    TRec none;
+    EXPECT_FALSE(print.PrintPages(none, 3, 1));
+    EXPECT_EQ(none.BeginCount, 0);
+}
+
+TEST_F(PrintFixture, WhatThePrintBeginHandlerChangesIsPrinted)
+{
+    // The pages are laid out after psBegin: a header, title and font set there are printed and
+    // counted.
+    print.SetLines(NumberedLines(200));
+    const int plainPages = print.GetPageCount(target);
+    print.OnPrintStatus = [&](TObject*, TCodePrintStatus s, int, bool&) {
+        if (s != psBegin) return;
+        print.Title = "Set at the start";
+        print.Header().Add("$TITLE$", nullptr, taLeftJustify, 1);
+        print.SetFont(PrintFont("MS Sans Serif", 16.5)); // twice the size: twice the pages
+    };
+    print.Print(target);
+    ASSERT_EQ(target.Pages.size(), print.Pages().size());
+    EXPECT_GT(static_cast<int>(target.Pages.size()), plainPages);
+    EXPECT_EQ(FreeTexts(target.Pages[0]), std::vector<std::string>{"Set at the start"});
+    for (const TRec::TOp& op : target.Pages[0].Ops)
+        if (op.Kind == TRec::opText && op.How.CellWidth > 0) EXPECT_EQ(op.How.CellWidth, print.CharWidth());
+    EXPECT_GT(print.CharWidth(), 17);
+    // Every row stays above the bottom margin in the new font.
+    for (const auto& page : target.Pages)
+        for (const auto& [y, text] : Rows(page)) EXPECT_LE(y + print.LineHeight(), print.Margins().PBottom);
 }
 
 TEST_F(PrintFixture, AbortAtTheSecondPageEndsTheJobWithOnePage)
