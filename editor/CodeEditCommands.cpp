@@ -306,7 +306,8 @@ void TCustomCodeEdit::MoveCaretVert(int DY, bool SelectionCommand)
 
 void TCustomCodeEdit::DoHomeKey(bool Selection)
 {
-    int newX = 1;
+    // With word wrap Home goes to the start of the caret's display row.
+    int newX = WordWrap() && FLines->Count() > 0 ? DisplayToBufferPos(DisplayCoord(1, DisplayY())).Char : 1;
     if (FOptions.Contains(eoEnhanceHomeKey) && LineToRow(FCaretY) == DisplayY()) {
         // Repeated Home toggles between the indentation and column 1.
         const std::string& s = LineOf(*FLines, FCaretY);
@@ -322,14 +323,31 @@ void TCustomCodeEdit::DoEndKey(bool Selection)
 {
     const std::string& s = LineOf(*FLines, FCaretY);
     int newX = Length(s) + 1;
+    int rowStart = 1, row = 0;
+    if (WordWrap() && FLines->Count() > 0) {
+        // With word wrap End goes to the end of the caret's display row, within the window.
+        row = DisplayY();
+        const int column = std::min(FWordWrapPlugin->GetRowLength(row) + 1, std::max(FCharsInWindow, 1));
+        newX = DisplayToBufferPos(DisplayCoord(column, row)).Char;
+        rowStart = DisplayToBufferPos(DisplayCoord(1, row)).Char;
+    }
     if (FOptions.Contains(eoEnhanceEndKey)) {
         // Repeated End toggles between the end of the text and the end with trailing blanks.
         int last = Length(s);
         while (last > 0 && (s[static_cast<std::size_t>(last - 1)] == ' ' || s[static_cast<std::size_t>(last - 1)] == '\t'))
             --last;
-        if (FCaretX != last + 1) newX = last + 1;
+        if (FCaretX != last + 1 && last + 1 >= rowStart && last + 1 < newX) newX = last + 1;
     }
+    IncPaintLock();
     MoveCaretAndSelection(FBlockBegin, BufferCoord(newX, FCaretY), Selection);
+    if (row > 0 && DisplayY() != row) {
+        // The end of a row that is not its line's last is where the next row starts: the caret
+        // is shown at the end of its own row.
+        FCaretAtEOL = true;
+        FStateFlags += {TCodeStateFlag::CaretMoved};
+        UpdateLastCaretX();
+    }
+    DecPaintLock();
 }
 
 void TCustomCodeEdit::DoPageMove(TCodeEditorCommand Command)

@@ -649,6 +649,7 @@ void TCustomCodeEdit::DeleteInLine(int From, int To, uint8_t Reason)
     std::string s = FLines->Get(y - 1);
     const int end = std::min(To, Length(s) + 1);
     const std::string deleted = From < end ? s.substr(static_cast<std::size_t>(From - 1), static_cast<std::size_t>(end - From)) : "";
+    int caretX = From;
     if (!deleted.empty()) {
         RecordDroppedSelection();
         s.erase(static_cast<std::size_t>(From - 1), deleted.size());
@@ -658,9 +659,15 @@ void TCustomCodeEdit::DeleteInLine(int From, int To, uint8_t Reason)
         }
         AddUndo(Reason, BufferCoord(From, y), BufferCoord(To, y), deleted, smNormal);
         FlushTrims();
+        // Trimming may take tabs before the caret: it keeps the display column it had.
+        const std::string& now = FLines->Get(y - 1);
+        if (From - 1 > Length(now)) {
+            const int column = ExpandedLength(std::string_view(s).substr(0, static_cast<std::size_t>(From - 1)), FTabWidth) + 1;
+            caretX = Length(now) + 1 + (column - 1 - ExpandedLength(now, FTabWidth));
+        }
     }
     const TOptionOn pastEol(FOptions, eoScrollPastEol);
-    InternalCaretXY(BufferCoord(From, y));
+    InternalCaretXY(BufferCoord(caretX, y));
     CollapseSelection();
 }
 

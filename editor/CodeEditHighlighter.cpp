@@ -102,8 +102,8 @@ bool TextToColor(std::string text, TColor& color)
     return true;
 }
 
-// "0" and "FALSE" are false, any other text true.
-bool TextToBool(const std::string& text) { return !(text == "0" || text == "FALSE"); }
+// "0" and "FALSE" in any case are false, any other text true.
+bool TextToBool(const std::string& text) { return !(text == "0" || CompareText(text, "FALSE") == 0); }
 
 std::vector<std::string> SplitComma(const std::string& text)
 {

@@ -460,10 +460,11 @@ bool TCustomCodeEdit::SelTabLine() const
 
 TBufferCoord TCustomCodeEdit::ClampedBlockCorner(TBufferCoord Value) const
 {
-    if (FOptions.Contains(eoScrollPastEol) && !WordWrap())
-        Value.Char = ClampValue(Value.Char, 1,
-                                ReplayLimit(FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX,
-                                            ClampValue(Value.Line, 1, FLines->Count())));
+    // An undo or redo puts back the corners its record holds: they were set under the options of
+    // their time (without eoScrollPastEol a column corner is not held to the scroll width), while
+    // the replay always runs with eoScrollPastEol.
+    if (FOptions.Contains(eoScrollPastEol) && !WordWrap() && FReplaying == 0)
+        Value.Char = ClampValue(Value.Char, 1, FMaxScrollWidth < INT_MAX ? FMaxScrollWidth + 1 : INT_MAX);
     else
         Value.Char = std::max(Value.Char, 1);
     Value.Line = ClampValue(Value.Line, 1, FLines->Count());
@@ -500,7 +501,8 @@ void TCustomCodeEdit::SetBlockEnd(TBufferCoord Value)
     Value = ClampedBlockCorner(Value);
     if (Value == FBlockEnd) return;
     // Lines are single-byte text: no position falls on a trail byte.
-    if (FActiveSelectionMode != smColumn || FBlockBegin.Char == Value.Char) {
+    // A column block whose end keeps its column changes only the lines between the two ends.
+    if (FActiveSelectionMode != smColumn || FBlockEnd.Char == Value.Char) {
         const int oldLine = FBlockEnd.Line;
         const bool zeroWidth = FActiveSelectionMode == smColumn && FBlockBegin.Char == FBlockEnd.Char;
         FBlockEnd = Value;

@@ -238,13 +238,9 @@ void TCodeEditPrint::Print(TCodePrintTarget& Target) { PrintPages(Target, 1, -1)
 bool TCodeEditPrint::PrintPages(TCodePrintTarget& Target, int StartPage, int EndPage)
 {
     if (SelectedOnly && !FSelAvail) return false;
-    PreparePrint(Target);
-    const int pageCount = static_cast<int>(FPages.size());
-    // Only pages that exist print.
+    // Only pages that exist print; a range empty whatever the page count starts no job.
     const int first = std::max(StartPage, 1);
-    const int last = EndPage < 0 ? pageCount : std::min(EndPage, pageCount);
-    if (first > last) return false;
-    const int copies = std::max(Copies, 1);
+    if (EndPage >= 0 && first > EndPage) return false;
 
     FPrinting = true;
     FAbort = false;
@@ -256,6 +252,19 @@ bool TCodeEditPrint::PrintPages(TCodePrintTarget& Target, int StartPage, int End
     }
     try {
         ReportStatus(psBegin, first, FAbort);
+        // Laid out after psBegin, so that what its handler changed (title, header, footer, font)
+        // is printed and counted.
+        PreparePrint(Target);
+        const int pageCount = static_cast<int>(FPages.size());
+        const int last = EndPage < 0 ? pageCount : std::min(EndPage, pageCount);
+        if (first > last && !FAbort) {
+            // The range starts after the last page: the job is dropped with nothing printed.
+            Target.Abort();
+            FPrinting = false;
+            FJobTarget = nullptr;
+            return false;
+        }
+        const int copies = std::max(Copies, 1);
         if (FHighlighterActive) InitRanges();
         for (int copy = 1; copy <= copies && !FAbort; ++copy) {
             for (int page = first; page <= last && !FAbort; ++page) {
@@ -359,7 +368,9 @@ void TCodeEditPrint::WriteRows(TCodePrintTarget& Target, int LineIndex, const st
         }
         return;
     }
-    // Tokens of the whole line, cut to the printed part and to the rows they fall on.
+    // Tokens of the whole line, cut to the printed part and to the rows they fall on. The
+    // canvas gets its font back afterwards: the next page measures its margin in it.
+    const TFont canvasFont = Target.Font();
     TCodeCustomHighlighter& h = *FHighlighter;
     const std::string& line = FLines[static_cast<std::size_t>(LineIndex)];
     h.SetRangeState(FRanges[static_cast<std::size_t>(LineIndex)]);
@@ -408,4 +419,5 @@ void TCodeEditPrint::WriteRows(TCodePrintTarget& Target, int LineIndex, const st
         }
         if (rowIndex >= static_cast<std::size_t>(EndRow)) break;
     }
+    Target.SetFont(canvasFont);
 }

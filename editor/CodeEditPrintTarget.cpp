@@ -65,7 +65,16 @@ TCodeTextMetrics TCodeRecordingPrintTarget::TextMetrics() { return MetricsOf(FFo
 
 int TCodeRecordingPrintTarget::TextWidth(std::string_view text)
 {
-    return static_cast<int>(text.size()) * MetricsOf(FFont).AveCharWidth;
+    // Bold runs wider, as in a real proportional font, so that layouts measured in the wrong
+    // style show.
+    const int width = FFont.bold() ? BoldCharWidth(FFont) : MetricsOf(FFont).AveCharWidth;
+    return static_cast<int>(text.size()) * width;
+}
+
+int TCodeRecordingPrintTarget::BoldCharWidth(const QFont& font) const
+{
+    const TCodeTextMetrics m = MetricsOf(font);
+    return std::max(m.AveCharWidth + 1, static_cast<int>(std::lround(0.6 * (m.Ascent + m.Descent))));
 }
 
 TCodeRecordingPrintTarget::TOp& TCodeRecordingPrintTarget::Add(TOpKind kind)

@@ -125,7 +125,8 @@ protected:
 
 // Keeps every page as a list of drawing calls. Fonts are measured by a fixed rule, independent of
 // the fonts installed: em = point size x resolution / 72, ascent round(0.8 em), descent
-// round(0.2 em), every character round(0.5 em) wide.
+// round(0.2 em), every character round(0.5 em) wide; a text measured in a bold font takes
+// round(0.6 em) per character (the average width stays the regular one).
 class TCodeRecordingPrintTarget : public TCodeCanvasPrintTarget {
 public:
     enum TOpKind { opFillRect, opRectangle, opLine, opText };
@@ -172,6 +173,8 @@ public:
 
     // Metrics of any font by the rule above, at this target's resolution.
     TCodeTextMetrics MetricsOf(const QFont& font) const;
+    // The width of one character of a bold text.
+    int BoldCharWidth(const QFont& font) const;
 
 private:
     TOp& Add(TOpKind kind);

@@ -22,6 +22,9 @@ QColor BrushQColor(TColor c)
     return q.isValid() ? q : QColor(Qt::white);
 }
 
+// The resolution pixel sizes of fonts refer to.
+constexpr double kScreenDpi = 96.0;
+
 QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 } // namespace
@@ -89,6 +92,12 @@ void TCodeQtPrintTarget::Abort()
 {
     FPrinter.abort();
     if (FPainter.isActive()) FPainter.end();
+}
+
+void TCodeQtPrintTarget::SetFont(const TFont& font)
+{
+    FFont = font;
+    if (font.pixelSize() > 0) FFont.setPointSizeF(font.pixelSize() * 72.0 / kScreenDpi);
 }
 
 TCodeTextMetrics TCodeQtPrintTarget::TextMetrics()

@@ -23,6 +23,9 @@ public:
     void EndDoc() override;
     void Abort() override;
 
+    // A font sized in pixels is sized for the screen (96 per inch): on the printer it keeps its
+    // size in points, not its number of pixels.
+    void SetFont(const TFont& font) override;
     TCodeTextMetrics TextMetrics() override;
     int TextWidth(std::string_view text) override;
 

@@ -125,6 +125,7 @@ TCodeEdit::TCodeEdit(QWidget* Parent) : QAbstractScrollArea(Parent)
         connect(bar, &QAbstractSlider::actionTriggered, this, [this, kind](int action) { ScrollBarAction(kind, action); });
         connect(bar, &QAbstractSlider::sliderReleased, this, [this, kind] { ScrollBarReleased(kind); });
     }
+    verticalScrollBar()->installEventFilter(this);
 
     viewport()->setMouseTracking(true);
     setAcceptDrops(true);
@@ -226,6 +227,14 @@ void TCodeEdit::ScrollBarAction(TScrollBarKind Kind, int Action)
         WMHScroll(code, thumb);
     else
         WMVScroll(code, thumb);
+    // Qt moves the slider for a wheel turn or a key on the bar too: only a dragged thumb tracks,
+    // any other move ends at once (no hint stays behind, no scroll stays open).
+    if (code == SB_THUMBTRACK && !bar->isSliderDown()) {
+        if (Kind == sbHorizontal)
+            WMHScroll(SB_ENDSCROLL, 0);
+        else
+            WMVScroll(SB_ENDSCROLL, 0);
+    }
     // The bar shows where the core went, not where the action would have taken it; a dragged
     // thumb stays under the pointer.
     UpdateScrollBars();
@@ -404,6 +413,18 @@ void TCodeEdit::wheelEvent(QWheelEvent* Event)
     WMMouseWheel(delta, ShiftOf(Event->modifiers()));
     UpdateScrollBars();
     Event->accept();
+}
+
+bool TCodeEdit::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == verticalScrollBar() && Event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(Event);
+        if (wheel->angleDelta().y() != 0) {
+            wheelEvent(wheel);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(Watched, Event);
 }
 
 void TCodeEdit::changeEvent(QEvent* Event)

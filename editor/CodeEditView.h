@@ -82,6 +82,8 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     void wheelEvent(QWheelEvent* Event) override;
+    // A wheel turn over the vertical bar scrolls as over the text.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // The core scrolls the pixels itself.
     void scrollContentsBy(int, int) override {}
     void changeEvent(QEvent* Event) override;

@@ -120,6 +120,52 @@ TEST(CodeEditCommands, MovesFromAFixedTextAndCaret)
     }
 }
 
+TEST(CodeEditCommands, HomeAndEndWithWordWrapStayOnTheCaretsRow)
+{
+    // A 40-column window. Line 1: 100 characters without a break (rows 40, 40, 20); line 2:
+    // "abcdef " repeated (rows end after a blank: 35, 35, 28).
+    std::string words;
+    for (int i = 0; i < 14; ++i) words += "abcdef ";
+    const TBufferCoord none{0, 0};
+    struct Case {
+        const char* name;
+        TBufferCoord start;
+        TCodeEditorCommand command;
+        TBufferCoord caret;
+        TDisplayCoord shown;
+        TBufferCoord blockEnd; // with the selecting command; none: no selection
+    } cases[] = {
+        {"end on a full first row stops at the window's last column", {1, 1}, ecLineEnd, {40, 1}, {40, 1}, none},
+        {"end on the middle row", {45, 1}, ecLineEnd, {80, 1}, {40, 2}, none},
+        {"end on the last row is the line's end", {85, 1}, ecLineEnd, {101, 1}, {21, 3}, none},
+        {"end of a row that ends in a blank stays on that row", {3, 2}, ecLineEnd, {36, 2}, {36, 4}, none},
+        {"end of the second row of the words", {40, 2}, ecLineEnd, {71, 2}, {36, 5}, none},
+        {"home on the last row goes to the row's start", {95, 1}, ecLineStart, {81, 1}, {1, 3}, none},
+        {"home on the middle row", {45, 1}, ecLineStart, {41, 1}, {1, 2}, none},
+        {"home on the first row", {30, 1}, ecLineStart, {1, 1}, {1, 1}, none},
+        {"selecting end selects to the row's end", {1, 1}, ecSelLineEnd, {40, 1}, {40, 1}, {40, 1}},
+        {"selecting home selects to the row's start", {50, 1}, ecSelLineStart, {41, 1}, {1, 2}, {41, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCommandTestEdit e(8 * 40 + 32, 320);
+        ASSERT_EQ(e.CharsInWindow(), 40);
+        e.Option(eoEnhanceHomeKey, false);
+        e.SetText({std::string(100, 'x'), words});
+        e.SetWordWrap(true);
+        e.SetCaretXY(c.start);
+        e.Command(c.command);
+        EXPECT_EQ(e.CaretXY(), c.caret);
+        EXPECT_EQ(e.DisplayXY(), c.shown);
+        if (c.blockEnd == none) {
+            EXPECT_FALSE(e.SelAvail());
+        } else {
+            EXPECT_EQ(e.RawBlockBegin(), c.start);
+            EXPECT_EQ(e.RawBlockEnd(), c.blockEnd);
+        }
+    }
+}
+
 TEST(CodeEditCommands, GotoXYTakesThePointAndIgnoresNoData)
 {
     TCommandTestEdit e;

@@ -225,6 +225,13 @@ const std::vector<TEditCase>& EditCases()
          {"ab  cd"}, {5, 1}, kNone, kNone},
         {"a tab typed on an empty line is trimmed", Both(kTrim, Opt(eoTabsToSpaces, false)), {""}, {1, 1}, kNone, ecTab, 0,
          {""}, {9, 1}, kNone, kNone},
+        // The caret keeps its display column when the trimming takes a tab before it.
+        {"backspace leaving a tab tail keeps the caret's column", kTrim, {"ab\t "}, {5, 1}, kNone, ecDeleteLastChar, 0,
+         {"ab"}, {9, 1}, kNone, kNone},
+        {"backspace of the last character after a tab keeps the caret's column", kTrim, {"a\tb"}, {4, 1}, kNone,
+         ecDeleteLastChar, 0, {"a"}, {9, 1}, kNone, kNone},
+        {"backspace with a tab left inside the line", kTrim, {"a\tbc"}, {5, 1}, kNone, ecDeleteLastChar, 0, {"a\tb"},
+         {4, 1}, kNone, kNone},
     };
     return cases;
 }

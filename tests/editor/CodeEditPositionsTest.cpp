@@ -278,6 +278,35 @@ TEST(CodeEditPositions, BlockEndsReadInOrder)
     EXPECT_EQ(e.RawBlockEnd(), end);
 }
 
+TEST(CodeEditPositions, MovingAColumnBlockEndRepaintsEveryLineWhoseColumnsChange)
+{
+    // Block (3,1)-(5,5) in column mode; the end moves. Every line that showed or will show
+    // selected columns must repaint.
+    struct Case {
+        TBufferCoord to;
+        int firstLine, lastLine; // lines that must repaint
+    } cases[] = {
+        {{3, 5}, 1, 5}, // back to the anchor's column: nothing stays selected
+        {{3, 3}, 1, 5},
+        {{7, 5}, 1, 5}, // wider
+        {{5, 7}, 5, 7}, // same column, longer: the lines between the ends
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.to.Char) + "," + std::to_string(c.to.Line));
+        TTestCodeEdit e(400, 200);
+        e.Lines().Assign(std::vector<std::string>(8, "abcdefghij"));
+        e.SetSelectionMode(smColumn);
+        e.SetBlockBegin(BufferCoord(3, 1));
+        e.SetBlockEnd(BufferCoord(5, 5));
+        e.ClearRecord();
+        e.SetBlockEnd(c.to);
+        for (int line = 1; line <= 8; ++line) {
+            const QPoint p = e.RowColumnToPixels(DisplayCoord(4, line)) + QPoint(1, 1);
+            EXPECT_EQ(e.Invalid.contains(p), line >= c.firstLine && line <= c.lastLine) << "line " << line;
+        }
+    }
+}
+
 TEST(CodeEditPositions, SelectedTextOfTheThreeModes)
 {
     TTestCodeEdit e;

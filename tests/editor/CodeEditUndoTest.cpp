@@ -373,3 +373,45 @@ TEST(CodeEditUndo, ASpanOverManyLinesComesBackInPlaceWithItsMarks)
     e.Undo();
     EXPECT_EQ(e.LinesOf(), (TLines{"a=1", "b=1", "c=1", "d=1"}));
 }
+
+TEST(CodeEditUndo, AColumnBlockEndBeyondTheScrollWidthComesBackWhole)
+{
+    // Without eoScrollPastEol a column block may end past the scroll width on a short line (a
+    // page move keeps the display column of a long line); undo must give back that very block.
+    struct Case {
+        bool insertMode;
+        const char* what;
+    } cases[] = {{false, "overwrite"}, {true, "insert"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCommandTestEdit e(640, 96); // a page of six lines
+        e.Option(eoScrollPastEol, false);
+        e.Option(eoTabsToSpaces, false);
+        e.Option(eoGroupUndo, false);
+        e.SetInsertMode(c.insertMode);
+        e.SetTabWidth(8);
+        // 128 tabs and "abcd": display columns 1..1024 are tabs, the caret after "abcd" at 1029.
+        e.SetText({std::string(128, '\t') + "abcd", "x", "y", "z", "e", "f", "g", "h"});
+        e.UndoList().Clear();
+        e.SetSelectionMode(smColumn);
+        e.SetCaretXY(BufferCoord(133, 1));
+        ASSERT_EQ(e.DisplayX(), 1029);
+        e.Command(ecSelPageDown);
+        const TBufferCoord anchor = e.RawBlockBegin(), end = e.RawBlockEnd();
+        const std::string selected = e.SelText();
+        ASSERT_GT(end.Line, 1);
+        ASSERT_EQ(end.Char, 1029);
+        ASSERT_TRUE(e.SelAvail());
+        const TBufferCoord caret = e.CaretXY();
+        const std::vector<std::string> before = e.LinesOf();
+        e.Command(ecChar, 'q');
+        ASSERT_NE(e.LinesOf(), before);
+        e.Undo();
+        EXPECT_EQ(e.LinesOf(), before);
+        EXPECT_EQ(e.CaretXY(), caret);
+        EXPECT_EQ(e.RawBlockBegin(), anchor);
+        EXPECT_EQ(e.RawBlockEnd(), end);
+        EXPECT_EQ(e.SelText(), selected);
+        EXPECT_EQ(e.ActiveSelectionMode(), smColumn);
+    }
+}

@@ -3,6 +3,8 @@
 // wheel and the scroll hint window.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -217,6 +219,45 @@ TEST(CodeEditView, ScrollBarsWheelAndHint)
     EXPECT_EQ(h->maximum(), 1024 - e.CharsInWindow() + 1);
     h->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(e.LeftChar(), 1 + e.CharsInWindow());
+}
+
+TEST(CodeEditView, TheScrollHintShowsOnlyWhileTheThumbIsDragged)
+{
+    TCodeEdit e;
+    e.resize(500, 300);
+    e.Lines().Assign(TubesLike(100)); // 400 lines
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    ASSERT_TRUE(e.Options().Contains(eoShowScrollHint));
+    QScrollBar* v = e.verticalScrollBar();
+    auto hintShown = [] { return TCodeEdit::ScrollHintWindow() && TCodeEdit::ScrollHintWindow()->isVisible(); };
+    const int lines = QApplication::wheelScrollLines();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int topLine;
+    } steps[] = {
+        // A wheel turn over the bar scrolls as over the text, half notches kept.
+        {"wheel down over the bar", [&] { SendWheel(v, -120); }, 1 + lines},
+        {"half a notch", [&] { SendWheel(v, -60); }, 1 + lines},
+        {"the other half", [&] { SendWheel(v, -60); }, 1 + 2 * lines},
+        {"wheel up over the bar", [&] { SendWheel(v, 120); }, 1 + lines},
+        // A move of the slider that is not a drag (a key on the bar).
+        {"slider moved without a drag", [&] { v->setSliderPosition(50); }, 50},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(e.TopLine(), s.topLine);
+        EXPECT_EQ(v->value(), e.TopLine());
+        EXPECT_FALSE(hintShown());
+    }
+    // Dragging still shows it, and the release hides it.
+    v->setSliderDown(true);
+    v->setSliderPosition(80);
+    EXPECT_TRUE(hintShown());
+    v->setSliderDown(false);
+    EXPECT_FALSE(hintShown());
 }
 
 TEST(CodeEditView, ScrollingMovesPixelsAndKeepsTheScreenRight)

@@ -269,6 +269,19 @@ TEST(HighlighterRegistry, ImportColorSchemeOfBothLayouts)
     EXPECT_EQ(k.Foreground(), clWindowText);
 
     // One missing value: nothing changes.
+    // "FALSE" counts in any case; other texts but "0" are true.
+    const struct {
+        const char* text;
+        bool bold;
+    } flags[] = {{"FALSE", false}, {"false", false}, {"False", false}, {"0", false},
+                 {"TRUE", true},   {"1", true},      {"no", true},     {"FALSEX", true}};
+    for (const auto& f : flags) {
+        SCOPED_TRACE(f.text);
+        ASSERT_TRUE(store.Write("Key", "Bold", f.text));
+        ASSERT_TRUE(k.ImportColorScheme(key, "Key", false));
+        EXPECT_EQ(k.Style().Contains(fsBold), f.bold);
+    }
+
     ASSERT_TRUE(store.DeleteValue("Key", "Italic"));
     k.SetForeground(clLime);
     EXPECT_FALSE(k.ImportColorScheme(key, "Key", false));

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "editor/CodeEditPrint.h"
 #include "editor/CodeHighlighterIni.h"
@@ -158,6 +159,25 @@ TEST_F(PrintFixture, LongLinesAreCutOrWrappedWithinTheTextWidth)
     EXPECT_LE(rows[i].size(), 118u);
 }
 
+TEST_F(PrintFixture, ABlankJustPastTheTextWidthNeitherPrintsNorCountsARowOfItsOwn)
+{
+    // 118 columns fit: the blank after the a's falls on column 119.
+    const std::string line = std::string(118, 'a') + " " + std::string(118, 'b');
+    std::vector<std::string> lines = NumberedLines(81);
+    lines.push_back(line);
+    lines.push_back("after");
+    print.SetLines(lines);
+    print.Print(target);
+    // 81 + 2 rows + "after" fill the 83 rows of page 1 and one of page 2.
+    ASSERT_EQ(print.Pages().size(), 2u);
+    EXPECT_EQ(print.Pages()[1].Line, 82);
+    const auto page1 = RowTexts(target.Pages[0]);
+    ASSERT_EQ(page1.size(), 83u);
+    EXPECT_EQ(page1[81], std::string(118, 'a')) << "the blank is clipped at the text width";
+    EXPECT_EQ(page1[82], std::string(118, 'b'));
+    EXPECT_EQ(RowTexts(target.Pages[1]), std::vector<std::string>{"after"});
+}
+
 TEST_F(PrintFixture, WithoutWrapALongLineIsClippedAtTheTextWidth)
 {
     print.Wrap = false;
@@ -257,10 +277,42 @@ TEST_F(PrintFixture, PageRangesAreLimitedToThePagesThatExist)
         TRec t;
         EXPECT_EQ(print.PrintPages(t, c.start, c.end), c.printed);
         std::vector<std::string> firstRows;
-        for (const auto& page : t.Pages) firstRows.push_back(RowTexts(page).front());
+        for (const auto& page : t.Pages)
+            if (!RowTexts(page).empty()) firstRows.push_back(RowTexts(page).front());
         EXPECT_EQ(firstRows, c.firstRows);
-        EXPECT_EQ(t.BeginCount, c.printed ? 1 : 0);
+        EXPECT_EQ(t.EndCount, c.printed ? 1 : 0);
+        // A job begun for a range past the last page is dropped, not ended.
+        EXPECT_EQ(t.AbortCount, c.printed ? 0 : t.BeginCount);
+        EXPECT_FALSE(t.InJob);
     }
+    // A range that is empty whatever the page count begins no job.
+    TRec none;
+    EXPECT_FALSE(print.PrintPages(none, 3, 1));
+    EXPECT_EQ(none.BeginCount, 0);
+}
+
+TEST_F(PrintFixture, WhatThePrintBeginHandlerChangesIsPrinted)
+{
+    // The pages are laid out after psBegin: a header, title and font set there are printed and
+    // counted.
+    print.SetLines(NumberedLines(200));
+    const int plainPages = print.GetPageCount(target);
+    print.OnPrintStatus = [&](TObject*, TCodePrintStatus s, int, bool&) {
+        if (s != psBegin) return;
+        print.Title = "Set at the start";
+        print.Header().Add("$TITLE$", nullptr, taLeftJustify, 1);
+        print.SetFont(PrintFont("MS Sans Serif", 16.5)); // twice the size: twice the pages
+    };
+    print.Print(target);
+    ASSERT_EQ(target.Pages.size(), print.Pages().size());
+    EXPECT_GT(static_cast<int>(target.Pages.size()), plainPages);
+    EXPECT_EQ(FreeTexts(target.Pages[0]), std::vector<std::string>{"Set at the start"});
+    for (const TRec::TOp& op : target.Pages[0].Ops)
+        if (op.Kind == TRec::opText && op.How.CellWidth > 0) EXPECT_EQ(op.How.CellWidth, print.CharWidth());
+    EXPECT_GT(print.CharWidth(), 17);
+    // Every row stays above the bottom margin in the new font.
+    for (const auto& page : target.Pages)
+        for (const auto& [y, text] : Rows(page)) EXPECT_LE(y + print.LineHeight(), print.Margins().PBottom);
 }
 
 TEST_F(PrintFixture, AbortAtTheSecondPageEndsTheJobWithOnePage)
@@ -448,6 +500,35 @@ TEST_F(PrintFixture, HighlightedTokensSplitAcrossWrappedRows)
     }
     EXPECT_EQ(rejoined, line);
     EXPECT_GE(rows.size(), 2u);
+}
+
+TEST_F(PrintFixture, EveryPageMeasuresItsLineNumbersInThePrintFont)
+{
+    // Each line ends in a bold number; the recording target measures bold wider. The text must
+    // start at the same place on every page.
+    TCodeIniHighlighter ini;
+    ini.NumberAttri()->SetStyle({fsBold});
+    print.SetHighlighter(&ini);
+    print.SetLines(NumberedLines(200));
+    print.LineNumbers = true;
+    print.Print(target);
+    ASSERT_EQ(target.Pages.size(), 3u);
+    const int left = 230 + 5 * 17; // "200: " in the print font
+    for (std::size_t p = 0; p < target.Pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        std::set<int> numberEnds, textStarts;
+        for (const TRec::TOp& op : target.Pages[p].Ops) {
+            if (op.Kind != TRec::opText) continue;
+            if (op.How.CellWidth == 0)
+                numberEnds.insert(op.X + static_cast<int>(op.Text.size()) * 17);
+            else if (op.Text.rfind("Line", 0) == 0)
+                textStarts.insert(op.X);
+        }
+        EXPECT_EQ(numberEnds, std::set<int>{left});
+        EXPECT_EQ(textStarts, std::set<int>{left});
+    }
+    // The canvas is left in the print font after a highlighted page.
+    EXPECT_EQ(target.Font(), print.Font());
 }
 
 TEST_F(PrintFixture, AHighlighterThatGoesIsDropped)

@@ -50,13 +50,22 @@ TEST(FindWrapPositions, BreaksAfterTheLastBreakCharacterThatFits)
         {"exactly10!", 10, true, {"exactly10!"}},
         {"aaa bbb ccc ddd", 8, true, {"aaa bbb ", "ccc ddd"}},
         {"aaa bbb ccc ddd", 4, true, {"aaa ", "bbb ", "ccc ", "ddd"}},
-        {"a,b-c d", 3, true, {"a,", "b-", "c d"}},
+        {"a,b-c d", 3, true, {"a,", "b-c ", "d"}},
         // A word longer than the row between break characters: cut hard so no row is wider.
-        {"ab abcdefghij cd", 5, true, {"ab ", "abcde", "fghij", " cd"}},
+        {"ab abcdefghij cd", 5, true, {"ab ", "abcde", "fghij ", "cd"}},
         // No break character at all: nothing placed, the caller cuts.
         {"abcdefghijklmnop", 5, false, {"abcdefghijklmnop"}},
         // A maximum of 0 counts as 1.
-        {"a b", 0, true, {"a", " ", "b"}},
+        {"a b", 0, true, {"a ", "b"}},
+        // A blank just past the limit ends its row (clipped when drawn): no row of blanks, no
+        // row starting with one.
+        {"aaaaaaaaaa bbbbbbbbbb", 10, true, {"aaaaaaaaaa ", "bbbbbbbbbb"}},
+        {"aaaaa bbb", 5, true, {"aaaaa ", "bbb"}},
+        {"aaaaa   bbb", 5, true, {"aaaaa   ", "bbb"}},
+        {"aaaaa     ", 5, true, {"aaaaa     "}},
+        // A visible break character past the limit would be clipped: the row ends at the break
+        // before it.
+        {"aa aaa-bbb", 5, true, {"aa ", "aaa-", "bbb"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line + std::string(" / ") + std::to_string(c.maxCol));
@@ -64,7 +73,12 @@ TEST(FindWrapPositions, BreaksAfterTheLastBreakCharacterThatFits)
         EXPECT_EQ(FindWrapPositions(c.line, blanks, c.maxCol, list), c.result);
         EXPECT_EQ(Rows(c.line, list), c.rows);
         if (c.result) {
-            for (const std::string& row : Rows(c.line, list)) EXPECT_LE(static_cast<int>(row.size()), std::max(1, c.maxCol));
+            for (std::string row : Rows(c.line, list)) {
+                // Only blanks go beyond the limit (the drawing clips them).
+                EXPECT_NE(row.front(), ' ') << "[" << row << "]";
+                while (static_cast<int>(row.size()) > std::max(1, c.maxCol) && row.back() == ' ') row.pop_back();
+                EXPECT_LE(static_cast<int>(row.size()), std::max(1, c.maxCol)) << "[" << row << "]";
+            }
         }
     }
 }

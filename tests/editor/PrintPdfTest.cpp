@@ -1,13 +1,17 @@
-// A real print job through QPrinter into a PDF file: page count and text as the poppler tools read them.
+// A real print job through QPrinter into a PDF file: page count, text and text size as the poppler
+// tools read them; fonts sized in screen pixels measured on the printer.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <cstdio>
 #include <filesystem>
 
 #include "editor/CodeEditPrint.h"
 #include "editor/CodeEditQtPrintTarget.h"
 #include "editor/CodeHighlighterIni.h"
+#include "editor/MvIniPad.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 #include "tests/common/TestSupport.h"
@@ -41,6 +45,32 @@ std::string PdfText(const std::filesystem::path& pdf, int page)
 {
     const std::string p = std::to_string(page);
     return RunCommand("pdftotext -layout -f " + p + " -l " + p + " '" + pdf.string() + "' -").value_or("");
+}
+
+// Top and bottom (points) of each word of page 1, in reading order, from pdftotext -bbox.
+struct TWordBox {
+    std::string text;
+    double yMin, yMax;
+};
+
+std::vector<TWordBox> PdfWordBoxes(const std::filesystem::path& pdf)
+{
+    const std::string html = RunCommand("pdftotext -bbox -f 1 -l 1 '" + pdf.string() + "' -").value_or("");
+    std::vector<TWordBox> words;
+    const QRegularExpression word(QStringLiteral("<word [^>]*yMin=\"([0-9.]+)\"[^>]*yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto it = word.globalMatch(QString::fromStdString(html)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({m.captured(3).toStdString(), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
+
+// Text height over font size of a font (ascent + descent per point), as a PDF reader takes it
+// from the embedded font.
+double HeightPerPoint(QFont font)
+{
+    font.setPixelSize(1000);
+    return QFontMetricsF(font).height() / 1000.0;
 }
 
 std::vector<std::string> TubeLines(int count)
@@ -141,4 +171,78 @@ TEST_F(PdfPrint, APrinterDirectedToAFileUsesItsOwnPage)
     const std::string first = PdfText(pdf, 1);
     EXPECT_NE(first.find("Page V of"), std::string::npos) << first;
     EXPECT_NE(first.find("Size2=6.25"), std::string::npos) << first;
+}
+
+
+TEST(PrintFont, AFontSizedInScreenPixelsKeepsItsPointSizeOnThePrinter)
+{
+    // 11 pixels on the 96-dpi screen are 8.25 points at any printer resolution.
+    for (const int dpi : {300, 600, 1200}) {
+        SCOPED_TRACE(dpi);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(dpi);
+        TCodeQtPrintTarget target(printer);
+        QFont pixels("DejaVu Sans");
+        pixels.setPixelSize(11);
+        target.SetFont(TFont(pixels, clBlack));
+        const TCodeTextMetrics byPixels = target.TextMetrics();
+        const int widthByPixels = target.TextWidth("ImperialOD=1/4");
+        target.SetFont(PrintFont("DejaVu Sans", 8.25));
+        const TCodeTextMetrics byPoints = target.TextMetrics();
+        EXPECT_NEAR(byPixels.Height, byPoints.Height, 1);
+        EXPECT_NEAR(widthByPixels, target.TextWidth("ImperialOD=1/4"), 2);
+        EXPECT_NEAR(byPixels.Height * 72.0 / printer.resolution(), 8.25 * HeightPerPoint(pixels), 0.5);
+    }
+}
+
+TEST_F(PdfPrint, TheTextIsPrintedAtTheSizeOfItsFont)
+{
+    // The INI window prints in its editor's font (Courier New, 13 screen pixels: 9.75 points);
+    // the print engine alone in the window's print font (MS Sans Serif, 11 pixels: 8.25 points).
+    platform::SetPrinterInstalledOverride(false);
+    const std::filesystem::path file = dir / "Tubes.ini";
+    vt::test::WriteFileBytes(file.string(), "[Copper]\r\nImperialOD=1/4\r\nMetricOD=6\r\n[Steel]\r\nImperialOD=3/8\r\n");
+    struct Case {
+        const char* what;
+        double points;
+    } cases[] = {{"INI window", 9.75}, {"print font", 8.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path pdf = dir / (std::string(c.what) + ".pdf");
+        platform::SetFileDialogHandler([&](const platform::FileDialogRequest&) { return pdf.string(); });
+        QFont font;
+        if (c.points == 9.75) {
+            TIniPadForm f(nullptr, file.string());
+            f.FilePrint1Execute();
+            font = f.CodeEdit1->Font();
+        } else {
+            QFont pixels("MS Sans Serif");
+            pixels.setPixelSize(11);
+            TCodeEditPrint engine;
+            engine.SetFont(TFont(pixels, clBlack));
+            engine.SetLines({"[Copper]", "ImperialOD=1/4", "MetricOD=6", "[Steel]", "ImperialOD=3/8"});
+            QPrinter printer(QPrinter::HighResolution);
+            ASSERT_TRUE(PrintOnPrinter(engine, printer));
+            font = pixels;
+        }
+        // A proportional font in fixed cells comes out a character at a time: words of a line
+        // share their top.
+        std::vector<TWordBox> lines;
+        for (const TWordBox& w : PdfWordBoxes(pdf)) {
+            EXPECT_NEAR((w.yMax - w.yMin) / HeightPerPoint(font), c.points, 0.5) << w.text;
+            if (lines.empty() || w.yMin - lines.back().yMin > 0.5)
+                lines.push_back(w);
+            else
+                lines.back().text += w.text;
+        }
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0].text, "[Copper]");
+        // One line after the other at the font's line pitch.
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const double pitch = lines[i].yMin - lines[i - 1].yMin;
+            EXPECT_GE(pitch, c.points);
+            EXPECT_LE(pitch, 1.5 * c.points);
+        }
+    }
 }

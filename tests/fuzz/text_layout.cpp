@@ -27,12 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TWrapPosList list{-1};
     const bool placed = FindWrapPositions(text, breaks, width, list);
     if (!placed && list.size() != 1) std::abort();
+    // A row is no wider than the width but for blanks at its end (the drawing clips them), and
+    // no row after the first starts with a blank.
+    auto blank = [&](int i) { return text[static_cast<std::size_t>(i)] == ' ' || text[static_cast<std::size_t>(i)] == '\t'; };
+    auto checkRow = [&](int from, int to) {
+        if (to <= from) std::abort();
+        if (from > 0 && blank(from)) std::abort();
+        while (to - from > std::max(width, 1) && blank(to - 1)) --to;
+        if (to - from > std::max(width, 1)) std::abort();
+    };
     int start = 0;
     for (std::size_t i = 1; i < list.size(); ++i) {
-        if (list[i] <= start || list[i] - start > std::max(width, 1)) std::abort();
+        checkRow(start, list[i]);
         start = list[i];
     }
-    if (placed && list.size() > 1 && static_cast<int>(text.size()) - start > std::max(width, 1)) std::abort();
+    if (placed && list.size() > 1) checkRow(start, static_cast<int>(text.size()));
 
     TCodeCharSet wrapBreaks;
     for (int c = 0; c <= 32; ++c) wrapBreaks.set(static_cast<std::size_t>(c));
