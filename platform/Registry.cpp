@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/Machine.h"
 #include "platform/Profile.h"
 
 namespace platform {
@@ -15,11 +16,12 @@ std::string ConfigHome()
     if (xdg && xdg[0] == '/') {
         dir = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        dir = std::string(home && home[0] ? home : "/tmp") + "/.config";
+        const std::string home = HomeFolder();
+        if (home.empty()) return {};
+        dir = home + ".config";
     }
     if (dir.back() != '/') dir += '/';
-    return dir;
+    return IsOwnFolder(dir) ? dir : std::string();
 }
 
 std::string RegistryKeyFile(std::string_view keyPath)
@@ -39,6 +41,7 @@ std::string RegistryKeyFile(std::string_view keyPath)
     }
     if (!parts.empty() && SameTextAscii(parts.front(), "Software")) parts.erase(parts.begin());
     std::string file = ConfigHome();
+    if (file.empty()) return {};
     if (parts.empty()) return file + "settings.ini";
     // Key names are not case-sensitive: an existing folder or file of another case is the same key.
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -69,8 +72,11 @@ std::optional<std::string> RegistryKey::Read(std::string_view section, std::stri
 
 bool RegistryKey::Write(std::string_view section, std::string_view name, std::string_view value)
 {
+    if (file_.empty()) return false;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
+    // The settings are the user's own: others may not read a store this program creates.
+    if (!CreatePrivateFile(file_)) return false;
     return ProfileWriteString(file_, section, name, EncodeRegistryValue(value));
 }
 

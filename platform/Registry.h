@@ -10,10 +10,12 @@
 
 namespace platform {
 
-// Folder of the settings files: $XDG_CONFIG_HOME (else $HOME/.config), with trailing '/'.
+// Folder of the settings files: $XDG_CONFIG_HOME (else <home>/.config), with trailing '/'; empty
+// when there is none of the user's own (see HomeFolder and IsOwnFolder): settings are then not kept.
 std::string ConfigHome();
 
-// File that holds the settings key (backslash-separated path; a leading "Software\" is dropped).
+// File that holds the settings key (backslash-separated path; a leading "Software\" is dropped);
+// empty without a settings folder.
 std::string RegistryKeyFile(std::string_view keyPath);
 
 class RegistryKey {
