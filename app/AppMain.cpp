@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <exception>
+#include <filesystem>
 
 #include "app/FontColorDialog.h"
 #include "app/Main.h"
@@ -17,6 +18,7 @@
 #include "app/MvPropertiesDlg.h"
 #include "app/Settings.h"
 #include "engine/MvRefrig.h"
+#include "editor/CodeEditTextBuffer.h"
 #include "editor/MvCommandLine.h"
 #include "editor/MvIniPad.h"
 #include "engine/VtTubes.h"
@@ -209,6 +211,11 @@ void OpenCommandLineFile(TMainForm& Form, const std::string& FileName)
     TIniPadForm& pad = Form.IniPadForm();
     pad.FileName = FileName;
     try {
+        // Something other than a file under the name (a folder, a FIFO, a device) is refused by
+        // the reader with its message, as a file that cannot be read; only a missing name is new.
+        std::error_code ec;
+        if (std::filesystem::exists(FileName, ec) && !std::filesystem::is_regular_file(FileName, ec))
+            TCodeEditStringList().LoadFromFile(FileName);
         pad.LoadFile();
     } catch (const std::exception& e) {
         pad.FileName.clear();

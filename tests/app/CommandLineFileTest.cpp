@@ -2,6 +2,7 @@
 // file's edits unsaved.
 #include <QApplication>
 #include <map>
+#include <sys/stat.h>
 
 #include "app/AppMain.h"
 #include "app/Main.h"
@@ -42,6 +43,28 @@ TEST_F(CommandLineFile, OneThatCannotBeReadIsReportedAndTheProgramRuns)
     EXPECT_FALSE(editorShown);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].find("Cannot open file \"" + unreadable + "\""), std::string::npos) << Messages[0];
+}
+
+TEST_F(CommandLineFile, SomethingThatIsNoFileIsReportedAsOneThatCannotBeRead)
+{
+    // A folder, a FIFO (whose opening waits for a writer) and a device named on the command line.
+    const fs::path fifo = ProgramDir / "pipe.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string names[] = {ProgramDir.string(), fifo.string(), "/dev/null"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Messages.clear();
+        bool editorShown = true;
+        const int rc = RunWindows(name, [&](TMainForm& form) {
+            editorShown = form.HasIniPadForm() && form.IniPadForm().isVisible();
+            form.close();
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_FALSE(editorShown);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_NE(Messages[0].find("Cannot open file \"" + name + "\""), std::string::npos) << Messages[0];
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(CommandLineFile, OpensInTheEditorBesideTheMainWindow)
