@@ -27,6 +27,7 @@
 #include "foundation/MvMergeINI.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
+#include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
 #include "reports/MvStdReport.h"
@@ -234,6 +235,10 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
+        if (platform::ConfigHome().empty())
+            platform::ShowMessage("There is no folder of your own for the settings (no home folder, or one that "
+                                  "belongs to another account), so they are not saved in this session.",
+                                  "Vantrel", platform::MsgIcon::Warning);
         if (!CommandLineFile.empty()) OpenCommandLineFile(*windows.MainForm, CommandLineFile);
         return QApplication::exec();
     } catch (const std::exception& e) {

@@ -72,7 +72,9 @@ std::optional<std::string> RegistryKey::Read(std::string_view section, std::stri
 
 bool RegistryKey::Write(std::string_view section, std::string_view name, std::string_view value)
 {
-    if (file_.empty()) return false;
+    // No settings folder of the user's own: the program runs without keeping settings (and has
+    // said so at its start), so the write is dropped rather than failed time and again.
+    if (file_.empty()) return true;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
     // The settings are the user's own: others may not read a store this program creates.
@@ -82,10 +84,13 @@ bool RegistryKey::Write(std::string_view section, std::string_view name, std::st
 
 std::vector<std::string> RegistryKey::Sections() const { return ProfileReadSectionNames(file_); }
 std::vector<std::string> RegistryKey::Names(std::string_view section) const { return ProfileReadKeys(file_, section); }
-bool RegistryKey::EraseSection(std::string_view section) { return ProfileEraseSection(file_, section); }
+bool RegistryKey::EraseSection(std::string_view section)
+{
+    return file_.empty() || ProfileEraseSection(file_, section);
+}
 bool RegistryKey::DeleteValue(std::string_view section, std::string_view name)
 {
-    return ProfileDeleteKey(file_, section, name);
+    return file_.empty() || ProfileDeleteKey(file_, section, name);
 }
 
 std::string EncodeRegistryValue(std::string_view value)

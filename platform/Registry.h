@@ -26,7 +26,8 @@ public:
     const std::string& FileName() const { return file_; }
 
     std::optional<std::string> Read(std::string_view section, std::string_view name) const;
-    // False when the store could not be written (the old file stays as it was).
+    // False when the store could not be written (the old file stays as it was). Without a settings
+    // folder (FileName() empty) every change is dropped and counts as done.
     bool Write(std::string_view section, std::string_view name, std::string_view value);
     std::vector<std::string> Sections() const;
     std::vector<std::string> Names(std::string_view section) const;

@@ -67,6 +67,24 @@ TEST_F(CommandLineFile, SomethingThatIsNoFileIsReportedAsOneThatCannotBeRead)
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+TEST_F(CommandLineFile, AStartWithoutASettingsFolderOfTheUsersOwnSaysSoAndSavesNothing)
+{
+    // A settings folder that another account made first in a folder everyone may write in.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to make a folder of another account";
+    const fs::path shared = vt::test::MakeTempDir("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directories(shared / ".config");
+    ASSERT_EQ(::chown((shared / ".config").c_str(), 65534, 65534), 0);
+    const std::string saved = std::getenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_CONFIG_HOME", (shared / ".config").c_str(), 1);
+    const int rc = RunWindows("", [](TMainForm& form) { form.close(); });
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("not saved"), std::string::npos) << Messages[0];
+    EXPECT_TRUE(fs::is_empty(shared / ".config"));
+}
+
 TEST_F(CommandLineFile, OpensInTheEditorBesideTheMainWindow)
 {
     const fs::path file = ProgramDir / "edit.ini";

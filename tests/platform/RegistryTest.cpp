@@ -157,11 +157,13 @@ TEST_F(HomeFolders, FoldersThatAreNotTheUsersOwnAreRefused)
         EXPECT_EQ(ConfigHome(), c.accepted ? c.config.string() + "/" : "");
         EXPECT_EQ(DataHome(), c.accepted ? c.config.string() + "/" : "");
     }
-    // No folder of one's own: settings are neither read from nor written to anywhere.
+    // No folder of one's own: settings are neither read from nor written to anywhere; the
+    // program runs on without them.
     Set("XDG_CONFIG_HOME", shared / ".config");
     RegistryKey key("Software\\Morvane\\Vantrel");
     EXPECT_EQ(key.FileName(), "");
-    EXPECT_FALSE(key.Write("Settings", "Duty", "12"));
+    EXPECT_TRUE(key.Write("Settings", "Duty", "12"));
+    EXPECT_TRUE(key.EraseSection("Settings"));
     EXPECT_FALSE(key.Read("Settings", "Duty").has_value());
     EXPECT_TRUE(std::filesystem::is_empty(shared));
     // A home of another account counts as none.
