@@ -369,10 +369,15 @@ std::string_view TrimBlanks(std::string_view s)
 bool ReadFileBytes(const std::string& fileName, std::string& bytes)
 {
     bytes.clear();
-    // Without O_NONBLOCK a FIFO in a data file's place would hold the program in open() for ever.
+    struct stat st{};
+    // A device is not even opened (opening some has effects of its own); without O_NONBLOCK a FIFO
+    // put in a data file's place meanwhile would hold the program in open() for ever.
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
