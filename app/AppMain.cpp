@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <exception>
+#include <filesystem>
 
 #include "app/FontColorDialog.h"
 #include "app/Main.h"
@@ -19,6 +20,7 @@
 #include "app/MvPropertiesDlg.h"
 #include "app/Settings.h"
 #include "engine/MvRefrig.h"
+#include "editor/CodeEditTextBuffer.h"
 #include "editor/MvCommandLine.h"
 #include "editor/MvIniPad.h"
 #include "engine/VtTubes.h"
@@ -27,6 +29,7 @@
 #include "foundation/MvMergeINI.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
+#include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
 #include "reports/MvStdReport.h"
@@ -215,6 +218,11 @@ void OpenCommandLineFile(TMainForm& Form, const std::string& FileName)
     TIniPadForm& pad = Form.IniPadForm();
     pad.FileName = FileName;
     try {
+        // Something other than a file under the name (a folder, a FIFO, a device) is refused by
+        // the reader with its message, as a file that cannot be read; only a missing name is new.
+        std::error_code ec;
+        if (std::filesystem::exists(FileName, ec) && !std::filesystem::is_regular_file(FileName, ec))
+            TCodeEditStringList().LoadFromFile(FileName);
         pad.LoadFile();
     } catch (const std::exception& e) {
         pad.FileName.clear();
@@ -233,6 +241,10 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
+        if (platform::ConfigHome().empty())
+            platform::ShowMessage("There is no folder of your own for the settings (no home folder, or one that "
+                                  "belongs to another account), so they are not saved in this session.",
+                                  "Vantrel", platform::MsgIcon::Warning);
         if (!CommandLineFile.empty()) OpenCommandLineFile(*windows.MainForm, CommandLineFile);
         return QApplication::exec();
     } catch (const std::exception& e) {

@@ -188,4 +188,37 @@ static void BM_StartUpMergeNothingNew(benchmark::State& state)
 }
 BENCHMARK(BM_StartUpMergeNothingNew)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The start-up merge of an update that brings `n` tube sets the user's file lacks: the backup,
+// the installed file's stamp, the merge and the one write of the result.
+static void BM_StartUpMergeNewSets(benchmark::State& state)
+{
+    const std::filesystem::path dir = std::filesystem::path(ScratchCopy()).parent_path() / "new-sets";
+    const std::filesystem::path user = dir / "user", installed = dir / "installed";
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directories(installed);
+    std::string tubes;
+    platform::ReadFileBytes(std::string(VT_DATA_DIR) + "/Tubes.ini", tubes);
+    std::string update = tubes;
+    const std::size_t body = tubes.find('\n') + 1;
+    for (int64_t i = 0; i < state.range(0); ++i) update += "\r\n[Tube set " + std::to_string(i) + "]\r\n" + tubes.substr(body);
+    platform::WriteFileAtomic((installed / "Tubes.ini").string(), update);
+    std::string list;
+    platform::ReadFileBytes(std::string(VT_DATA_DIR) + "/vantrel.ini", list);
+    platform::WriteFileAtomic((dir / "vantrel.ini").string(), list);
+    const TMergeFolders folders{user.string() + "/", installed.string() + "/", dir.string() + "/"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::WriteFileAtomic((user / "Tubes.ini").string(), tubes);
+        TMemIniFile record("");
+        state.ResumeTiming();
+        TIniFileMerger merger(nullptr, record);
+        merger.ReadList((dir / "vantrel.ini").string(), folders);
+        merger.Execute();
+    }
+    std::string merged;
+    platform::ReadFileBytes((user / "Tubes.ini").string(), merged);
+    state.counters["bytes"] = static_cast<double>(merged.size());
+}
+BENCHMARK(BM_StartUpMergeNewSets)->Arg(500)->Arg(2000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK_MAIN();

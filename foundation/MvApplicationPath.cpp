@@ -79,7 +79,10 @@ std::string ApplicationDirFor(const std::string& ExeDir)
 {
     const std::string exeDir = WithSlash(ExeDir);
     if (::faccessat(AT_FDCWD, exeDir.c_str(), W_OK, AT_EACCESS) == 0) return exeDir;
-    const std::string userDir = platform::DataHome() + "Morvane/Vantrel/";
+    const std::string dataHome = platform::DataHome();
+    // Without a data folder of the user's own the installed files are read where they are.
+    if (dataHome.empty()) return exeDir;
+    const std::string userDir = dataHome + "Morvane/Vantrel/";
     std::error_code ec;
     fs::create_directories(userDir, ec);
     // Without a user folder the installed files can still be read where they are.

@@ -3,13 +3,17 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <exception>
 #include <filesystem>
 #include <fcntl.h>
-#include <set>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/MvApplicationPath.h"
 #include "foundation/MvIniFiles.h"
@@ -36,13 +40,15 @@ bool IsRegularFile(const std::string& fileName)
     return StatRegular(fileName, st);
 }
 
-// Copies the bytes (atomically) and the last-write time, as a file copy of the system does.
+// Copies the bytes (atomically) and the last-write time, as a file copy of the system does. The
+// copy keeps who else may read it from its source (a private file stays private); its owner may
+// always read and write it, so that the next copy can replace it.
 bool CopyFileKeepingTime(const std::string& from, const std::string& to)
 {
     struct stat st{};
     std::string bytes;
     if (!StatRegular(from, st) || !platform::ReadFileBytes(from, bytes)) return false;
-    if (!platform::WriteFileAtomic(to, bytes)) return false;
+    if (!platform::WriteFileAtomicMode(to, bytes, (st.st_mode & 0777) | S_IRUSR | S_IWUSR)) return false;
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     (void)::utimensat(AT_FDCWD, to.c_str(), times, 0);
     return true;
@@ -61,66 +67,214 @@ bool SameFile(const std::string& a, const std::string& b)
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-// A private scratch copy of the user's file that the merge writes key by key; removed on exit.
-// It lies beside the user's file, in a folder the merge must write anyway: in a shared folder
-// such as /tmp any other user could hold up every write to it.
-class ScratchCopy {
-public:
-    bool Create(const std::string& userFile, const std::string& bytes)
-    {
-        const fs::path user(userFile);
-        std::string tmpl = (user.parent_path() / ("." + user.filename().string() + ".merge-XXXXXX")).string();
-        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        if (fd < 0) return false;
-        ::close(fd);
-        FName = tmpl;
-        return platform::WriteFileAtomic(FName, bytes);
-    }
-    ~ScratchCopy()
-    {
-        if (!FName.empty()) ::unlink(FName.c_str());
-    }
-    const std::string& Name() const { return FName; }
-
-private:
-    std::string FName;
-};
-
-std::vector<std::string> QuestionLines(TCustomIniFile& ini, const std::string& section)
+// Earlier versions merged through a scratch copy ".<name>.merge-" + six letters or digits beside
+// the user's file, left behind when the program was killed meanwhile. None is made any more, so
+// every one of them is stale.
+void RemoveStaleMergeCopies(const std::string& userFile)
 {
-    std::vector<std::string> lines;
-    ini.ReadSectionValues(section, lines);
-    lines.insert(lines.begin(), "[" + section + "]");
-    return lines;
+    const fs::path user(userFile);
+    const std::string prefix = "." + user.filename().string() + ".merge-";
+    DIR* d = ::opendir(user.parent_path().c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+        bool ours = true;
+        for (char c : name.substr(prefix.size()))
+            ours = ours && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        const fs::path p = user.parent_path() / e->d_name;
+        struct stat st{};
+        if (ours && ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(p.c_str());
+    }
+    ::closedir(d);
 }
 
-void ReplaceSection(TCustomIniFile& user, TCustomIniFile& installed, const std::string& section)
+std::string UpperAscii(std::string_view s)
+{
+    std::string k(s);
+    for (char& c : k)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return k;
+}
+
+using KeyValues = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// An INI text read once, seen as the profile readers see it: the first section of a name counts,
+// and in it the first line of a key.
+class IniText {
+public:
+    explicit IniText(std::string text) : FText(std::move(text)), FLines(platform::ProfileSplitLines(FText))
+    {
+        for (std::size_t i = 0; i < FLines.size(); ++i)
+            if (FLines[i].kind == platform::ProfileLine::Section) {
+                if (FSectionAt.emplace(UpperAscii(FLines[i].name), i).second) FOrder.push_back(i);
+            }
+    }
+    const std::string& Text() const { return FText; }
+    const platform::ProfileLine& Line(std::size_t i) const { return FLines[i]; }
+    // Header lines of the sections in file order, each name once.
+    const std::vector<std::size_t>& Sections() const { return FOrder; }
+    // Header line of the section, or npos.
+    std::size_t Find(std::string_view section) const
+    {
+        const auto it = FSectionAt.find(UpperAscii(section));
+        return it == FSectionAt.end() ? std::string::npos : it->second;
+    }
+    // One past the section's last line.
+    std::size_t End(std::size_t h) const
+    {
+        std::size_t i = h + 1;
+        while (i < FLines.size() && FLines[i].kind != platform::ProfileLine::Section) ++i;
+        return i;
+    }
+    // The section's keys with their values, in file order, each key once.
+    KeyValues Values(std::size_t h) const
+    {
+        KeyValues values;
+        const std::size_t end = End(h);
+        std::unordered_set<std::string> seen;
+        for (std::size_t i = h + 1; i < end; ++i) {
+            const platform::ProfileLine& l = FLines[i];
+            if (l.kind == platform::ProfileLine::Key && !l.name.empty() && seen.insert(UpperAscii(l.name)).second)
+                values.emplace_back(l.name, l.value);
+        }
+        return values;
+    }
+
+private:
+    std::string FText;
+    std::vector<platform::ProfileLine> FLines;
+    std::unordered_map<std::string, std::size_t> FSectionAt;
+    std::vector<std::size_t> FOrder;
+};
+
+std::vector<std::string> QuestionLines(std::string_view section, const KeyValues& values)
 {
     std::vector<std::string> lines;
-    installed.ReadSectionValues(section, lines);
-    user.EraseSection(section);
-    WriteSectionStrings(user, section, lines);
+    lines.reserve(values.size() + 1);
+    lines.push_back("[" + std::string(section) + "]");
+    for (const auto& [key, value] : values) lines.push_back(std::string(key) + "=" + std::string(value));
+    return lines;
 }
 
 // True when a key of the installed section is missing in the user's or holds another value
 // (letter case aside). Keys only the user has do not count.
-bool SectionDiffers(TCustomIniFile& user, TCustomIniFile& installed, const std::string& section)
+bool SectionDiffers(const KeyValues& user, const KeyValues& installed)
 {
-    std::vector<std::string> userKeys, installedKeys;
-    user.ReadSection(section, userKeys);
-    installed.ReadSection(section, installedKeys);
-    for (const std::string& key : installedKeys) {
-        bool present = false;
-        for (const std::string& k : userKeys)
-            if (platform::SameTextAscii(k, key)) {
-                present = true;
-                break;
-            }
-        if (!present) return true;
-        if (!platform::SameTextAscii(user.ReadString(section, key, ""), installed.ReadString(section, key, "")))
-            return true;
+    std::unordered_map<std::string, std::string_view> userValues;
+    for (const auto& [key, value] : user) userValues.emplace(UpperAscii(key), value);
+    for (const auto& [key, value] : installed) {
+        const auto it = userValues.find(UpperAscii(key));
+        if (it == userValues.end() || !platform::SameTextAscii(it->second, value)) return true;
     }
     return false;
+}
+
+void AppendEntries(std::string& out, const KeyValues& values, std::string_view lb)
+{
+    for (const auto& [key, value] : values) {
+        out.append(key);
+        out += '=';
+        out.append(value);
+        out.append(lb);
+    }
+}
+
+// A new section at the end of the text, set off by a blank line as a key-by-key write would add it.
+void AppendSection(std::string& out, std::string_view section, const KeyValues& values, std::string_view lb)
+{
+    const std::size_t first = std::string_view(out).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    if (out.size() > first) {
+        std::size_t end = out.size();
+        const bool endsWithBreak = out.back() == '\n' || out.back() == '\r';
+        if (endsWithBreak) end -= (end - first >= 2 && out[end - 2] == '\r' && out[end - 1] == '\n') ? 2 : 1;
+        const std::size_t brk = end > first ? out.find_last_of("\r\n", end - 1) : std::string::npos;
+        const std::size_t begin = brk == std::string::npos || brk < first ? first : brk + 1;
+        if (!endsWithBreak) out.append(lb);
+        if (!platform::TrimBlanks(std::string_view(out).substr(begin, end - begin)).empty()) out.append(lb);
+    }
+    out += '[';
+    out.append(section);
+    out += ']';
+    out.append(lb);
+    AppendEntries(out, values, lb);
+}
+
+// The installed lines in place of the user's section: its header and the blank lines that
+// set it off from the next one stay where they are.
+struct Replacement {
+    std::size_t from = 0, to = 0;
+    std::string bytes;
+};
+
+Replacement ReplaceSectionBody(const IniText& user, std::size_t h, const KeyValues& values, std::string_view lb)
+{
+    const std::size_t end = user.End(h);
+    std::size_t last = h;
+    for (std::size_t i = h + 1; i < end; ++i) {
+        const platform::ProfileLine& l = user.Line(i);
+        if (!platform::TrimBlanks(std::string_view(user.Text()).substr(l.begin, l.length)).empty()) last = i;
+    }
+    const platform::ProfileLine& header = user.Line(h);
+    const platform::ProfileLine& tail = user.Line(last);
+    Replacement r;
+    r.from = header.begin + header.length + header.breakLen;
+    r.to = last == h ? r.from : tail.begin + tail.length + tail.breakLen;
+    if (header.breakLen == 0) r.bytes.append(lb);
+    AppendEntries(r.bytes, values, lb);
+    return r;
+}
+
+// One pass of the merge over the texts as they are now; later tells that a question was put off.
+std::string MergeTexts(const IniText& user, const IniText& installed, const TMergeDecision& decide,
+                       const std::string& userFile, bool& later)
+{
+    const std::string_view lb = platform::ProfileLineBreak(user.Text());
+    std::vector<Replacement> replacements;
+    std::string added;
+    std::vector<std::pair<std::string_view, KeyValues>> newSections;
+    bool acceptAll = false;
+    later = false;
+    for (const std::size_t ih : installed.Sections()) {
+        const std::string_view section = installed.Line(ih).name;
+        // A section without a name is never read.
+        if (section.empty()) continue;
+        KeyValues values = installed.Values(ih);
+        const std::size_t uh = user.Find(section);
+        if (uh == std::string::npos) {
+            if (!values.empty()) newSections.emplace_back(section, std::move(values));
+            continue;
+        }
+        const KeyValues userValues = user.Values(uh);
+        if (!SectionDiffers(userValues, values)) continue;
+        if (!acceptAll) {
+            const TMergeQuestion question{userFile, std::string(section), QuestionLines(section, userValues),
+                                          QuestionLines(section, values)};
+            const int answer = decide ? decide(question) : crDecideLater;
+            if (answer == crKeepYourData) continue;
+            if (answer != crUseInstallData && answer != crAcceptAll) {
+                later = true;
+                break;
+            }
+            acceptAll = answer == crAcceptAll;
+        }
+        replacements.push_back(ReplaceSectionBody(user, uh, values, lb));
+    }
+    const std::string& text = user.Text();
+    std::string out;
+    out.reserve(text.size() + installed.Text().size());
+    std::size_t at = 0;
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& a, const Replacement& b) { return a.from < b.from; });
+    for (const Replacement& r : replacements) {
+        out.append(text, at, r.from - at);
+        out += r.bytes;
+        at = r.to;
+    }
+    out.append(text, at, std::string::npos);
+    for (const auto& [section, values] : newSections) AppendSection(out, section, values, lb);
+    return out;
 }
 
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with)
@@ -178,55 +332,46 @@ std::optional<std::string> InstalledFileStamp(const std::string& FileName)
 TMergeOutcome MergeIniFiles(const std::string& UserFile, const std::string& InstalledFile,
                             const TMergeDecision& Decide)
 {
-    std::string original;
-    if (!platform::ReadFileBytes(UserFile, original)) return TMergeOutcome::Failed;
-    // Answers that could not be kept are not asked for.
-    if (::faccessat(AT_FDCWD, UserFile.c_str(), W_OK, AT_EACCESS) != 0) return TMergeOutcome::Failed;
-    ScratchCopy work;
-    if (!work.Create(UserFile, original)) return TMergeOutcome::Failed;
-    bool later = false;
-    try {
-        TwIniFile user(work.Name());
-        TwIniFile installed(InstalledFile);
-        std::vector<std::string> userSections, installedSections;
-        user.ReadSections(userSections);
-        installed.ReadSections(installedSections);
-        bool acceptAll = false;
-        for (const std::string& section : installedSections) {
-            bool inUser = false;
-            for (const std::string& s : userSections)
-                if (platform::SameTextAscii(s, section)) {
-                    inUser = true;
-                    break;
-                }
-            if (!inUser) {
-                std::vector<std::string> lines;
-                installed.ReadSectionValues(section, lines);
-                WriteSectionStrings(user, section, lines);
-                continue;
-            }
-            if (!SectionDiffers(user, installed, section)) continue;
-            if (acceptAll) {
-                ReplaceSection(user, installed, section);
-                continue;
-            }
-            TMergeQuestion question{UserFile, section, QuestionLines(user, section), QuestionLines(installed, section)};
-            const int answer = Decide ? Decide(question) : crDecideLater;
-            if (answer == crUseInstallData || answer == crAcceptAll) {
-                ReplaceSection(user, installed, section);
-                acceptAll = answer == crAcceptAll;
-            } else if (answer != crKeepYourData) {
-                later = true;
-                break;
-            }
+    std::string installedBytes;
+    if (!platform::ReadFileBytes(InstalledFile, installedBytes)) return TMergeOutcome::Failed;
+    const IniText installed(std::move(installedBytes));
+    // The user's file may be saved by another window or instance while the questions are open.
+    // The result replaces it only if it is still as it was read; else the merge starts over on the
+    // new text, and a question already answered for the same sections is not put again.
+    std::map<std::vector<std::string>, int> answers;
+    const TMergeDecision remembered = [&](const TMergeQuestion& q) {
+        std::vector<std::string> key = q.UserLines;
+        key.emplace_back();
+        key.insert(key.end(), q.InstallLines.begin(), q.InstallLines.end());
+        const auto it = answers.find(key);
+        if (it != answers.end()) return it->second;
+        const int answer = Decide ? Decide(q) : crDecideLater;
+        answers.emplace(std::move(key), answer);
+        return answer;
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::string original;
+        if (!platform::ReadFileBytes(UserFile, original)) return TMergeOutcome::Failed;
+        // Answers that could not be kept are not asked for.
+        if (::faccessat(AT_FDCWD, UserFile.c_str(), W_OK, AT_EACCESS) != 0) return TMergeOutcome::Failed;
+        const IniText user(std::move(original));
+        bool later = false;
+        std::string merged;
+        try {
+            merged = MergeTexts(user, installed, remembered, UserFile, later);
+        } catch (const std::exception&) {
+            return TMergeOutcome::Failed;
         }
-    } catch (const std::exception&) {
-        return TMergeOutcome::Failed;
+        const TMergeOutcome done = later ? TMergeOutcome::DecideLater : TMergeOutcome::Done;
+        if (merged == user.Text()) return done;
+        switch (platform::ReplaceFileIfUnchanged(UserFile, user.Text(), merged)) {
+        case platform::ReplaceOutcome::Replaced: return done;
+        case platform::ReplaceOutcome::Changed: continue;
+        case platform::ReplaceOutcome::Failed: return TMergeOutcome::Failed;
+        }
     }
-    std::string merged;
-    if (!platform::ReadFileBytes(work.Name(), merged)) return TMergeOutcome::Failed;
-    if (merged != original && !platform::WriteFileAtomic(UserFile, merged)) return TMergeOutcome::Failed;
-    return later ? TMergeOutcome::DecideLater : TMergeOutcome::Done;
+    // Changed again and again: tried at the next start.
+    return TMergeOutcome::Failed;
 }
 
 TIniFileMerger::TIniFileMerger(TMergeDecision Decide, TCustomIniFile& Record)
@@ -262,6 +407,7 @@ void TIniFileMerger::Execute()
 {
     std::vector<bool> backedUp(UserFiles.size(), true);
     for (std::size_t i = 0; i < UserFiles.size(); ++i) {
+        RemoveStaleMergeCopies(UserFiles[i]);
         if (!IsRegularFile(UserFiles[i])) continue;
         const std::string bak = fs::path(UserFiles[i]).replace_extension(".bak").string();
         backedUp[i] = CopyFileKeepingTime(UserFiles[i], bak);

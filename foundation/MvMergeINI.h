@@ -43,8 +43,11 @@ enum class TMergeOutcome {
     Failed,      // a file could not be read or written: the user's file is as it was, tried again next start
 };
 
-// Merges InstalledFile into UserFile (both existing). The user's file is changed in one atomic
-// replacement at the end, or not at all; sections added before a "decide later" stay.
+// Merges InstalledFile into UserFile (both existing). The merge works on both texts in memory; the
+// user's file is changed in one atomic replacement at the end, or not at all, and only while it
+// still holds the text the merge read: a file saved meanwhile is merged again (a question already
+// answered for the same lines is not put again). Sections added before a "decide later" stay; a
+// section replaced by the installed one keeps its place in the file.
 TMergeOutcome MergeIniFiles(const std::string& UserFile, const std::string& InstalledFile,
                             const TMergeDecision& Decide);
 

@@ -2,9 +2,11 @@
 
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,17 +44,59 @@ std::string ExecutableDir()
     return dir;
 }
 
+std::string HomeFolder()
+{
+    std::string dir;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        dir = home;
+    } else {
+        // Without HOME the account's own entry; never a shared folder such as /tmp, where any
+        // other account could have made the folders first.
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        if (size < 1024) size = 16384;
+        std::vector<char> buf(static_cast<std::size_t>(size));
+        passwd pw{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+            found->pw_dir[0] == '/')
+            dir = found->pw_dir;
+    }
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool IsOwnFolder(const std::string& dir)
+{
+    if (dir.empty() || dir.front() != '/') return false;
+    const uid_t me = ::geteuid();
+    std::filesystem::path p = std::filesystem::path(dir).lexically_normal();
+    if (p.filename().empty()) p = p.parent_path();
+    for (;;) {
+        struct stat lst{};
+        if (::lstat(p.c_str(), &lst) == 0) {
+            // A link counts only when it is ours as well as the folder it leads to.
+            struct stat st{};
+            if (S_ISLNK(lst.st_mode) && (lst.st_uid != me || ::stat(p.c_str(), &st) != 0)) return false;
+            if (!S_ISLNK(lst.st_mode)) st = lst;
+            return S_ISDIR(st.st_mode) && st.st_uid == me;
+        }
+        if (errno != ENOENT || p == p.parent_path()) return false;
+        p = p.parent_path();
+    }
+}
+
 std::string DataHome()
 {
     std::string dir;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
         dir = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        dir = std::string(home && home[0] ? home : "/tmp") + "/.local/share";
+        const std::string home = HomeFolder();
+        if (home.empty()) return {};
+        dir = home + ".local/share";
     }
     if (dir.back() != '/') dir += '/';
-    return dir;
+    return IsOwnFolder(dir) ? dir : std::string();
 }
 
 std::optional<std::string> MachineValue(std::string_view keyPath, std::string_view name)

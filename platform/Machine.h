@@ -13,7 +13,15 @@ namespace platform {
 std::string ExecutablePath();
 // Folder of the running executable, with trailing '/'.
 std::string ExecutableDir();
-// The user's data folder: $XDG_DATA_HOME (else $HOME/.local/share), with trailing '/'.
+// The user's home folder, with trailing '/': $HOME, else the one the password database gives the
+// account; empty when neither names an absolute folder.
+std::string HomeFolder();
+// True when the user's files may be kept in dir: it is a folder the user owns (a link to one
+// only when the link is the user's too), or it does not exist yet and the nearest folder above it
+// that does is the user's. Folders of other accounts and shared ones such as /tmp are refused.
+bool IsOwnFolder(const std::string& dir);
+// The user's data folder: $XDG_DATA_HOME (else <home>/.local/share), with trailing '/'; empty
+// when there is no home folder or the folder is not the user's own (see IsOwnFolder).
 std::string DataHome();
 
 // A machine value by key path and name, e.g. ("Software\Microsoft\Windows NT\CurrentVersion",

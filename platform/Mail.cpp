@@ -385,13 +385,15 @@ std::string MailFolder() { return DataHome() + "Morvane/Mail/"; }
 std::string SaveMailCopy(const MailMessage& message)
 {
     const std::string bytes = ComposeMailMessage(message);
+    if (DataHome().empty()) throw EMailError(mailFailure, "There is no folder of your own to save the message in.");
     const std::string folder = MailFolder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string stem = folder + "Message-" + Timestamp();
     std::string path = stem + ".eml";
     for (int n = 2; std::filesystem::exists(path, ec); ++n) path = stem + "-" + std::to_string(n) + ".eml";
-    if (!WriteFileAtomic(path, bytes)) throw EMailError(mailFailure, "Unable to write " + path);
+    // The message is the user's own: others may not read it.
+    if (!WriteFileAtomicMode(path, bytes, 0600)) throw EMailError(mailFailure, "Unable to write " + path);
     return path;
 }
 

@@ -281,9 +281,9 @@ bool LinkUnnamed(int fd, const fs::path& dir, const fs::path& target, fs::path& 
 // One attempt at replacing target with bytes. unnamed: write into a file without a name first,
 // so that a process dying mid-write leaves nothing behind.
 bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat* old, std::string_view bytes,
-                 bool unnamed)
+                 bool unnamed, const mode_t* newMode)
 {
-    const mode_t mode = old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t mode = newMode ? *newMode : old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
     fs::path tmp;
     int fd = -1;
     if (unnamed) {
@@ -309,7 +309,9 @@ bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat*
 
 // The locked read-modify-write behind every writer. change gets the current bytes (empty for a
 // missing file; not read when readOld is false) and returns false when nothing is to be written.
-bool RewriteFile(const std::string& fileName, bool readOld, const std::function<bool(std::string&)>& change)
+// newMode, when given, is the mode of the written file instead of the old file's or the default.
+bool RewriteFile(const std::string& fileName, bool readOld, const std::function<bool(std::string&)>& change,
+                 const mode_t* newMode = nullptr)
 {
     fs::path target;
     if (!ResolveLinks(fileName, target)) return false;
@@ -325,8 +327,8 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
     std::string text;
     if (readOld && !ReadForWrite(target.string(), text)) return false;
     if (!change(text)) return true;
-    return ReplaceFile(target, dir, exists ? &st : nullptr, text, true) ||
-           ReplaceFile(target, dir, exists ? &st : nullptr, text, false);
+    return ReplaceFile(target, dir, exists ? &st : nullptr, text, true, newMode) ||
+           ReplaceFile(target, dir, exists ? &st : nullptr, text, false, newMode);
 }
 
 // ---- Parsed copies --------------------------------------------------------------------------
@@ -545,19 +547,41 @@ std::string_view TrimBlanks(std::string_view s)
 bool ReadFileBytes(const std::string& fileName, std::string& bytes)
 {
     bytes.clear();
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) return false;
-    char buf[65536];
+    struct stat st{};
+    // A device is not even opened (opening some has effects of its own); without O_NONBLOCK a FIFO
+    // put in a data file's place meanwhile would hold the program in open() for ever.
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    // The size is a hint only: the file may change while it is read, and /proc files show 0.
+    std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    std::size_t done = 0;
     bool ok = true;
     for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        bytes.append(buf, n);
-        if (n < sizeof buf) {
-            ok = !std::ferror(f);
+        if (done == size) size *= 2;
+        bytes.resize(size);
+        const ssize_t n = ::read(fd, bytes.data() + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
             break;
         }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
     }
-    std::fclose(f);
+    const int err = errno;
+    ::close(fd);
+    bytes.resize(ok ? done : 0);
+    errno = err;
     return ok;
 }
 
@@ -609,6 +633,58 @@ bool ProfileWriteBatch::Commit()
     }
     return ok;
 }
+
+bool WriteFileAtomicMode(const std::string& fileName, std::string_view bytes, unsigned mode)
+{
+    const mode_t m = static_cast<mode_t>(mode & 07777);
+    return RewriteFile(
+        fileName, false,
+        [bytes](std::string& text) {
+            text.assign(bytes);
+            return true;
+        },
+        &m);
+}
+
+ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_view expected, std::string_view bytes)
+{
+    bool changed = false;
+    const bool ok = RewriteFile(fileName, true, [&](std::string& text) {
+        if (text != expected) {
+            changed = true;
+            return false;
+        }
+        text.assign(bytes);
+        return true;
+    });
+    if (!ok) return ReplaceOutcome::Failed;
+    return changed ? ReplaceOutcome::Changed : ReplaceOutcome::Replaced;
+}
+
+bool CreatePrivateFile(const std::string& fileName)
+{
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST;
+    ::close(fd);
+    return true;
+}
+
+std::vector<ProfileLine> ProfileSplitLines(std::string_view text)
+{
+    std::vector<ProfileLine> out;
+    const std::vector<Line> lines = SplitLines(text);
+    out.reserve(lines.size());
+    for (const Line& l : lines) {
+        const ProfileLine::Kind kind = l.kind == LineKind::Section ? ProfileLine::Section
+                                       : l.kind == LineKind::Key   ? ProfileLine::Key
+                                       : l.kind == LineKind::Comment ? ProfileLine::Comment
+                                                                     : ProfileLine::Other;
+        out.push_back({l.begin, l.length, l.breakLen, kind, l.name, l.value});
+    }
+    return out;
+}
+
+std::string_view ProfileLineBreak(std::string_view text) { return LineBreakOf(text); }
 
 bool ProfileTryRead(const std::string& fileName, std::string_view section, std::string_view key, std::string& value,
                     std::size_t maxLen)

@@ -89,8 +89,36 @@ private:
 // an open batch still holds are dropped: the new bytes replace them.
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
-// Whole file as bytes; false when it cannot be read.
+// WriteFileAtomic, but the file gets the given mode whether it is new or replaced (a copy that
+// keeps its source's mode).
+bool WriteFileAtomicMode(const std::string& fileName, std::string_view bytes, unsigned mode);
+
+enum class ReplaceOutcome { Replaced, Changed, Failed };
+// WriteFileAtomic, provided the file still holds expected when it is read under the folder lock;
+// Changed (and nothing written) when someone else changed it since.
+ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_view expected, std::string_view bytes);
+
+// Creates an empty file that only its owner may read, unless something of that name exists
+// (links are not followed). False when it cannot be created.
+bool CreatePrivateFile(const std::string& fileName);
+
+// Whole file as bytes; false when it cannot be read. Only a regular file is read: anything else
+// (a folder, a FIFO, a device) fails at once, with errno EISDIR or EINVAL, and never blocks.
 bool ReadFileBytes(const std::string& fileName, std::string& bytes);
+
+// One line of an INI text as the readers above see it, for changes made to a whole text in memory.
+struct ProfileLine {
+    enum Kind { Other, Section, Key, Comment };
+    std::size_t begin = 0;    // content start in the text
+    std::size_t length = 0;   // content length, without the line break
+    std::size_t breakLen = 0; // 0 (last line without break), 1 or 2
+    Kind kind = Other;
+    std::string_view name;    // section or key name, trimmed (a view into the text)
+    std::string_view value;   // key value, trimmed
+};
+std::vector<ProfileLine> ProfileSplitLines(std::string_view text);
+// The line break a write into text uses: the text's first one, CR LF when it has none.
+std::string_view ProfileLineBreak(std::string_view text);
 
 // Where the line that starts at pos ends: the index of its line break (CR LF, a lone LF or a
 // lone CR) and in breakLen that break's length; text.size() and 0 for a last line without one.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
+#include "platform/Machine.h"
 #include "platform/Profile.h"
 
 namespace platform {
@@ -18,11 +19,12 @@ std::string ConfigHome()
     if (xdg && xdg[0] == '/') {
         dir = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        dir = std::string(home && home[0] ? home : "/tmp") + "/.config";
+        const std::string home = HomeFolder();
+        if (home.empty()) return {};
+        dir = home + ".config";
     }
     if (dir.back() != '/') dir += '/';
-    return dir;
+    return IsOwnFolder(dir) ? dir : std::string();
 }
 
 namespace {
@@ -44,6 +46,7 @@ std::string FindKeyFile(std::string_view keyPath)
     }
     if (!parts.empty() && SameTextAscii(parts.front(), "Software")) parts.erase(parts.begin());
     std::string file = ConfigHome();
+    if (file.empty()) return {};
     if (parts.empty()) return file + "settings.ini";
     // Key names are not case-sensitive: an existing folder or file of another case is the same key.
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -97,17 +100,25 @@ std::optional<std::string> RegistryKey::Read(std::string_view section, std::stri
 
 bool RegistryKey::Write(std::string_view section, std::string_view name, std::string_view value)
 {
+    // No settings folder of the user's own: the program runs without keeping settings (and has
+    // said so at its start), so the write is dropped rather than failed time and again.
+    if (file_.empty()) return true;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
+    // The settings are the user's own: others may not read a store this program creates.
+    if (!CreatePrivateFile(file_)) return false;
     return ProfileWriteString(file_, section, name, EncodeRegistryValue(value));
 }
 
 std::vector<std::string> RegistryKey::Sections() const { return ProfileReadSectionNames(file_); }
 std::vector<std::string> RegistryKey::Names(std::string_view section) const { return ProfileReadKeys(file_, section); }
-bool RegistryKey::EraseSection(std::string_view section) { return ProfileEraseSection(file_, section); }
+bool RegistryKey::EraseSection(std::string_view section)
+{
+    return file_.empty() || ProfileEraseSection(file_, section);
+}
 bool RegistryKey::DeleteValue(std::string_view section, std::string_view name)
 {
-    return ProfileDeleteKey(file_, section, name);
+    return file_.empty() || ProfileDeleteKey(file_, section, name);
 }
 
 std::string EncodeRegistryValue(std::string_view value)

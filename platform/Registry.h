@@ -10,10 +10,12 @@
 
 namespace platform {
 
-// Folder of the settings files: $XDG_CONFIG_HOME (else $HOME/.config), with trailing '/'.
+// Folder of the settings files: $XDG_CONFIG_HOME (else <home>/.config), with trailing '/'; empty
+// when there is none of the user's own (see HomeFolder and IsOwnFolder): settings are then not kept.
 std::string ConfigHome();
 
-// File that holds the settings key (backslash-separated path; a leading "Software\" is dropped).
+// File that holds the settings key (backslash-separated path; a leading "Software\" is dropped);
+// empty without a settings folder.
 std::string RegistryKeyFile(std::string_view keyPath);
 
 class RegistryKey {
@@ -24,7 +26,8 @@ public:
     const std::string& FileName() const { return file_; }
 
     std::optional<std::string> Read(std::string_view section, std::string_view name) const;
-    // False when the store could not be written (the old file stays as it was).
+    // False when the store could not be written (the old file stays as it was). Without a settings
+    // folder (FileName() empty) every change is dropped and counts as done.
     bool Write(std::string_view section, std::string_view name, std::string_view value);
     std::vector<std::string> Sections() const;
     std::vector<std::string> Names(std::string_view section) const;

@@ -18,13 +18,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -35,6 +35,7 @@
 #include "foundation/MvRegistryToolsQt.h"
 #include "gif/GIFImage.h"
 #include "platform/Dialogs.h"
+#include "platform/Machine.h"
 #include "platform/Printing.h"
 #include "platform/Seams.h"
 #include "reports/MapiControl.h"
@@ -1102,9 +1103,15 @@ void TPreviewForm::GIFBtnClick()
 
 std::string TPreviewForm::MailFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (folder.isEmpty()) folder = QDir::homePath() + "/.cache";
-    return (folder + "/Morvane/Vantrel/").toStdString();
+    // The cache of the user's own home, never a shared folder; empty when there is none.
+    std::string folder;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
+        folder = cache;
+    else if (const std::string home = platform::HomeFolder(); !home.empty())
+        folder = home + ".cache";
+    if (folder.empty() || !platform::IsOwnFolder(folder)) return {};
+    if (folder.back() != '/') folder += '/';
+    return folder + "Morvane/Vantrel/";
 }
 
 TMapiControl& TPreviewForm::MapiControl1()
@@ -1128,6 +1135,7 @@ void TPreviewForm::EMailBtnClick()
     QStringList files;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        if (base.empty()) throw std::runtime_error("There is no folder of your own to write them in.");
         QDir dir(QString::fromStdString(base));
         if (!dir.mkpath(".")) throw std::runtime_error("Cannot create the folder " + base);
         // Pages that earlier versions wrote straight into the folder.
@@ -1141,7 +1149,9 @@ void TPreviewForm::EMailBtnClick()
         const QString stamp = "Report-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss-zzz");
         QString name = stamp;
         for (int n = 2; dir.exists(name); ++n) name = stamp + "-" + QString::number(n);
-        if (!dir.mkdir(name)) throw std::runtime_error("Cannot create the folder " + base + name.toStdString());
+        // Only the user may read the pages: the folder is theirs alone.
+        if (!dir.mkdir(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+            throw std::runtime_error("Cannot create the folder " + base + name.toStdString());
         const std::string folder = base + name.toStdString() + "/";
         for (size_t i = 0; i < Pages.size(); ++i) {
             const std::string path = folder + "page" + std::to_string(i) + ".gif";

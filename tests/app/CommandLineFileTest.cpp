@@ -2,6 +2,7 @@
 // file's edits unsaved.
 #include <QApplication>
 #include <map>
+#include <sys/stat.h>
 
 #include "app/AppMain.h"
 #include "app/Main.h"
@@ -42,6 +43,46 @@ TEST_F(CommandLineFile, OneThatCannotBeReadIsReportedAndTheProgramRuns)
     EXPECT_FALSE(editorShown);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].find("Cannot open file \"" + unreadable + "\""), std::string::npos) << Messages[0];
+}
+
+TEST_F(CommandLineFile, SomethingThatIsNoFileIsReportedAsOneThatCannotBeRead)
+{
+    // A folder, a FIFO (whose opening waits for a writer) and a device named on the command line.
+    const fs::path fifo = ProgramDir / "pipe.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string names[] = {ProgramDir.string(), fifo.string(), "/dev/null"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Messages.clear();
+        bool editorShown = true;
+        const int rc = RunWindows(name, [&](TMainForm& form) {
+            editorShown = form.HasIniPadForm() && form.IniPadForm().isVisible();
+            form.close();
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_FALSE(editorShown);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_NE(Messages[0].find("Cannot open file \"" + name + "\""), std::string::npos) << Messages[0];
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(CommandLineFile, AStartWithoutASettingsFolderOfTheUsersOwnSaysSoAndSavesNothing)
+{
+    // A settings folder that another account made first in a folder everyone may write in.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to make a folder of another account";
+    const fs::path shared = vt::test::MakeTempDir("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directories(shared / ".config");
+    ASSERT_EQ(::chown((shared / ".config").c_str(), 65534, 65534), 0);
+    const std::string saved = std::getenv("XDG_CONFIG_HOME");
+    ::setenv("XDG_CONFIG_HOME", (shared / ".config").c_str(), 1);
+    const int rc = RunWindows("", [](TMainForm& form) { form.close(); });
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("not saved"), std::string::npos) << Messages[0];
+    EXPECT_TRUE(fs::is_empty(shared / ".config"));
 }
 
 TEST_F(CommandLineFile, OpensInTheEditorBesideTheMainWindow)

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace engine;
 
@@ -232,4 +236,45 @@ TEST(TubeTable, BlanksAfterCommasAreDropped)
     ASSERT_EQ(TubeCount(), 3);
     EXPECT_EQ(TubeImperialOD, (StrArray{"1/4", "3/8", "1/2"}));
     EXPECT_EQ(TubeMetricID[2], 11.18);
+}
+
+TEST(TubeTable, AFifoInPlaceOfTheTubeOrLimitFileDoesNotHoldUpTheStart)
+{
+    // Opening a FIFO for reading waits for a writer: the loads run in a child process that an
+    // alarm ends, so one that blocks fails the test rather than hang it. The FIFO is no file to
+    // read: the built-in sizes and limits apply, and it is left as it is.
+    const auto dir = vt::test::MakeTempDir("fifo");
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> load;
+    } cases[] = {
+        {"Tubes.ini",
+         [](const std::string& file) {
+             std::string name = "Standard Copper Tube";
+             LoadTubeType(file, name);
+             return name == "Default Tube" && TubeCount() == 14;
+         }},
+        {"Limits.ini",
+         [](const std::string& file) {
+             LimitTable = InitialLimits;
+             LoadLimits(file);
+             return LimitTable == LimitReadDefaults;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir / c.name).string();
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(5);
+            MessageLog log;
+            ::_exit(c.load(file) ? 0 : 1);
+        }
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "the load blocked";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+        EXPECT_TRUE(std::filesystem::is_fifo(file));
+    }
 }

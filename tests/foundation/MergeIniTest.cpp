@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvMergeINI.h"
+#include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -454,4 +456,178 @@ TEST_F(MergeIni, AShareableTemporaryFolderThatAnotherLocksDoesNotHoldUpTheMerge)
     EXPECT_EQ(UserValue("New", "n"), "1");
     EXPECT_TRUE(Recorded());
     EXPECT_TRUE(fs::is_empty(shared));
+}
+
+namespace {
+
+// Names in the folder, hidden ones included, sorted.
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs body in a child process that an alarm ends after five seconds (a hang fails the test
+// instead of holding it up); returns the child's wait status.
+template <class F>
+int InChild(F body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(5);
+        body();
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+} // namespace
+
+TEST_F(MergeIni, UseInstallDataWritesTheInstalledLinesWhereTheSectionWas)
+{
+    // The order of the sections is the order of the tube-set picker: the replaced one keeps its
+    // place, its header and the blank line that sets it off; a new one comes at the end.
+    const struct {
+        const char* name;
+        const char* user;
+        const char* installed;
+        const char* merged;
+    } cases[] = {
+        {"first of three", "[A]\r\nk=1\r\n; mine\r\n\r\n[B]\r\nk=1\r\n\r\n[C]\r\nk=1\r\n", "[A]\r\nk=2\r\nn=3\r\n",
+         "[A]\r\nk=2\r\nn=3\r\n\r\n[B]\r\nk=1\r\n\r\n[C]\r\nk=1\r\n"},
+        {"middle of three", "[A]\nk=1\n\n[B]\nk=1\nx=9\n\n[C]\nk=1\n", "[b]\nk=2\n[N]\nn=1\n",
+         "[A]\nk=1\n\n[B]\nk=2\n\n[C]\nk=1\n\n[N]\nn=1\n"},
+        {"last, without a final line break", "[A]\nk=1\n[B]\nk=1\n[C]\nk=1", "[C]\nk=2\n",
+         "[A]\nk=1\n[B]\nk=1\n[C]\nk=2\n"},
+        {"a header alone at the end", "[A]\nk=1\n[C]", "[C]\nk=2\n", "[A]\nk=1\n[C]\nk=2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Afresh({crUseInstallData});
+        Pair("Tubes.ini", c.user, c.installed);
+        Start();
+        EXPECT_EQ(Questions.size(), 1u);
+        EXPECT_EQ(User(), c.merged);
+        EXPECT_TRUE(Recorded());
+    }
+}
+
+TEST_F(MergeIni, WhatAnotherInstanceSavesWhileAQuestionIsOpenIsKept)
+{
+    // The other program saves the user's file (the editor's whole-file save) from a process of its
+    // own while this merge waits for an answer.
+    const struct {
+        const char* name;
+        const char* savedMeanwhile;
+        std::vector<int> answers;
+        std::size_t questions;
+        const char* merged;
+    } cases[] = {
+        {"another section changed: asked once", "[A]\nk=1\n[B]\nmine=5\n", {crUseInstallData}, 1,
+         "[A]\nk=2\n[B]\nmine=5\n\n[New]\nn=1\n"},
+        {"the asked section changed: asked again", "[A]\nk=7\n[B]\nb=1\n", {crUseInstallData, crKeepYourData}, 2,
+         "[A]\nk=7\n[B]\nb=1\n\n[New]\nn=1\n"},
+        {"the asked section now as installed: nothing left to ask", "[A]\nk=2\n[B]\nb=1\n", {crKeepYourData}, 1,
+         "[A]\nk=2\n[B]\nb=1\n\n[New]\nn=1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair("Tubes.ini", "[A]\nk=1\n[B]\nb=1\n", "[A]\nk=2\n[New]\nn=1\n");
+        Afresh(c.answers);
+        bool saved = false;
+        const fs::path user = UserDir / "Tubes.ini";
+        TIniFileMerger merger(
+            [&](const TMergeQuestion& q) {
+                Questions.push_back(q);
+                if (!saved) {
+                    saved = true;
+                    const int status = InChild([&] {
+                        if (!platform::WriteFileAtomic(user.string(), c.savedMeanwhile)) ::_exit(1);
+                    });
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                }
+                return Next < Answers.size() ? Answers[Next++] : crDecideLater;
+            },
+            Record);
+        merger.ReadList((Root / "vantrel.ini").string(),
+                        {UserDir.string() + "/", InstallDir.string() + "/", (Root / "share").string() + "/"});
+        merger.Execute();
+        EXPECT_EQ(Questions.size(), c.questions);
+        EXPECT_EQ(User(), c.merged);
+        EXPECT_TRUE(Recorded());
+    }
+}
+
+TEST_F(MergeIni, AMergeKilledWhileAQuestionIsOpenLeavesNothingBehind)
+{
+    Pair("Tubes.ini", "[A]\nk=1\n", "[New]\nn=1\n[A]\nk=2\n");
+    const int status = InChild([this] {
+        TIniFileMerger merger([](const TMergeQuestion&) -> int { ::_exit(9); }, Record);
+        merger.ReadList((Root / "vantrel.ini").string(), {UserDir.string() + "/", InstallDir.string() + "/", "/"});
+        merger.Execute();
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 9) << "the question was asked";
+    EXPECT_EQ(Names(UserDir), (std::vector<std::string>{"Tubes.bak", "Tubes.ini"}));
+    EXPECT_EQ(User(), "[A]\nk=1\n");
+}
+
+TEST_F(MergeIni, ScratchCopiesThatEarlierVersionsLeftAreRemoved)
+{
+    Pair("Tubes.ini", "[A]\nk=1\n", "[A]\nk=1\n");
+    for (const char* name : {".Tubes.ini.merge-Ab3xY9", ".Tubes.ini.merge-000000", ".Tubes.ini.merge-toolong",
+                             ".Tubes.ini.merge-ab_cd!", ".Other.ini.merge-Ab3xY9", "Tubes.ini.merge-Ab3xY9"})
+        vt::test::WriteFileBytes(UserDir / name, "[A]\nk=1\n");
+    // Only regular files of our own pattern go; a folder of that name is not ours to remove.
+    fs::create_directories(UserDir / ".Tubes.ini.merge-dir123");
+    Start();
+    EXPECT_EQ(Names(UserDir), (std::vector<std::string>{".Other.ini.merge-Ab3xY9", ".Tubes.ini.merge-ab_cd!",
+                                                        ".Tubes.ini.merge-dir123", ".Tubes.ini.merge-toolong",
+                                                        "Tubes.bak", "Tubes.ini", "Tubes.ini.merge-Ab3xY9"}));
+}
+
+TEST_F(MergeIni, CopiesKeepWhoElseMayReadTheirSource)
+{
+    // The backup of a private tube file is private too; a copy the user owns stays writable for them.
+    const struct {
+        mode_t source;
+        mode_t oldBackup; // 0: none yet
+        mode_t backup;
+    } cases[] = {
+        {0600, 0, 0600}, {0640, 0, 0640}, {0644, 0, 0644}, {0600, 0644, 0600}, {0400, 0, 0600}, {0604, 0666, 0604},
+    };
+    const mode_t mask = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " " + std::to_string(c.oldBackup));
+        Afresh({crKeepYourData});
+        std::error_code ec;
+        fs::remove(UserDir / "Tubes.bak", ec);
+        Pair("Tubes.ini", "[A]\nk=1\n", "[A]\nk=2\n");
+        if (c.oldBackup) {
+            vt::test::WriteFileBytes(UserDir / "Tubes.bak", "old");
+            ::chmod((UserDir / "Tubes.bak").c_str(), c.oldBackup);
+        }
+        ::chmod((UserDir / "Tubes.ini").c_str(), c.source);
+        Start();
+        struct stat st{};
+        ASSERT_EQ(::stat((UserDir / "Tubes.bak").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.backup);
+        EXPECT_EQ(vt::test::ReadFileBytes(UserDir / "Tubes.bak"), "[A]\nk=1\n");
+        ::chmod((UserDir / "Tubes.ini").c_str(), 0644);
+    }
+    // A user file copied from a read-only installed one: the user's to edit, others as installed.
+    fs::remove(UserDir / "Tubes.ini");
+    fs::remove(UserDir / "Tubes.bak");
+    Afresh({});
+    vt::test::WriteFileBytes(InstallDir / "Tubes.ini", "[A]\nk=1\n");
+    ::chmod((InstallDir / "Tubes.ini").c_str(), 0440);
+    Start();
+    struct stat st{};
+    ASSERT_EQ(::stat((UserDir / "Tubes.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ::umask(mask);
 }

@@ -65,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string after;
     if (!platform::ReadFileBytes(user, after)) std::abort();
     if (outcome == TMergeOutcome::Failed && after != before) std::abort();
+    // The merge leaves nothing of its own beside the files.
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        ++entries;
+    }
+    if (entries != 3) std::abort();
 
     // The list of data files with placeholders: every entry names a file in its folder, never the
     // folder itself or one above it. (A folder may well climb with "..", as "%InstallDir%../x/".)

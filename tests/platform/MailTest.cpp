@@ -2,6 +2,8 @@
 // becomes of the message when the mail program is missing or fails (a fake program stands in).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -332,6 +334,12 @@ TEST_F(MailHandOver, SavedCopiesDoNotOverwriteEachOther)
     m.subject = "one";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Send(m), mailUserAbort);
     EXPECT_EQ(SavedCopies().size(), 3u);
+    // A message is the user's own: others may not read the copies.
+    for (const fs::path& f : SavedCopies()) {
+        struct stat st{};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
 }
 
 TEST(MailSeam, HandlerTakesTheMessageAndCountsTheHandOver)

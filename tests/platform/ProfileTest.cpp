@@ -1,6 +1,7 @@
 // The profile stand-in: reading and writing with the profile rules, and the atomic, locked rewrite.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -737,4 +738,73 @@ TEST_F(ProfileFile, AWholeFileWrittenInABatchReplacesItsEarlierChanges)
     }
     EXPECT_EQ(Bytes(), "[New]\r\nk=v\r\nk2=w\r\n");
     EXPECT_EQ(rewrites.Count(), 2);
+}
+
+TEST_F(ProfileFile, AnythingButARegularFileIsRefusedAtOnce)
+{
+    // Opening a FIFO for reading waits for a writer, and a device may never end: each read runs in
+    // a child process that an alarm ends, so a read that blocks fails the test rather than hang it.
+    const fs::path fifo = dir / "Fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        int error;
+    } cases[] = {
+        {"FIFO", fifo.string(), EINVAL},
+        {"folder", dir.string(), EISDIR},
+        {"endless device", "/dev/zero", EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(5);
+            std::string bytes = "x";
+            errno = 0;
+            if (ReadFileBytes(c.path, bytes) || errno != c.error || !bytes.empty()) ::_exit(1);
+            if (ProfileReadString(c.path, "A", "k", "<default>") != "<default>") ::_exit(2);
+            if (!ProfileReadSectionNames(c.path).empty() || !ProfileReadKeys(c.path, "A").empty()) ::_exit(3);
+            ::_exit(0);
+        }
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "the read blocked";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    }
+    EXPECT_FALSE(ProfileWriteString(fifo.string(), "A", "k", "1"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(ProfileFile, ReplaceIfUnchangedWritesOnlyOverWhatWasRead)
+{
+    Put("[A]\nk=1\n");
+    EXPECT_EQ(ReplaceFileIfUnchanged(file, "[A]\nk=0\n", "[A]\nk=2\n"), ReplaceOutcome::Changed);
+    EXPECT_EQ(Bytes(), "[A]\nk=1\n");
+    EXPECT_EQ(ReplaceFileIfUnchanged(file, "[A]\nk=1\n", "[A]\nk=2\n"), ReplaceOutcome::Replaced);
+    EXPECT_EQ(Bytes(), "[A]\nk=2\n");
+    EXPECT_EQ(ReplaceFileIfUnchanged((dir / "no-folder" / "x.ini").string(), "", "x"), ReplaceOutcome::Failed);
+}
+
+TEST_F(ProfileFile, PrivateFilesAndCopiesWithTheirOwnMode)
+{
+    const mode_t mask = ::umask(022);
+    struct stat st{};
+    // Created for the owner alone; something already there is left as it is.
+    ASSERT_TRUE(CreatePrivateFile(file));
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(ProfileWriteString(file, "A", "k", "1"));
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a write keeps the private mode";
+    EXPECT_TRUE(CreatePrivateFile(file));
+    EXPECT_EQ(Bytes(), "[A]\r\nk=1\r\n");
+    // The given mode, whether the file is new or replaced.
+    const std::string copy = (dir / "Copy.ini").string();
+    for (const unsigned mode : {0640u, 0600u, 0644u}) {
+        ASSERT_TRUE(WriteFileAtomicMode(copy, "x", mode));
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+    }
+    ::umask(mask);
 }

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
+#include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "tests/common/TestSupport.h"
 
@@ -65,4 +73,116 @@ TEST(Registry, EncodingIsPlainWhereThatIsExact)
     EXPECT_EQ(DecodeRegistryValue("\""), "\"");
     EXPECT_EQ(DecodeRegistryValue("\"a\\x4\""), "ax4");
     EXPECT_EQ(DecodeRegistryValue("\"end\\\""), "end\\");
+}
+
+namespace {
+
+// Sets the folders of the environment for one test and puts them back after it.
+class HomeFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : kNames)
+            if (const char* v = std::getenv(name)) FSaved.emplace_back(name, v);
+    }
+    void TearDown() override
+    {
+        for (const char* name : kNames) ::unsetenv(name);
+        for (const auto& [name, value] : FSaved) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    static void Set(const char* name, const std::string& value)
+    {
+        if (value.empty())
+            ::unsetenv(name);
+        else
+            ::setenv(name, value.c_str(), 1);
+    }
+    static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+
+private:
+    std::vector<std::pair<std::string, std::string>> FSaved;
+};
+
+} // namespace
+
+TEST_F(HomeFolders, WithoutHomeTheAccountsOwnFolderIsTakenNeverASharedOne)
+{
+    for (const char* name : kNames) ::unsetenv(name);
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string home = std::string(pw->pw_dir) + (std::string(pw->pw_dir).back() == '/' ? "" : "/");
+    EXPECT_EQ(HomeFolder(), home);
+    struct stat st{};
+    const bool own = ::stat(pw->pw_dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    EXPECT_EQ(ConfigHome(), own ? home + ".config/" : "");
+    EXPECT_EQ(DataHome(), own ? home + ".local/share/" : "");
+    EXPECT_NE(ConfigHome().rfind("/tmp/", 0), 0u);
+}
+
+TEST_F(HomeFolders, FoldersThatAreNotTheUsersOwnAreRefused)
+{
+    // Another account's folders (made here as root for the account "nobody").
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to make folders of another account";
+    const std::filesystem::path root = vt::test::MakeTempDir("homes");
+    const std::filesystem::path mine = root / "mine", theirs = root / "theirs", shared = root / "shared";
+    std::filesystem::create_directories(mine);
+    std::filesystem::create_directories(theirs);
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    // A folder everyone may write in, such as /tmp, where someone else made the folder first.
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    std::filesystem::create_directory_symlink(mine, root / "their-link");
+    ASSERT_EQ(::lchown((root / "their-link").c_str(), 65534, 65534), 0);
+    std::filesystem::create_directory_symlink(mine, root / "my-link");
+    const struct {
+        const char* name;
+        std::filesystem::path config;
+        bool accepted;
+    } cases[] = {
+        {"own folder", mine, true},
+        {"not yet made, below an own folder", mine / "a" / "b", true},
+        {"own link to an own folder", root / "my-link", true},
+        {"another account's folder", theirs, false},
+        {"not yet made, in a shared folder", shared / ".config", false},
+        {"another account's link to an own folder", root / "their-link", false},
+        {"relative", "config", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set("XDG_CONFIG_HOME", c.config.string());
+        Set("XDG_DATA_HOME", c.config.string());
+        EXPECT_EQ(IsOwnFolder(c.config.string()), c.accepted);
+        if (c.config.is_relative()) continue; // not taken from the environment at all
+        EXPECT_EQ(ConfigHome(), c.accepted ? c.config.string() + "/" : "");
+        EXPECT_EQ(DataHome(), c.accepted ? c.config.string() + "/" : "");
+    }
+    // No folder of one's own: settings are neither read from nor written to anywhere; the
+    // program runs on without them.
+    Set("XDG_CONFIG_HOME", shared / ".config");
+    RegistryKey key("Software\\Morvane\\Vantrel");
+    EXPECT_EQ(key.FileName(), "");
+    EXPECT_TRUE(key.Write("Settings", "Duty", "12"));
+    EXPECT_TRUE(key.EraseSection("Settings"));
+    EXPECT_FALSE(key.Read("Settings", "Duty").has_value());
+    EXPECT_TRUE(std::filesystem::is_empty(shared));
+    // A home of another account counts as none.
+    Set("XDG_CONFIG_HOME", "");
+    Set("XDG_DATA_HOME", "");
+    Set("HOME", theirs.string());
+    EXPECT_EQ(ConfigHome(), "");
+    EXPECT_EQ(DataHome(), "");
+}
+
+TEST(Registry, ANewSettingsStoreIsTheUsersAlone)
+{
+    const mode_t mask = ::umask(022);
+    RegistryKey key("Software\\Morvane\\Private");
+    std::error_code ec;
+    std::filesystem::remove(key.FileName(), ec);
+    ASSERT_TRUE(key.Write("Settings", "Duty", "12"));
+    struct stat st{};
+    ASSERT_EQ(::stat(key.FileName().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::umask(mask);
 }

@@ -981,6 +981,8 @@ TEST_F(PreviewTest, MailedPagesGoToTheUsersCacheInPageOrder)
     EXPECT_EQ(first.string().rfind(folder, 0), 0u) << first;
     EXPECT_EQ(folder.rfind(vt::test::TempRoot().string(), 0), 0u) << folder;
     EXPECT_FALSE(fs::exists(ProgramDir / "page0.gif"));
+    // The pages are the user's own: nobody else may enter their folder.
+    EXPECT_EQ(fs::status(first.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     const QImage page1(QString::fromStdString(sent[0].files[1].pathName));
     EXPECT_EQ(page1.size(), P().Pages[1].size());
 }
