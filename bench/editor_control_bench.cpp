@@ -190,9 +190,11 @@ void TypeInLongLine(benchmark::State& state, bool Highlighted)
     editor.Edit.SetCaretXY(BufferCoord(5000000, 1));
     editor.Paint();
     const std::size_t length = editor.Edit.Lines()[0].size();
+    // Letters, digits, blanks and signs: each kind of token starts, grows and ends.
+    const std::string keys = "Key=1.5, x2;a ";
     int typed = 0;
     for (auto _ : state) {
-        editor.Edit.CommandProcessor(ecChar, 'x', nullptr);
+        editor.Edit.CommandProcessor(ecChar, keys[static_cast<std::size_t>(typed) % keys.size()], nullptr);
         editor.Paint();
         if (++typed % 50 == 0) {
             state.PauseTiming();

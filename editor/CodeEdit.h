@@ -293,6 +293,18 @@ protected:
         std::vector<std::pair<int, int64_t>> Checkpoints;
         // The highlighter's state at the end of the line (with a highlighter).
         TCodeRangeState EndRange = 0;
+        // What a change is compared with: the text and the state at the line's start.
+        std::string Text;
+        bool Highlighted = false;
+        TCodeRangeState StartRange = 0;
+        // Where the highlighter can resume, every few kilobytes: a token start, the state to
+        // resume with, and the run that holds it (empty when it cannot resume).
+        struct TResumePoint {
+            int Pos;
+            int Run;
+            TCodeRangeState State;
+        };
+        std::vector<TResumePoint> ResumePoints;
     };
     // Lines longer than this keep their token runs and column checkpoints in the cache.
     static constexpr std::size_t kLongLine = 64 * 1024;
@@ -653,6 +665,8 @@ protected:
                   const TDisplayCoord& SelEnd, const std::vector<TTokenRun>* Tokens,
                   const TLongLineCache* Cache);
     const TLongLineCache& LongLineCache(int Line);
+    // The cache brought up to the line's text S from shortly before what changed.
+    void UpdateLongLineCache(TLongLineCache& Cache, const std::string& S);
 
 public:
     // =========================================================================================
