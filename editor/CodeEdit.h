@@ -288,7 +288,24 @@ protected:
     struct TLongLineCache {
         int Line = 0;
         uint64_t Revision = 0;
-        std::vector<TTokenRun> Runs;
+        // The token runs in slots with a gap where the line last changed: a run before the gap
+        // holds its start, a run after it its start less the line's length, so that a change
+        // moves no run after it.
+        std::vector<TTokenRun> RunSlots;
+        std::size_t GapStart = 0;
+        std::size_t GapEnd = 0;
+        std::size_t RunCount() const { return RunSlots.size() - (GapEnd - GapStart); }
+        TTokenRun Run(std::size_t Index) const
+        {
+            if (Index < GapStart) return RunSlots[Index];
+            TTokenRun run = RunSlots[Index + (GapEnd - GapStart)];
+            run.Start += static_cast<int>(Text.size());
+            return run;
+        }
+        // The runs that reach into bytes [B0, B1), in order.
+        void VisibleRuns(std::size_t B0, std::size_t B1, std::vector<TTokenRun>& Out) const;
+        // Runs [First, Last) replaced by With, the gap moved there.
+        void ReplaceRuns(std::size_t First, std::size_t Last, const std::vector<TTokenRun>& With);
         // (byte index, 0-based display column before it) every few kilobytes.
         std::vector<std::pair<int, int64_t>> Checkpoints;
         // The highlighter's state at the end of the line (with a highlighter).

@@ -412,6 +412,57 @@ int64_t NextColumn(char c, int64_t col, int tabWidth) { return c == '\t' ? col +
 
 } // namespace
 
+void TCustomCodeEdit::TLongLineCache::VisibleRuns(std::size_t B0, std::size_t B1, std::vector<TTokenRun>& Out) const
+{
+    std::size_t lo = 0, hi = RunCount();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const TTokenRun run = Run(mid);
+        if (static_cast<std::size_t>(run.Start) + static_cast<std::size_t>(run.Length) <= B0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    Out.clear();
+    for (std::size_t i = lo; i < RunCount(); ++i) {
+        const TTokenRun run = Run(i);
+        if (static_cast<std::size_t>(run.Start) >= B1) break;
+        Out.push_back(run);
+    }
+}
+
+void TCustomCodeEdit::TLongLineCache::ReplaceRuns(std::size_t First, std::size_t Last, const std::vector<TTokenRun>& With)
+{
+    const int length = static_cast<int>(Text.size());
+    const std::size_t gap = GapEnd - GapStart;
+    // The gap to First: runs that cross it change how they hold their start.
+    if (First < GapStart) {
+        for (std::size_t i = GapStart; i-- > First;) {
+            RunSlots[i + gap] = RunSlots[i];
+            RunSlots[i + gap].Start -= length;
+        }
+    } else {
+        for (std::size_t i = GapStart; i < First; ++i) {
+            RunSlots[i] = RunSlots[i + gap];
+            RunSlots[i].Start += length;
+        }
+    }
+    GapStart = First;
+    GapEnd = First + gap + (Last - First);
+    if (With.size() > GapEnd - GapStart) {
+        // Room for this change and the next ones.
+        const std::size_t after = RunSlots.size() - GapEnd;
+        std::vector<TTokenRun> grown(GapStart + With.size() + RunCount() / 16 + 1024 + after);
+        std::copy(RunSlots.begin(), RunSlots.begin() + static_cast<std::ptrdiff_t>(GapStart), grown.begin());
+        std::copy(RunSlots.begin() + static_cast<std::ptrdiff_t>(GapEnd), RunSlots.end(),
+                  grown.end() - static_cast<std::ptrdiff_t>(after));
+        RunSlots.swap(grown);
+        GapEnd = RunSlots.size() - after;
+    }
+    std::copy(With.begin(), With.end(), RunSlots.begin() + static_cast<std::ptrdiff_t>(GapStart));
+    GapStart += With.size();
+}
+
 const TCustomCodeEdit::TLongLineCache& TCustomCodeEdit::LongLineCache(int Line)
 {
     for (const auto& c : FLongLines)
@@ -478,7 +529,7 @@ void TCustomCodeEdit::UpdateLongLineCache(TLongLineCache& Cache, const std::stri
         } else {
             const TResumePoint& from = points[kept - 1];
             firstRun = static_cast<std::size_t>(from.Run);
-            TTokenRun head = Cache.Runs[firstRun];
+            TTokenRun head = Cache.Run(firstRun);
             head.Length = from.Pos - head.Start;
             if (head.Length > 0) runs.push_back(head);
             nextPoint = from.Pos + kResumeStep;
@@ -516,12 +567,12 @@ void TCustomCodeEdit::UpdateLongLineCache(TLongLineCache& Cache, const std::stri
             }
             FHighlighter->NextToken();
         }
-        std::size_t lastRun = Cache.Runs.size(); // old runs [firstRun, lastRun) are replaced
+        std::size_t lastRun = Cache.RunCount(); // old runs [firstRun, lastRun) are replaced
         int runShift = 0;                        // of the old run indices kept after them
         if (sync < points.size()) {
             // From here on the line scans as before: the old run from the meeting point on joins.
             const TResumePoint& at = points[sync];
-            const TTokenRun& run = Cache.Runs[static_cast<std::size_t>(at.Run)];
+            const TTokenRun run = Cache.Run(static_cast<std::size_t>(at.Run));
             add({at.Pos + delta, run.Start + run.Length - at.Pos, run.Attr});
             lastRun = static_cast<std::size_t>(at.Run) + 1;
             runShift = static_cast<int>(firstRun + runs.size()) - static_cast<int>(lastRun);
@@ -531,9 +582,8 @@ void TCustomCodeEdit::UpdateLongLineCache(TLongLineCache& Cache, const std::stri
         // The resume point the scan started from is in the truncated run before it or the next.
         if (kept > 0 && !runs.empty() && runs[0].Start + runs[0].Length <= points[kept - 1].Pos)
             points[kept - 1].Run = static_cast<int>(firstRun) + 1;
-        ReplaceRange(Cache.Runs, firstRun, lastRun, runs);
-        if (delta != 0)
-            for (std::size_t i = firstRun + runs.size(); i < Cache.Runs.size(); ++i) Cache.Runs[i].Start += delta;
+        // Before the text changes: the runs after the gap count from the old line's end.
+        Cache.ReplaceRuns(firstRun, lastRun, runs);
         ReplaceRange(points, kept, sync, newPoints);
         for (std::size_t i = kept + newPoints.size(); i < points.size(); ++i) {
             points[i].Pos += delta;
@@ -664,7 +714,7 @@ void TCustomCodeEdit::PaintLine(QPainter& Canvas, const QRect& AClip, int Line, 
     if (longLine) cache = &LongLineCache(Line);
     if (highlight) {
         if (longLine) {
-            tokens = &cache->Runs;
+            tokens = &FTokenScratch; // the visible runs, from the cache for each row
         } else {
             HighlightTokens(Line, FTokenScratch);
             tokens = &FTokenScratch;
@@ -866,6 +916,7 @@ void TCustomCodeEdit::PaintRow(QPainter& Canvas, const QRect& AClip, int Line, i
     };
 
     TColor lastFG = ColFG, lastBG = ColBG;
+    if (Tokens && Cache) Cache->VisibleRuns(b0, b1, FTokenScratch);
     if (Tokens) {
         // First token that reaches the visible bytes.
         auto it = std::upper_bound(Tokens->begin(), Tokens->end(), static_cast<int>(b0),

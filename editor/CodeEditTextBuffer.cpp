@@ -198,13 +198,24 @@ void TCodeEditStringList::Put(int Index, std::string_view S)
         return;
     }
     if (Index < 0 || Index >= Count()) ListIndexError(Index);
-    std::string text(S); // S may be a view of this very line
+    // A line changed by a keystroke keeps its buffer, which has some room to grow: a line of
+    // megabytes is then copied, not copied into fresh memory that must first be mapped.
+    const std::size_t capacity = Rec(Index).LineText.capacity();
+    const bool inPlace = S.size() <= capacity && S.size() >= capacity / 2;
+    std::string text;
+    if (!inPlace) {
+        text.reserve(S.size() + S.size() / 16);
+        text.assign(S.data(), S.size()); // S may be a view of this very line
+    }
     TUpdate::Run(*this, [&] {
         FLongestLineIndex = -1;
         TCodeEditStringRec& rec = Rec(Index);
         rec.LineFlags = {lfLengthUnknown};
         rec.ExpandedWidth = -1;
-        rec.LineText.swap(text);
+        if (inPlace)
+            rec.LineText.assign(S.data(), S.size()); // copes with S viewing this line
+        else
+            rec.LineText.swap(text);
         if (OnLinesReplaced) OnLinesReplaced(this, Index, 1);
     });
 }

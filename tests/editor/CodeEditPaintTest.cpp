@@ -483,12 +483,25 @@ TEST(CodeEditPaint, ALongLineChangedAnywhereHighlightsAsAWholeScanDoes)
             const auto& cache = e.LongLineCache(c.line);
             std::vector<TLongLineEdit::TTokenRun> whole;
             e.HighlightTokens(c.line, whole);
-            ASSERT_EQ(cache.Runs.size(), whole.size());
+            ASSERT_EQ(cache.RunCount(), whole.size());
             for (std::size_t i = 0; i < whole.size(); ++i) {
-                ASSERT_EQ(cache.Runs[i].Start, whole[i].Start) << "run " << i;
-                ASSERT_EQ(cache.Runs[i].Length, whole[i].Length) << "run " << i;
-                ASSERT_EQ(cache.Runs[i].Attr, whole[i].Attr) << "run " << i;
+                ASSERT_EQ(cache.Run(i).Start, whole[i].Start) << "run " << i;
+                ASSERT_EQ(cache.Run(i).Length, whole[i].Length) << "run " << i;
+                ASSERT_EQ(cache.Run(i).Attr, whole[i].Attr) << "run " << i;
             }
+            // What painting asks for: the runs reaching into a window of bytes.
+            const std::size_t b0 = pick(line.size()), b1 = std::min(line.size(), b0 + pick(300));
+            std::vector<TLongLineEdit::TTokenRun> shown;
+            cache.VisibleRuns(b0, b1, shown);
+            std::size_t n = 0;
+            for (const auto& run : whole) {
+                if (static_cast<std::size_t>(run.Start + run.Length) <= b0 || static_cast<std::size_t>(run.Start) >= b1) continue;
+                ASSERT_LT(n, shown.size());
+                ASSERT_EQ(shown[n].Start, run.Start);
+                ASSERT_EQ(shown[n].Length, run.Length);
+                ++n;
+            }
+            ASSERT_EQ(n, shown.size()) << "window " << b0 << ".." << b1;
             ASSERT_FALSE(cache.Checkpoints.empty());
             ASSERT_EQ(cache.Checkpoints.front(), (std::pair<int, int64_t>{0, 0}));
             std::size_t b = 0;
