@@ -304,8 +304,8 @@ protected:
         }
         // The runs that reach into bytes [B0, B1), in order.
         void VisibleRuns(std::size_t B0, std::size_t B1, std::vector<TTokenRun>& Out) const;
-        // Runs [First, Last) replaced by With, the gap moved there.
-        void ReplaceRuns(std::size_t First, std::size_t Last, const std::vector<TTokenRun>& With);
+        // Runs [First, Last) replaced by With (whose storage it may take), the gap moved there.
+        void ReplaceRuns(std::size_t First, std::size_t Last, std::vector<TTokenRun>& With);
         // (byte index, 0-based display column before it) every few kilobytes.
         std::vector<std::pair<int, int64_t>> Checkpoints;
         // The highlighter's state at the end of the line (with a highlighter).

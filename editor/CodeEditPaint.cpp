@@ -431,8 +431,16 @@ void TCustomCodeEdit::TLongLineCache::VisibleRuns(std::size_t B0, std::size_t B1
     }
 }
 
-void TCustomCodeEdit::TLongLineCache::ReplaceRuns(std::size_t First, std::size_t Last, const std::vector<TTokenRun>& With)
+void TCustomCodeEdit::TLongLineCache::ReplaceRuns(std::size_t First, std::size_t Last, std::vector<TTokenRun>& With)
 {
+    if (RunSlots.empty()) {
+        // A whole scan: its runs are taken as they are, the gap after them in their spare room.
+        RunSlots.swap(With);
+        GapStart = RunSlots.size();
+        RunSlots.resize(std::min(RunSlots.capacity(), GapStart + GapStart / 16 + 1024));
+        GapEnd = RunSlots.size();
+        return;
+    }
     const int length = static_cast<int>(Text.size());
     const std::size_t gap = GapEnd - GapStart;
     // The gap to First: runs that cross it change how they hold their start.

@@ -390,7 +390,7 @@ namespace {
 
 // Slack kept in front of the lines after a load: the caret starts at the top, and the first
 // lines typed there must not copy the whole array.
-std::size_t LoadSlack(std::size_t lines) { return lines == 0 ? 0 : 64 + lines / 64; }
+std::size_t LoadSlack(std::size_t lines) { return lines == 0 ? 0 : 64 + lines / 8; }
 
 // Splits Data into records after Lead default records: a line runs to the next CR or LF; then one
 // CR and one LF are taken. Longest gets the first longest line (-1 for none), counted from Lead.
