@@ -1,6 +1,9 @@
 // The editor control with the INI highlighter: a 10 MB file of 200 000 lines opened and its
 // first screen painted; a page scrolled and repainted; a full highlighted screen painted; a
-// single 10 MB line opened, scrolled across and painted, and changed and painted again.
+// single 10 MB line opened, scrolled across and painted, changed and painted again, and typed in
+// with and without the highlighter; Enter and
+// Backspace joining two lines at the top of a 100 MB file of 2 000 000 lines with the repaint,
+// also the first of them right after opening.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -171,6 +174,133 @@ void BM_LongLine10MBChangeAndPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LongLine10MBChangeAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One key typed in the middle of the 10 MB line, with its repaint; every 50 keys the typed
+// characters are taken back (not timed).
+void TypeInLongLine(benchmark::State& state, bool Highlighted)
+{
+    TEditor editor;
+    NoPastEol(editor.Edit);
+    // Typing far right of the default scroll width needs the width to follow the line.
+    TCodeEditorOptions options = editor.Edit.Options();
+    options.Include(eoAutoSizeMaxScrollWidth);
+    editor.Edit.SetOptions(options);
+    if (!Highlighted) editor.Edit.SetHighlighter(nullptr);
+    editor.Edit.Lines().LoadFromFile(LongLineFile());
+    editor.Edit.SetCaretXY(BufferCoord(5000000, 1));
+    editor.Paint();
+    const std::size_t length = editor.Edit.Lines()[0].size();
+    // Letters, digits, blanks and signs: each kind of token starts, grows and ends.
+    const std::string keys = "Key=1.5, x2;a ";
+    int typed = 0;
+    for (auto _ : state) {
+        editor.Edit.CommandProcessor(ecChar, keys[static_cast<std::size_t>(typed) % keys.size()], nullptr);
+        editor.Paint();
+        if (++typed % 50 == 0) {
+            state.PauseTiming();
+            for (int i = 0; i < 50; ++i) editor.Edit.CommandProcessor(ecDeleteLastChar, 0, nullptr);
+            editor.Paint();
+            state.ResumeTiming();
+        }
+    }
+    if (editor.Edit.Lines()[0].size() != length + static_cast<std::size_t>(typed % 50))
+        state.SkipWithError("typing did not change the line");
+}
+
+void BM_TypeInLongLine10MB(benchmark::State& state) { TypeInLongLine(state, true); }
+BENCHMARK(BM_TypeInLongLine10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TypeInLongLine10MBPlain(benchmark::State& state) { TypeInLongLine(state, false); }
+BENCHMARK(BM_TypeInLongLine10MBPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2 000 000 lines of tube sets, about 100 MB.
+const std::string& HugeIniText()
+{
+    static const std::string text = benchsupport::TubeSetIniText(2000000);
+    return text;
+}
+
+// The huge text open with its first screen painted and the caret at Caret.
+std::unique_ptr<TEditor> OpenHuge(const TBufferCoord& Caret)
+{
+    auto editor = std::make_unique<TEditor>();
+    editor->Edit.Lines().LoadFromBytes(HugeIniText());
+    editor->Edit.SetCaretXY(Caret);
+    editor->Paint();
+    return editor;
+}
+
+// Enter at the end of the first line, Backspace to join the new line back.
+void EnterAndPaint(TEditor& editor)
+{
+    editor.Edit.CommandProcessor(ecLineBreak, 0, nullptr);
+    editor.Paint();
+}
+void JoinAndPaint(TEditor& editor)
+{
+    editor.Edit.CommandProcessor(ecDeleteLastChar, 0, nullptr);
+    editor.Paint();
+}
+
+void BM_EnterAtTopOf2MLinesAndPaint(benchmark::State& state)
+{
+    auto editor = OpenHuge(BufferCoord(14, 1));
+    for (auto _ : state) {
+        EnterAndPaint(*editor);
+        state.PauseTiming();
+        JoinAndPaint(*editor);
+        state.ResumeTiming();
+    }
+    if (editor->Edit.Lines().Count() != 2000001) state.SkipWithError("the lines did not come back");
+}
+BENCHMARK(BM_EnterAtTopOf2MLinesAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JoinAtTopOf2MLinesAndPaint(benchmark::State& state)
+{
+    auto editor = OpenHuge(BufferCoord(14, 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        EnterAndPaint(*editor);
+        state.ResumeTiming();
+        JoinAndPaint(*editor);
+    }
+    if (editor->Edit.Lines().Count() != 2000001) state.SkipWithError("the lines did not come back");
+}
+BENCHMARK(BM_JoinAtTopOf2MLinesAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first Enter right after opening (opening not timed).
+void BM_FirstEnterAfterOpening2MLines(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = OpenHuge(BufferCoord(14, 1));
+        state.ResumeTiming();
+        EnterAndPaint(*editor);
+        state.PauseTiming();
+        const bool entered = editor->Edit.Lines().Count() == 2000002;
+        editor.reset();
+        state.ResumeTiming();
+        if (!entered) state.SkipWithError("Enter added no line");
+    }
+}
+BENCHMARK(BM_FirstEnterAfterOpening2MLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The first Backspace right after opening, joining line 2 onto line 1.
+void BM_FirstJoinAfterOpening2MLines(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = OpenHuge(BufferCoord(1, 2));
+        state.ResumeTiming();
+        JoinAndPaint(*editor);
+        state.PauseTiming();
+        const bool joined = editor->Edit.Lines().Count() == 2000000;
+        editor.reset();
+        state.ResumeTiming();
+        if (!joined) state.SkipWithError("Backspace joined no lines");
+    }
+}
+BENCHMARK(BM_FirstJoinAfterOpening2MLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

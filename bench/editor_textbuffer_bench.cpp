@@ -1,8 +1,10 @@
 // The editor's line store on a 10 MB INI file of 200 000 CR LF lines: loading it from disk,
-// saving it (atomically), the longest expanded line, and a line inserted at the top.
+// saving it (atomically), the longest expanded line, and a line inserted at the top; and a line
+// inserted at the top of a 100 MB file of 2 000 000 lines, the first one right after loading.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bench/BenchSupport.h"
@@ -128,5 +130,55 @@ static void BM_InsertLineAtTop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InsertLineAtTop)->Unit(benchmark::kMicrosecond);
+
+const std::string& HugeIniText()
+{
+    static const std::string text = benchsupport::KeyedIniText(2000000);
+    return text;
+}
+
+// Enter at the top of 2 000 000 lines, again and again.
+static void BM_InsertLineAtTop2M(benchmark::State& state)
+{
+    TCodeEditStringList list;
+    list.LoadFromBytes(HugeIniText());
+    for (auto _ : state) {
+        list.InsertEmptyLines(0, 1);
+        list.DeleteLineRange(0, 1);
+    }
+}
+BENCHMARK(BM_InsertLineAtTop2M)->Unit(benchmark::kMicrosecond);
+
+// The first line inserted at the top right after loading 2 000 000 lines (the load not timed).
+static void BM_FirstInsertAfterLoad2M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TCodeEditStringList>();
+        list->LoadFromBytes(HugeIniText());
+        state.ResumeTiming();
+        list->Insert(0, "");
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstInsertAfterLoad2M)->Unit(benchmark::kMicrosecond)->Iterations(8);
+
+// The first line deleted at the top right after loading 2 000 000 lines.
+static void BM_FirstDeleteAfterLoad2M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TCodeEditStringList>();
+        list->LoadFromBytes(HugeIniText());
+        state.ResumeTiming();
+        list->Delete(1);
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstDeleteAfterLoad2M)->Unit(benchmark::kMicrosecond)->Iterations(8);
 
 BENCHMARK_MAIN();

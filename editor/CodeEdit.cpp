@@ -617,8 +617,8 @@ void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count)
 
 void TCustomCodeEdit::ListReplaced(TObject*, int Index, int Count)
 {
+    // A long line's cache stays: it is brought up to date from the change on when next used.
     ++FRevision;
-    FLongLines.clear();
     int lastLine = Index + 1;
     if (FWordWrapPlugin && FWordWrapPlugin->LinesReplaced(Index, std::max(Count, 1)) != 0) {
         // The rows below moved: their text as well as their numbers.

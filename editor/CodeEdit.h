@@ -288,11 +288,40 @@ protected:
     struct TLongLineCache {
         int Line = 0;
         uint64_t Revision = 0;
-        std::vector<TTokenRun> Runs;
+        // The token runs in slots with a gap where the line last changed: a run before the gap
+        // holds its start, a run after it its start less the line's length, so that a change
+        // moves no run after it.
+        std::vector<TTokenRun> RunSlots;
+        std::size_t GapStart = 0;
+        std::size_t GapEnd = 0;
+        std::size_t RunCount() const { return RunSlots.size() - (GapEnd - GapStart); }
+        TTokenRun Run(std::size_t Index) const
+        {
+            if (Index < GapStart) return RunSlots[Index];
+            TTokenRun run = RunSlots[Index + (GapEnd - GapStart)];
+            run.Start += static_cast<int>(Text.size());
+            return run;
+        }
+        // The runs that reach into bytes [B0, B1), in order.
+        void VisibleRuns(std::size_t B0, std::size_t B1, std::vector<TTokenRun>& Out) const;
+        // Runs [First, Last) replaced by With (whose storage it may take), the gap moved there.
+        void ReplaceRuns(std::size_t First, std::size_t Last, std::vector<TTokenRun>& With);
         // (byte index, 0-based display column before it) every few kilobytes.
         std::vector<std::pair<int, int64_t>> Checkpoints;
         // The highlighter's state at the end of the line (with a highlighter).
         TCodeRangeState EndRange = 0;
+        // What a change is compared with: the text and the state at the line's start.
+        std::string Text;
+        bool Highlighted = false;
+        TCodeRangeState StartRange = 0;
+        // Where the highlighter can resume, every few kilobytes: a token start, the state to
+        // resume with, and the run that holds it (empty when it cannot resume).
+        struct TResumePoint {
+            int Pos;
+            int Run;
+            TCodeRangeState State;
+        };
+        std::vector<TResumePoint> ResumePoints;
     };
     // Lines longer than this keep their token runs and column checkpoints in the cache.
     static constexpr std::size_t kLongLine = 64 * 1024;
@@ -653,6 +682,8 @@ protected:
                   const TDisplayCoord& SelEnd, const std::vector<TTokenRun>* Tokens,
                   const TLongLineCache* Cache);
     const TLongLineCache& LongLineCache(int Line);
+    // The cache brought up to the line's text S from shortly before what changed.
+    void UpdateLongLineCache(TLongLineCache& Cache, const std::string& S);
 
 public:
     // =========================================================================================

@@ -135,6 +135,20 @@ public:
     virtual void StartLine(std::string_view Text, int LineNumber) = 0;
     virtual void SetRangeState(TCodeRangeState) {}
     virtual void ResetRangeState() {}
+    // Scanning from inside a line, so that a change to a very long line is scanned again only
+    // from shortly before it. A highlighter that answers true promises two things: ResumeLine
+    // at the start of a token other than the line's first, with the ResumeState read while that
+    // token was current, yields the same tokens from there on as a scan from the line's start;
+    // and where a token ends depends on no text after the first character following it.
+    virtual bool CanResumeInLine() const { return false; }
+    virtual TCodeRangeState ResumeState() const { return RangeState(); }
+    // Only called when CanResumeInLine is true.
+    virtual void ResumeLine(std::string_view Text, int LineNumber, int Pos, TCodeRangeState State)
+    {
+        SetRangeState(State);
+        StartLine(Text, LineNumber);
+        while (!EndOfLine() && TokenStart() < Pos) NextToken();
+    }
     virtual bool ApplyUserSetting(int) { return false; }
     virtual void ListUserSettings(std::vector<std::string>& List) { List.clear(); }
     // Attribute settings under Key of the per-user store (one subkey per attribute). Loading is

@@ -6,8 +6,12 @@
 #include <QRect>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int ClampValue(int x, int Low, int High)
 {
@@ -128,17 +132,73 @@ TTabExpanderEx SelectTabExpanderEx(int TabWidth)
     return &ExpandTabsGeneralEx;
 }
 
+namespace {
+
+// Width of Line from byte Before on (no tab before it), TabWidth at least 2. Lines of megabytes
+// are measured on every change: sixteen (or eight) bytes are looked at together, and each tab in
+// them found from a mask.
+int64_t WidthFrom(std::string_view Line, std::size_t Before, int TabWidth)
+{
+    const bool pow2 = (TabWidth & (TabWidth - 1)) == 0;
+    auto stop = [&](int64_t c) { return pow2 ? (c | (TabWidth - 1)) + 1 : NextStopGeneral(c, TabWidth); };
+    const std::size_t n = Line.size();
+    int64_t c = static_cast<int64_t>(Before);
+    std::size_t i = Before;
+#if defined(__SSE2__)
+    const __m128i tabs16 = _mm_set1_epi8('\t');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Line.data() + i));
+        auto tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tabs16)));
+        if (!tabs) {
+            c += 16;
+            continue;
+        }
+        std::size_t next = i; // first byte not yet counted
+        do {
+            const std::size_t t = i + static_cast<std::size_t>(std::countr_zero(tabs));
+            c = stop(c + static_cast<int64_t>(t - next));
+            next = t + 1;
+            tabs &= tabs - 1;
+        } while (tabs);
+        c += static_cast<int64_t>(i + 16 - next);
+        if (c >= INT_MAX) return INT_MAX;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL, kTabs = 0x0909090909090909ULL;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, Line.data() + i, 8);
+            const uint64_t x = w ^ kTabs;
+            // 0x80 in each byte of x that is zero, that is each tab.
+            uint64_t tabs = ~(((x & kLow) + kLow) | x | kLow);
+            if (!tabs) {
+                c += 8;
+                continue;
+            }
+            std::size_t next = i; // first byte not yet counted
+            do {
+                const std::size_t t = i + static_cast<std::size_t>(std::countr_zero(tabs) / 8);
+                c = stop(c + static_cast<int64_t>(t - next));
+                next = t + 1;
+                tabs &= tabs - 1;
+            } while (tabs);
+            c += static_cast<int64_t>(i + 8 - next);
+            if (c >= INT_MAX) return INT_MAX;
+        }
+    }
+    for (; i < n; ++i) c = Line[i] == '\t' ? stop(c) : c + 1;
+    return c;
+}
+
+} // namespace
+
 int ExpandedLength(std::string_view Line, int TabWidth, bool& HasTabs)
 {
     int before = 0;
     HasTabs = ScanForTab(Line, before);
     if (!HasTabs || TabWidth < 2) return static_cast<int>(std::min<std::size_t>(Line.size(), INT_MAX));
-    int64_t c = before;
-    for (std::size_t i = static_cast<std::size_t>(before); i < Line.size(); ++i) {
-        c = Line[i] == '\t' ? NextStopGeneral(c, TabWidth) : c + 1;
-        if (c >= INT_MAX) return INT_MAX;
-    }
-    return static_cast<int>(c);
+    return static_cast<int>(std::min<int64_t>(WidthFrom(Line, static_cast<std::size_t>(before), TabWidth), INT_MAX));
 }
 
 int ExpandedLength(std::string_view Line, int TabWidth)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 // ---- Repaint requests
 
@@ -368,28 +369,279 @@ void TCustomCodeEdit::HighlightTokens(int Line, std::vector<TTokenRun>& Tokens)
     }
 }
 
+namespace {
+
+// Spacing of the highlighter's resume points in a long line.
+constexpr int kResumeStep = 4096;
+
+std::size_t CommonPrefix(std::string_view a, std::string_view b)
+{
+    constexpr std::size_t kBlock = 256;
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i + kBlock <= n && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// The common end of a and b, at most Limit bytes.
+std::size_t CommonSuffix(std::string_view a, std::string_view b, std::size_t Limit)
+{
+    constexpr std::size_t kBlock = 256;
+    const char* ea = a.data() + a.size();
+    const char* eb = b.data() + b.size();
+    std::size_t i = 0;
+    while (i + kBlock <= Limit && std::memcmp(ea - i - kBlock, eb - i - kBlock, kBlock) == 0) i += kBlock;
+    while (i < Limit && ea[-1 - static_cast<std::ptrdiff_t>(i)] == eb[-1 - static_cast<std::ptrdiff_t>(i)]) ++i;
+    return i;
+}
+
+// Elements [From, To) of V replaced by With, moving the rest once.
+template <typename T>
+void ReplaceRange(std::vector<T>& V, std::size_t From, std::size_t To, const std::vector<T>& With)
+{
+    const std::size_t n = To - From, m = With.size();
+    if (m > n)
+        V.insert(V.begin() + static_cast<std::ptrdiff_t>(To), m - n, T{});
+    else
+        V.erase(V.begin() + static_cast<std::ptrdiff_t>(From + m), V.begin() + static_cast<std::ptrdiff_t>(To));
+    std::copy(With.begin(), With.end(), V.begin() + static_cast<std::ptrdiff_t>(From));
+}
+
+int64_t NextColumn(char c, int64_t col, int tabWidth) { return c == '\t' ? col + tabWidth - col % tabWidth : col + 1; }
+
+} // namespace
+
+void TCustomCodeEdit::TLongLineCache::VisibleRuns(std::size_t B0, std::size_t B1, std::vector<TTokenRun>& Out) const
+{
+    std::size_t lo = 0, hi = RunCount();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const TTokenRun run = Run(mid);
+        if (static_cast<std::size_t>(run.Start) + static_cast<std::size_t>(run.Length) <= B0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    Out.clear();
+    for (std::size_t i = lo; i < RunCount(); ++i) {
+        const TTokenRun run = Run(i);
+        if (static_cast<std::size_t>(run.Start) >= B1) break;
+        Out.push_back(run);
+    }
+}
+
+void TCustomCodeEdit::TLongLineCache::ReplaceRuns(std::size_t First, std::size_t Last, std::vector<TTokenRun>& With)
+{
+    if (RunSlots.empty()) {
+        // A whole scan: its runs are taken as they are, the gap after them in their spare room.
+        RunSlots.swap(With);
+        GapStart = RunSlots.size();
+        RunSlots.resize(std::min(RunSlots.capacity(), GapStart + GapStart / 16 + 1024));
+        GapEnd = RunSlots.size();
+        return;
+    }
+    const int length = static_cast<int>(Text.size());
+    const std::size_t gap = GapEnd - GapStart;
+    // The gap to First: runs that cross it change how they hold their start.
+    if (First < GapStart) {
+        for (std::size_t i = GapStart; i-- > First;) {
+            RunSlots[i + gap] = RunSlots[i];
+            RunSlots[i + gap].Start -= length;
+        }
+    } else {
+        for (std::size_t i = GapStart; i < First; ++i) {
+            RunSlots[i] = RunSlots[i + gap];
+            RunSlots[i].Start += length;
+        }
+    }
+    GapStart = First;
+    GapEnd = First + gap + (Last - First);
+    if (With.size() > GapEnd - GapStart) {
+        // Room for this change and the next ones.
+        const std::size_t after = RunSlots.size() - GapEnd;
+        std::vector<TTokenRun> grown(GapStart + With.size() + RunCount() / 16 + 1024 + after);
+        std::copy(RunSlots.begin(), RunSlots.begin() + static_cast<std::ptrdiff_t>(GapStart), grown.begin());
+        std::copy(RunSlots.begin() + static_cast<std::ptrdiff_t>(GapEnd), RunSlots.end(),
+                  grown.end() - static_cast<std::ptrdiff_t>(after));
+        RunSlots.swap(grown);
+        GapEnd = RunSlots.size() - after;
+    }
+    std::copy(With.begin(), With.end(), RunSlots.begin() + static_cast<std::ptrdiff_t>(GapStart));
+    GapStart += With.size();
+}
+
 const TCustomCodeEdit::TLongLineCache& TCustomCodeEdit::LongLineCache(int Line)
 {
     for (const auto& c : FLongLines)
         if (c->Line == Line && c->Revision == FRevision) return *c;
-    auto cache = std::make_unique<TLongLineCache>();
-    cache->Line = Line;
-    cache->Revision = FRevision;
+    // The state at the line's start first: scanning the lines before may cache others.
+    TCodeRangeState startRange = 0;
     if (FHighlighter) {
-        HighlightTokens(Line, cache->Runs);
-        cache->EndRange = FHighlighter->RangeState();
+        EnsureRangesScanned(Line - 2);
+        if (Line > 1) startRange = FLines->LineRange(Line - 2);
     }
-    const std::string& s = FLines->Get(Line - 1);
-    int64_t col = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i % kCheckpointStep == 0) cache->Checkpoints.emplace_back(static_cast<int>(i), col);
-        col += s[i] == '\t' ? FTabWidth - col % FTabWidth : 1;
+    // An entry of this line from before a change is brought up to date from the change on.
+    std::unique_ptr<TLongLineCache> cache;
+    auto it = std::find_if(FLongLines.begin(), FLongLines.end(), [&](const auto& c) { return c->Line == Line; });
+    if (it != FLongLines.end()) {
+        cache = std::move(*it);
+        FLongLines.erase(it);
+        if (cache->Highlighted != (FHighlighter != nullptr) || cache->StartRange != startRange) cache.reset();
     }
+    if (!cache) {
+        cache = std::make_unique<TLongLineCache>();
+        cache->Line = Line;
+        cache->Highlighted = FHighlighter != nullptr;
+        cache->StartRange = startRange;
+    }
+    cache->Revision = FRevision;
+    UpdateLongLineCache(*cache, FLines->Get(Line - 1));
     // A few lines are kept: each can hold megabytes of runs.
-    std::erase_if(FLongLines, [&](const auto& c) { return c->Line == Line || c->Revision != FRevision; });
     if (FLongLines.size() >= 3) FLongLines.erase(FLongLines.begin());
     FLongLines.push_back(std::move(cache));
     return *FLongLines.back();
+}
+
+// The cache describes Cache.Text (empty for a new entry); S is the line now. Only the bytes from
+// shortly before the first difference are scanned again: the highlighter resumes at its last
+// resume point before it and stops where it meets an old resume point past the change in the
+// same state; the columns are walked from the last checkpoint before it to the change's end,
+// and those after follow by a shift.
+void TCustomCodeEdit::UpdateLongLineCache(TLongLineCache& Cache, const std::string& S)
+{
+    using TResumePoint = TLongLineCache::TResumePoint;
+    const std::string_view old = Cache.Text;
+    const std::size_t p = CommonPrefix(old, S);
+    if (p == old.size() && p == S.size()) return;
+    const std::size_t suffix = CommonSuffix(old, S, std::min(old.size(), S.size()) - p);
+    const std::size_t oldEnd = old.size() - suffix, newEnd = S.size() - suffix;
+    const int delta = static_cast<int>(static_cast<int64_t>(S.size()) - static_cast<int64_t>(old.size()));
+
+    if (Cache.Highlighted && FHighlighter) {
+        std::vector<TResumePoint>& points = Cache.ResumePoints;
+        // Points [0, kept) lie before the change.
+        const std::size_t kept = static_cast<std::size_t>(
+            std::lower_bound(points.begin(), points.end(), p,
+                             [](const TResumePoint& r, std::size_t v) { return static_cast<std::size_t>(r.Pos) < v; }) -
+            points.begin());
+        std::vector<TTokenRun> runs; // replacing the old runs from firstRun on
+        std::size_t firstRun = 0;
+        int nextPoint = 0;
+        if (kept == 0) {
+            if (Cache.Line == 1)
+                FHighlighter->ResetRangeState();
+            else
+                FHighlighter->SetRangeState(Cache.StartRange);
+            FHighlighter->StartLine(S, Cache.Line);
+        } else {
+            const TResumePoint& from = points[kept - 1];
+            firstRun = static_cast<std::size_t>(from.Run);
+            TTokenRun head = Cache.Run(firstRun);
+            head.Length = from.Pos - head.Start;
+            if (head.Length > 0) runs.push_back(head);
+            nextPoint = from.Pos + kResumeStep;
+            FHighlighter->ResumeLine(S, Cache.Line, from.Pos, from.State);
+        }
+        const bool resumable = FHighlighter->CanResumeInLine();
+        auto add = [&runs](const TTokenRun& t) {
+            if (!runs.empty() && runs.back().Attr == t.Attr && runs.back().Start + runs.back().Length == t.Start)
+                runs.back().Length += t.Length;
+            else
+                runs.push_back(t);
+        };
+        std::vector<TResumePoint> newPoints;
+        std::size_t j = static_cast<std::size_t>(
+            std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(kept), points.end(), oldEnd,
+                             [](const TResumePoint& r, std::size_t v) { return static_cast<std::size_t>(r.Pos) < v; }) -
+            points.begin());
+        std::size_t sync = points.size();
+        while (!FHighlighter->EndOfLine()) {
+            const int start = FHighlighter->TokenStart();
+            if (static_cast<std::size_t>(start) >= newEnd && j < points.size()) {
+                while (j < points.size() && points[j].Pos + delta < start) ++j;
+                if (j < points.size() && points[j].Pos + delta == start &&
+                    points[j].State == FHighlighter->ResumeState()) {
+                    sync = j;
+                    break;
+                }
+            }
+            const bool point = resumable && start > 0 && start >= nextPoint;
+            const TCodeRangeState state = point ? FHighlighter->ResumeState() : 0;
+            add({start, static_cast<int>(FHighlighter->TokenText().size()), FHighlighter->TokenAttribute()});
+            if (point) {
+                newPoints.push_back({start, static_cast<int>(firstRun + runs.size() - 1), state});
+                nextPoint = start + kResumeStep;
+            }
+            FHighlighter->NextToken();
+        }
+        std::size_t lastRun = Cache.RunCount(); // old runs [firstRun, lastRun) are replaced
+        int runShift = 0;                        // of the old run indices kept after them
+        if (sync < points.size()) {
+            // From here on the line scans as before: the old run from the meeting point on joins.
+            const TResumePoint& at = points[sync];
+            const TTokenRun run = Cache.Run(static_cast<std::size_t>(at.Run));
+            add({at.Pos + delta, run.Start + run.Length - at.Pos, run.Attr});
+            lastRun = static_cast<std::size_t>(at.Run) + 1;
+            runShift = static_cast<int>(firstRun + runs.size()) - static_cast<int>(lastRun);
+        } else {
+            Cache.EndRange = FHighlighter->RangeState();
+        }
+        // The resume point the scan started from is in the truncated run before it or the next.
+        if (kept > 0 && !runs.empty() && runs[0].Start + runs[0].Length <= points[kept - 1].Pos)
+            points[kept - 1].Run = static_cast<int>(firstRun) + 1;
+        // Before the text changes: the runs after the gap count from the old line's end.
+        Cache.ReplaceRuns(firstRun, lastRun, runs);
+        ReplaceRange(points, kept, sync, newPoints);
+        for (std::size_t i = kept + newPoints.size(); i < points.size(); ++i) {
+            points[i].Pos += delta;
+            points[i].Run += runShift;
+        }
+    }
+
+    // Column checkpoints: those up to the change stay; [0, keep) of them.
+    auto& cps = Cache.Checkpoints;
+    auto byByte = [](std::size_t v, const std::pair<int, int64_t>& cp) { return v < static_cast<std::size_t>(cp.first); };
+    const std::size_t keep = static_cast<std::size_t>(std::upper_bound(cps.begin(), cps.end(), p, byByte) - cps.begin());
+    const std::size_t tail = std::max(keep, static_cast<std::size_t>(std::lower_bound(cps.begin(), cps.end(), oldEnd,
+        [](const std::pair<int, int64_t>& cp, std::size_t v) { return static_cast<std::size_t>(cp.first) < v; }) - cps.begin()));
+    // The column at the change's end, before it and after it.
+    std::size_t b = 0;
+    int64_t colOld = 0;
+    const std::size_t before = static_cast<std::size_t>(std::upper_bound(cps.begin(), cps.end(), oldEnd, byByte) - cps.begin());
+    if (before > 0) {
+        b = static_cast<std::size_t>(cps[before - 1].first);
+        colOld = cps[before - 1].second;
+    }
+    for (; b < oldEnd; ++b) colOld = NextColumn(old[b], colOld, FTabWidth);
+    std::vector<std::pair<int, int64_t>> fresh;
+    b = keep > 0 ? static_cast<std::size_t>(cps[keep - 1].first) : 0;
+    int64_t col = keep > 0 ? cps[keep - 1].second : 0;
+    std::size_t next = keep > 0 ? b + kCheckpointStep : 0;
+    for (; b < newEnd; ++b) {
+        if (b >= next) {
+            fresh.emplace_back(static_cast<int>(b), col);
+            next = b + kCheckpointStep;
+        }
+        col = NextColumn(S[b], col, FTabWidth);
+    }
+    // After the change the columns move by one amount up to the next tab, and by another after it.
+    const int64_t shift1 = col - colOld;
+    int64_t shift2 = shift1;
+    std::size_t tab = old.find('\t', oldEnd);
+    if (tab != std::string_view::npos) {
+        const int64_t atOld = colOld + static_cast<int64_t>(tab - oldEnd), atNew = atOld + shift1;
+        shift2 = NextColumn('\t', atNew, FTabWidth) - NextColumn('\t', atOld, FTabWidth);
+    } else {
+        tab = old.size();
+    }
+    for (std::size_t i = tail; i < cps.size(); ++i) {
+        cps[i].second += static_cast<std::size_t>(cps[i].first) <= tab ? shift1 : shift2;
+        cps[i].first += delta;
+    }
+    ReplaceRange(cps, keep, tail, fresh);
+
+    Cache.Text.replace(p, oldEnd - p, S, p, newEnd - p);
 }
 
 void TCustomCodeEdit::PaintTextLines(QPainter& Canvas, QRect AClip, int aFirstRow, int aLastRow, int FirstCol, int LastCol)
@@ -470,7 +722,7 @@ void TCustomCodeEdit::PaintLine(QPainter& Canvas, const QRect& AClip, int Line, 
     if (longLine) cache = &LongLineCache(Line);
     if (highlight) {
         if (longLine) {
-            tokens = &cache->Runs;
+            tokens = &FTokenScratch; // the visible runs, from the cache for each row
         } else {
             HighlightTokens(Line, FTokenScratch);
             tokens = &FTokenScratch;
@@ -672,6 +924,7 @@ void TCustomCodeEdit::PaintRow(QPainter& Canvas, const QRect& AClip, int Line, i
     };
 
     TColor lastFG = ColFG, lastBG = ColBG;
+    if (Tokens && Cache) Cache->VisibleRuns(b0, b1, FTokenScratch);
     if (Tokens) {
         // First token that reaches the visible bytes.
         auto it = std::upper_bound(Tokens->begin(), Tokens->end(), static_cast<int>(b0),

@@ -98,40 +98,97 @@ public:
     }
 };
 
+template <typename F>
+void TCodeEditStringList::ForEachRecord(F&& f) const
+{
+    const std::size_t gap = FGapEnd - FGapStart;
+    for (std::size_t s = 0; s < FGapStart; ++s) f(s, FList[s]);
+    for (std::size_t s = FGapEnd; s < FList.size(); ++s) f(s - gap, FList[s]);
+}
+
+template <typename F>
+void TCodeEditStringList::ForEachRecord(F&& f)
+{
+    const std::size_t gap = FGapEnd - FGapStart;
+    for (std::size_t s = 0; s < FGapStart; ++s) f(s, FList[s]);
+    for (std::size_t s = FGapEnd; s < FList.size(); ++s) f(s - gap, FList[s]);
+}
+
+void TCodeEditStringList::MoveGap(std::size_t Index)
+{
+    if (Index == FGapStart) return;
+    const std::size_t gap = FGapEnd - FGapStart;
+    if (gap == 0) {
+        FGapStart = FGapEnd = Index;
+        return;
+    }
+    if (Index < FGapStart)
+        std::move_backward(FList.begin() + static_cast<std::ptrdiff_t>(Index),
+                           FList.begin() + static_cast<std::ptrdiff_t>(FGapStart),
+                           FList.begin() + static_cast<std::ptrdiff_t>(FGapEnd));
+    else
+        std::move(FList.begin() + static_cast<std::ptrdiff_t>(FGapEnd),
+                  FList.begin() + static_cast<std::ptrdiff_t>(Index + gap),
+                  FList.begin() + static_cast<std::ptrdiff_t>(FGapStart));
+    // The moved-from slots that are now in the gap become default records again; the others
+    // of the new gap were gap slots already.
+    const std::size_t from = Index < FGapStart ? Index : std::max(FGapEnd, Index);
+    const std::size_t to = Index < FGapStart ? std::min(FGapStart, Index + gap) : Index + gap;
+    for (std::size_t s = from; s < to; ++s) FList[s] = TCodeEditStringRec{};
+    FGapStart = Index;
+    FGapEnd = Index + gap;
+}
+
+void TCodeEditStringList::Reallocate(std::size_t NewCapacity, std::size_t GapAt)
+{
+    const std::size_t count = static_cast<std::size_t>(Count());
+    std::vector<TCodeEditStringRec> list;
+    list.reserve(NewCapacity);
+    ForEachRecord([&](std::size_t i, TCodeEditStringRec& rec) {
+        if (i == GapAt) list.resize(list.size() + NewCapacity - count);
+        list.push_back(std::move(rec));
+    });
+    if (GapAt == count) list.resize(NewCapacity);
+    FList.swap(list);
+    FGapStart = GapAt;
+    FGapEnd = GapAt + NewCapacity - count;
+}
+
+void TCodeEditStringList::OpenGap(std::size_t Index, std::size_t N)
+{
+    if (FGapEnd - FGapStart >= N) {
+        MoveGap(Index);
+        return;
+    }
+    const std::size_t cap = FList.size();
+    const std::size_t need = static_cast<std::size_t>(Count()) + N;
+    Reallocate(std::max(need, cap + (cap > 64 ? cap / 4 : 16)), Index);
+}
+
 void TCodeEditStringList::SetCapacity(int NewCapacity)
 {
     if (NewCapacity < Count()) throw EStringListError("Stringlist capacity cannot be smaller than count");
     if (NewCapacity == Capacity()) return;
-    std::vector<TCodeEditStringRec> list;
-    list.reserve(static_cast<std::size_t>(NewCapacity));
-    std::move(FList.begin(), FList.end(), std::back_inserter(list));
-    FList.swap(list);
-}
-
-void TCodeEditStringList::Grow()
-{
-    if (FList.size() < FList.capacity()) return;
-    const std::size_t cap = FList.capacity();
-    FList.reserve(cap + (cap > 64 ? cap / 4 : 16));
+    Reallocate(static_cast<std::size_t>(NewCapacity), FGapStart);
 }
 
 const std::string& TCodeEditStringList::Get(int Index) const
 {
     static const std::string empty;
     if (Index < 0 || Index >= Count()) return empty;
-    return FList[static_cast<std::size_t>(Index)].LineText;
+    return Rec(Index).LineText;
 }
 
 TObject* TCodeEditStringList::GetObject(int Index) const
 {
     if (Index < 0 || Index >= Count()) return nullptr;
-    return FList[static_cast<std::size_t>(Index)].LineObject;
+    return Rec(Index).LineObject;
 }
 
 const TCodeEditStringRec& TCodeEditStringList::Record(int Index) const
 {
     if (Index < 0 || Index >= Count()) ListIndexError(Index);
-    return FList[static_cast<std::size_t>(Index)];
+    return Rec(Index);
 }
 
 void TCodeEditStringList::Put(int Index, std::string_view S)
@@ -141,13 +198,24 @@ void TCodeEditStringList::Put(int Index, std::string_view S)
         return;
     }
     if (Index < 0 || Index >= Count()) ListIndexError(Index);
-    std::string text(S); // S may be a view of this very line
+    // A line changed by a keystroke keeps its buffer, which has some room to grow: a line of
+    // megabytes is then copied, not copied into fresh memory that must first be mapped.
+    const std::size_t capacity = Rec(Index).LineText.capacity();
+    const bool inPlace = S.size() <= capacity && S.size() >= capacity / 2;
+    std::string text;
+    if (!inPlace) {
+        text.reserve(S.size() + S.size() / 16);
+        text.assign(S.data(), S.size()); // S may be a view of this very line
+    }
     TUpdate::Run(*this, [&] {
         FLongestLineIndex = -1;
-        TCodeEditStringRec& rec = FList[static_cast<std::size_t>(Index)];
+        TCodeEditStringRec& rec = Rec(Index);
         rec.LineFlags = {lfLengthUnknown};
         rec.ExpandedWidth = -1;
-        rec.LineText.swap(text);
+        if (inPlace)
+            rec.LineText.assign(S.data(), S.size()); // copes with S viewing this line
+        else
+            rec.LineText.swap(text);
         if (OnLinesReplaced) OnLinesReplaced(this, Index, 1);
     });
 }
@@ -155,15 +223,15 @@ void TCodeEditStringList::Put(int Index, std::string_view S)
 void TCodeEditStringList::PutObject(int Index, TObject* AObject)
 {
     if (Index < 0 || Index >= Count()) ListIndexError(Index);
-    TUpdate::Run(*this, [&] { FList[static_cast<std::size_t>(Index)].LineObject = AObject; });
+    TUpdate::Run(*this, [&] { Rec(Index).LineObject = AObject; });
 }
 
 void TCodeEditStringList::InsertItem(int Index, std::string_view S)
 {
     TCodeEditStringRec rec;
     rec.LineText.assign(S.data(), S.size()); // before the array may move under S
-    Grow();
-    FList.insert(FList.begin() + Index, std::move(rec));
+    OpenGap(static_cast<std::size_t>(Index), 1);
+    FList[FGapStart++] = std::move(rec);
     FLongestLineIndex = -1;
 }
 
@@ -193,14 +261,14 @@ void TCodeEditStringList::AddStrings(const TCodeEditStringList& List)
     TUpdate::Run(*this, [&] {
         FLongestLineIndex = -1;
         const int first = Count();
-        const std::size_t need = static_cast<std::size_t>(first) + static_cast<std::size_t>(n);
-        if (FList.capacity() < need) FList.reserve((need + 15) / 16 * 16);
-        // Index by position: List may be this list, which does not move once reserved.
+        OpenGap(static_cast<std::size_t>(first), static_cast<std::size_t>(n));
+        // List may be this list: its lines all lie before the gap, which is now at the end.
         for (int i = 0; i < n; ++i) {
-            TCodeEditStringRec rec;
-            rec.LineText = List.FList[static_cast<std::size_t>(i)].LineText;
-            rec.LineObject = List.FList[static_cast<std::size_t>(i)].LineObject;
-            FList.push_back(std::move(rec));
+            const TCodeEditStringRec& from = List.Rec(i);
+            TCodeEditStringRec& rec = FList[FGapStart++];
+            rec = TCodeEditStringRec{};
+            rec.LineText = from.LineText;
+            rec.LineObject = from.LineObject;
         }
         if (OnLinesInserted) OnLinesInserted(this, first, n);
     });
@@ -212,12 +280,11 @@ void TCodeEditStringList::AddStrings(const std::vector<std::string>& List)
     TUpdate::Run(*this, [&] {
         FLongestLineIndex = -1;
         const int first = Count();
-        const std::size_t need = FList.size() + List.size();
-        if (FList.capacity() < need) FList.reserve((need + 15) / 16 * 16);
+        OpenGap(static_cast<std::size_t>(first), List.size());
         for (const std::string& s : List) {
-            TCodeEditStringRec rec;
+            TCodeEditStringRec& rec = FList[FGapStart++];
+            rec = TCodeEditStringRec{};
             rec.LineText = s;
-            FList.push_back(std::move(rec));
         }
         if (OnLinesInserted) OnLinesInserted(this, first, static_cast<int>(List.size()));
     });
@@ -242,9 +309,10 @@ void TCodeEditStringList::Assign(const std::vector<std::string>& Source)
 
 void TCodeEditStringList::Clear()
 {
-    if (!FList.empty()) {
+    if (Count() > 0) {
         TUpdate::Run(*this, [&] {
             std::vector<TCodeEditStringRec>().swap(FList);
+            FGapStart = FGapEnd = 0;
             if (OnLinesCleared) OnLinesCleared(this);
         });
     }
@@ -255,7 +323,8 @@ void TCodeEditStringList::Delete(int Index)
 {
     if (Index < 0 || Index >= Count()) ListIndexError(Index);
     TUpdate::Run(*this, [&] {
-        FList.erase(FList.begin() + Index);
+        MoveGap(static_cast<std::size_t>(Index));
+        FList[FGapEnd++] = TCodeEditStringRec{};
         FLongestLineIndex = -1;
         if (OnLinesDeleted) OnLinesDeleted(this, Index, 1);
     });
@@ -265,11 +334,17 @@ void TCodeEditStringList::Exchange(int Index1, int Index2)
 {
     if (Index1 < 0 || Index1 >= Count()) ListIndexError(Index1);
     if (Index2 < 0 || Index2 >= Count()) ListIndexError(Index2);
-    std::swap(FList[static_cast<std::size_t>(Index1)], FList[static_cast<std::size_t>(Index2)]);
-    if (FLongestLineIndex == Index1)
-        FLongestLineIndex = Index2;
-    else if (FLongestLineIndex == Index2)
-        FLongestLineIndex = Index1;
+    std::swap(Rec(Index1), Rec(Index2));
+    // Keep the cache on the first of the longest lines: a line as long moved up before it takes
+    // its place; the longest moved down may now come after one as long.
+    if (FLongestLineIndex >= 0 && Index1 != Index2) {
+        const int lo = std::min(Index1, Index2), hi = std::max(Index1, Index2);
+        const int32_t width = Rec(FLongestLineIndex == lo ? hi : FLongestLineIndex).ExpandedWidth;
+        if (hi == FLongestLineIndex || (lo < FLongestLineIndex && Rec(lo).ExpandedWidth == width))
+            FLongestLineIndex = lo;
+        else if (lo == FLongestLineIndex)
+            FLongestLineIndex = Rec(lo).ExpandedWidth == width ? lo : -1;
+    }
 }
 
 void TCodeEditStringList::InsertEmptyLines(int Index, int NumLines)
@@ -277,10 +352,9 @@ void TCodeEditStringList::InsertEmptyLines(int Index, int NumLines)
     if (Index < 0 || Index > Count()) ListIndexError(Index);
     if (NumLines <= 0) return;
     TUpdate::Run(*this, [&] {
-        const std::size_t need = FList.size() + static_cast<std::size_t>(NumLines);
-        if (FList.capacity() < need) FList.reserve(need);
-        // One move of the later records.
-        FList.insert(FList.begin() + Index, static_cast<std::size_t>(NumLines), TCodeEditStringRec{});
+        OpenGap(static_cast<std::size_t>(Index), static_cast<std::size_t>(NumLines));
+        // Gap slots are default records already.
+        FGapStart += static_cast<std::size_t>(NumLines);
         FLongestLineIndex = -1;
         if (OnLinesInserted) OnLinesInserted(this, Index, NumLines);
     });
@@ -291,35 +365,41 @@ void TCodeEditStringList::DeleteLineRange(int Index, int NumLines)
     if (NumLines <= 0) return;
     if (Index < 0 || Index >= Count()) ListIndexError(Index);
     NumLines = std::min(NumLines, Count() - Index);
-    FList.erase(FList.begin() + Index, FList.begin() + Index + NumLines);
+    MoveGap(static_cast<std::size_t>(Index));
+    for (int i = 0; i < NumLines; ++i) FList[FGapEnd++] = TCodeEditStringRec{};
     FLongestLineIndex = -1;
     if (OnLinesDeleted) OnLinesDeleted(this, Index, NumLines);
 }
 
 std::string TCodeEditStringList::GetTextStr() const
 {
-    if (FList.empty()) return std::string();
+    if (Count() == 0) return std::string();
     std::size_t size = 0;
-    for (const auto& rec : FList) size += rec.LineText.size() + 2;
+    ForEachRecord([&](std::size_t, const TCodeEditStringRec& rec) { size += rec.LineText.size() + 2; });
     std::string text;
     text.reserve(size);
-    for (const auto& rec : FList) {
+    ForEachRecord([&](std::size_t, const TCodeEditStringRec& rec) {
         text += rec.LineText;
         text += "\r\n";
-    }
+    });
     text.resize(size - 2);
     return text;
 }
 
 namespace {
 
-// Splits Data into records: a line runs to the next CR or LF; then one CR and one LF are taken.
-// Longest gets the first longest line (-1 for none).
+// Slack kept in front of the lines after a load: the caret starts at the top, and the first
+// lines typed there must not copy the whole array.
+std::size_t LoadSlack(std::size_t lines) { return lines == 0 ? 0 : 64 + lines / 8; }
+
+// Splits Data into records after Lead default records: a line runs to the next CR or LF; then one
+// CR and one LF are taken. Longest gets the first longest line (-1 for none), counted from Lead.
 void ParseLines(std::string_view Data, bool TrailingBreakAddsLine, int TabWidth,
-                std::vector<TCodeEditStringRec>& Lines, int& Longest, bool& SawCR, bool& SawLF)
+                std::vector<TCodeEditStringRec>& Lines, std::size_t& Lead, int& Longest, bool& SawCR, bool& SawLF)
 {
     SawCR = SawLF = false;
     Longest = -1;
+    Lead = 0;
     if (Data.empty()) return;
     const char* p = Data.data();
     const char* const end = p + Data.size();
@@ -333,7 +413,9 @@ void ParseLines(std::string_view Data, bool TrailingBreakAddsLine, int TabWidth,
         for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q))));
              ++q)
             ++breaks;
-    Lines.reserve(breaks + 1);
+    Lead = LoadSlack(breaks + 1);
+    Lines.reserve(Lead + breaks + 2);
+    Lines.resize(Lead);
 
     // The next CR and the next LF are looked up again only once passed, so a file of lone CRs
     // (or lone LFs) is still read in one pass.
@@ -353,7 +435,7 @@ void ParseLines(std::string_view Data, bool TrailingBreakAddsLine, int TabWidth,
         MeasureLine(rec, TabWidth);
         if (rec.ExpandedWidth > longestWidth) {
             longestWidth = rec.ExpandedWidth;
-            Longest = static_cast<int>(Lines.size()) - 1;
+            Longest = static_cast<int>(Lines.size() - Lead) - 1;
         }
         p = e;
         if (p < end && *p == '\r') {
@@ -368,7 +450,7 @@ void ParseLines(std::string_view Data, bool TrailingBreakAddsLine, int TabWidth,
     if (TrailingBreakAddsLine && (end[-1] == '\r' || end[-1] == '\n')) {
         TCodeEditStringRec& rec = Lines.emplace_back();
         MeasureLine(rec, TabWidth);
-        if (Longest < 0) Longest = static_cast<int>(Lines.size()) - 1;
+        if (Longest < 0) Longest = static_cast<int>(Lines.size() - Lead) - 1;
     }
 }
 
@@ -378,14 +460,17 @@ void TCodeEditStringList::LoadLines(std::string_view Data, bool TrailingBreakAdd
 {
     // Built aside first: Data may be a view of our own lines, and a failure leaves them as they were.
     std::vector<TCodeEditStringRec> lines;
+    std::size_t lead = 0;
     int longest = -1;
-    ParseLines(Data, TrailingBreakAddsLine, FTabWidth, lines, longest, SawCR, SawLF);
+    ParseLines(Data, TrailingBreakAddsLine, FTabWidth, lines, lead, longest, SawCR, SawLF);
     TUpdate::Run(*this, [&] {
         Clear();
         FList.swap(lines);
+        FGapStart = 0;
+        FGapEnd = lead;
         // Every width is known now: so is the longest line.
         FLongestLineIndex = longest;
-        if (!FList.empty() && OnLinesInserted) OnLinesInserted(this, 0, Count());
+        if (Count() > 0 && OnLinesInserted) OnLinesInserted(this, 0, Count());
     });
 }
 
@@ -428,24 +513,24 @@ void TCodeEditStringList::SetTextStr(std::string_view Value)
 std::string TCodeEditStringList::SaveToBytes() const
 {
     // An empty list is an empty file, whatever the break setting.
-    if (FList.empty()) return std::string();
+    if (Count() == 0) return std::string();
     const std::string_view br = BreakOf(FLineBreakFormat);
     std::size_t size = 0;
-    for (const auto& rec : FList) size += rec.LineText.size() + br.size();
+    ForEachRecord([&](std::size_t, const TCodeEditStringRec& rec) { size += rec.LineText.size() + br.size(); });
     if (!FAppendLineBreakAtEnd) size -= br.size();
     std::string out;
     out.resize(size);
     char* q = out.data();
-    const std::size_t last = FList.size() - 1;
-    for (std::size_t i = 0; i < FList.size(); ++i) {
-        const std::string& s = FList[i].LineText;
+    const std::size_t last = static_cast<std::size_t>(Count()) - 1;
+    ForEachRecord([&](std::size_t i, const TCodeEditStringRec& rec) {
+        const std::string& s = rec.LineText;
         std::memcpy(q, s.data(), s.size());
         q += s.size();
         if (i < last || FAppendLineBreakAtEnd) {
             std::memcpy(q, br.data(), br.size());
             q += br.size();
         }
-    }
+    });
     return out;
 }
 
@@ -468,24 +553,24 @@ void TCodeEditStringList::SaveToFile(const std::string& FileName) const
 TCodeRangeState TCodeEditStringList::LineRange(int Index) const
 {
     if (Index < 0 || Index >= Count()) return 0;
-    return FList[static_cast<std::size_t>(Index)].EndRange;
+    return Rec(Index).EndRange;
 }
 
 void TCodeEditStringList::SetLineRange(int Index, TCodeRangeState Value)
 {
     if (Index < 0 || Index >= Count()) ListIndexError(Index);
-    TUpdate::Run(*this, [&] { FList[static_cast<std::size_t>(Index)].EndRange = Value; });
+    TUpdate::Run(*this, [&] { Rec(Index).EndRange = Value; });
 }
 
 void TCodeEditStringList::ExpandLine(int Index)
 {
-    MeasureLine(FList[static_cast<std::size_t>(Index)], FTabWidth);
+    MeasureLine(Rec(Index), FTabWidth);
 }
 
 std::string TCodeEditStringList::ExpandedLine(int Index)
 {
     if (Index < 0 || Index >= Count()) return std::string();
-    TCodeEditStringRec& rec = FList[static_cast<std::size_t>(Index)];
+    TCodeEditStringRec& rec = Rec(Index);
     if (rec.LineFlags.Contains(lfNoTabs)) return rec.LineText;
     bool hasTabs = false;
     std::string expanded = FConvertTabsProc(rec.LineText, FTabWidth, hasTabs);
@@ -502,30 +587,29 @@ std::string TCodeEditStringList::ExpandedLine(int Index)
 int TCodeEditStringList::ExpandedLineLength(int Index)
 {
     if (Index < 0 || Index >= Count()) return 0;
-    TCodeEditStringRec& rec = FList[static_cast<std::size_t>(Index)];
+    TCodeEditStringRec& rec = Rec(Index);
     if (rec.LineFlags.Contains(lfLengthUnknown)) ExpandLine(Index);
     return rec.ExpandedWidth;
 }
 
 int TCodeEditStringList::MaxExpandedLength()
 {
-    if (FLongestLineIndex < 0 && !FList.empty()) {
+    if (FLongestLineIndex < 0 && Count() > 0) {
         // From the cached widths; only lines whose width is unknown are measured.
         int32_t best = -1;
-        int bestIndex = -1;
-        const int n = Count();
-        for (int i = 0; i < n; ++i) {
-            TCodeEditStringRec& rec = FList[static_cast<std::size_t>(i)];
-            if (rec.LineFlags.Contains(lfLengthUnknown)) ExpandLine(i);
+        std::size_t bestIndex = 0;
+        const int tabWidth = FTabWidth;
+        ForEachRecord([&](std::size_t i, TCodeEditStringRec& rec) {
+            if (rec.LineFlags.Contains(lfLengthUnknown)) MeasureLine(rec, tabWidth);
             if (rec.ExpandedWidth > best) {
                 best = rec.ExpandedWidth;
                 bestIndex = i;
             }
-        }
-        FLongestLineIndex = bestIndex;
+        });
+        FLongestLineIndex = static_cast<int>(bestIndex);
     }
     if (FLongestLineIndex < 0) return 0;
-    return FList[static_cast<std::size_t>(FLongestLineIndex)].ExpandedWidth;
+    return Rec(FLongestLineIndex).ExpandedWidth;
 }
 
 void TCodeEditStringList::SetTabWidth(int Value)
@@ -534,22 +618,28 @@ void TCodeEditStringList::SetTabWidth(int Value)
     FTabWidth = Value;
     FConvertTabsProc = SelectTabExpanderEx(Value);
     FLongestLineIndex = -1;
-    for (auto& rec : FList) {
+    ForEachRecord([](std::size_t, TCodeEditStringRec& rec) {
         rec.ExpandedWidth = -1;
         rec.LineFlags.Exclude(lfNoTabs).Include(lfLengthUnknown);
-    }
+    });
 }
 
 void TCodeEditStringList::CheckInvariants() const
 {
     auto fail = [](const std::string& what) { throw std::logic_error("line store: " + what); };
-    if (FList.size() > FList.capacity()) fail("count above capacity");
+    if (FGapStart > FGapEnd || FGapEnd > FList.size()) fail("gap outside the array");
     if (FList.size() > static_cast<std::size_t>(INT_MAX)) fail("count beyond int");
+    for (std::size_t s = FGapStart; s < FGapEnd; ++s) {
+        const TCodeEditStringRec& rec = FList[s];
+        if (!rec.LineText.empty() || rec.LineObject || rec.EndRange != kRangeUnknown || rec.ExpandedWidth != -1 ||
+            !(rec.LineFlags == TCodeEditLineFlags{lfLengthUnknown}))
+            fail("gap slot " + std::to_string(s) + " is not a default record");
+    }
     if (FUpdateCount < 0) fail("negative update count");
     if (FConvertTabsProc != SelectTabExpanderEx(FTabWidth)) fail("tab expander not the one for the tab width");
     if (FLongestLineIndex < -1 || FLongestLineIndex >= Count()) fail("longest line index out of range");
-    for (std::size_t i = 0; i < FList.size(); ++i) {
-        const TCodeEditStringRec& rec = FList[i];
+    for (int i = 0; i < Count(); ++i) {
+        const TCodeEditStringRec& rec = Rec(i);
         const std::string at = " at line " + std::to_string(i);
         if (rec.LineFlags.Contains(lfLengthUnknown)) {
             if (rec.LineFlags.Contains(lfNoTabs)) fail("unknown width flagged tab-free" + at);
@@ -562,9 +652,9 @@ void TCodeEditStringList::CheckInvariants() const
         if (rec.ExpandedWidth != ExpandedLength(rec.LineText, FTabWidth)) fail("cached width wrong" + at);
     }
     if (FLongestLineIndex >= 0) {
-        const int32_t w = FList[static_cast<std::size_t>(FLongestLineIndex)].ExpandedWidth;
+        const int32_t w = Rec(FLongestLineIndex).ExpandedWidth;
         for (int i = 0; i < Count(); ++i) {
-            const int32_t other = FList[static_cast<std::size_t>(i)].ExpandedWidth;
+            const int32_t other = Rec(i).ExpandedWidth;
             if (other > w || (other == w && i < FLongestLineIndex)) fail("longest line is not the first longest");
         }
     }

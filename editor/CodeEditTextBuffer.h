@@ -40,9 +40,9 @@ public:
     TCodeEditStringList(const TCodeEditStringList&) = delete;
     TCodeEditStringList& operator=(const TCodeEditStringList&) = delete;
 
-    int Count() const { return static_cast<int>(FList.size()); }
+    int Count() const { return static_cast<int>(FList.size() - (FGapEnd - FGapStart)); }
     // Records allocated. Below Count raises EStringListError; otherwise exactly N are allocated.
-    int Capacity() const { return static_cast<int>(FList.capacity()); }
+    int Capacity() const { return static_cast<int>(FList.size()); }
     void SetCapacity(int NewCapacity);
 
     // The text of line Index; an empty string outside 0..Count-1.
@@ -131,13 +131,35 @@ private:
     class TUpdate;
     [[noreturn]] static void ListIndexError(int Index);
     void SetUpdateState(bool Updating);
-    void Grow();
+    std::size_t Slot(int Index) const
+    {
+        const auto i = static_cast<std::size_t>(Index);
+        return i < FGapStart ? i : i + (FGapEnd - FGapStart);
+    }
+    TCodeEditStringRec& Rec(int Index) { return FList[Slot(Index)]; }
+    const TCodeEditStringRec& Rec(int Index) const { return FList[Slot(Index)]; }
+    // Calls F(index, record) for every line in order.
+    template <typename F>
+    void ForEachRecord(F&& f) const;
+    template <typename F>
+    void ForEachRecord(F&& f);
+    // Moves the gap to line Index, moving only the records between its old and new place.
+    void MoveGap(std::size_t Index);
+    // Puts the gap at line Index with room for at least N records, growing the array if needed.
+    void OpenGap(std::size_t Index, std::size_t N);
+    // Moves the records to an array of exactly NewCapacity slots with the gap at line GapAt.
+    void Reallocate(std::size_t NewCapacity, std::size_t GapAt);
     void InsertItem(int Index, std::string_view S);
     void ExpandLine(int Index);
     // Replaces the lines by those of Data, inside one update.
     void LoadLines(std::string_view Data, bool TrailingBreakAddsLine, bool& SawCR, bool& SawLF);
 
+    // Every slot of the array: the lines in order with a gap of unused slots [FGapStart, FGapEnd)
+    // where the last insert or delete happened, so that the next one near it moves no other
+    // record. Gap slots hold default records without text.
     std::vector<TCodeEditStringRec> FList;
+    std::size_t FGapStart = 0;
+    std::size_t FGapEnd = 0;
     int FUpdateCount = 0;
     uint8_t FLineBreakFormat = kLineBreakCRLF;
     bool FAppendLineBreakAtEnd = false;

@@ -1,6 +1,7 @@
 // The INI highlighter.
 #include "editor/CodeHighlighterIni.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -116,6 +117,13 @@ void TCodeIniHighlighter::StartLine(std::string_view Text, int)
 {
     FLine = Text;
     FRun = 0;
+    NextToken();
+}
+
+void TCodeIniHighlighter::ResumeLine(std::string_view Text, int, int Pos, TCodeRangeState)
+{
+    FLine = Text;
+    FRun = std::min(static_cast<std::size_t>(std::max(Pos, 0)), Text.size());
     NextToken();
 }
 

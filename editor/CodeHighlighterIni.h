@@ -40,6 +40,9 @@ public:
     int TokenStart() const override { return static_cast<int>(FTokenPos); }
     void NextToken() override;
     void StartLine(std::string_view Text, int LineNumber) override;
+    // A token depends only on the text from its start (and on whether it starts the line).
+    bool CanResumeInLine() const override { return true; }
+    void ResumeLine(std::string_view Text, int LineNumber, int Pos, TCodeRangeState State) override;
 
     TCodeHighlighterAttributes* CommentAttri() const { return FCommentAttri; }
     TCodeHighlighterAttributes* TextAttri() const { return FTextAttri; }

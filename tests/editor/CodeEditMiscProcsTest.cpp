@@ -1,6 +1,8 @@
 // Tab expansion, column conversion, scans, character classes, rounding and the gradient fill.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QImage>
 #include <QPainter>
 
@@ -64,6 +66,24 @@ TEST(CodeEditMiscProcs, ExpanderChoiceAndAgreement)
     const std::string lines[] = {"\tx", "a\tbc\t\tdef\tg", "1234567\t8", "12345678\t9", "\t\t\t"};
     for (int w : {2, 4, 8, 16, 32})
         for (const std::string& line : lines) EXPECT_EQ(ExpandTabsPow2(line, w), ExpandTabsGeneral(line, w)) << w;
+}
+
+// The width is counted in steps of several bytes: tabs at every offset within them, several in
+// one step, and line ends between them must all count as the expanded line's length.
+TEST(CodeEditMiscProcs, ExpandedLengthIsTheLengthOfTheExpandedLine)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 400; ++round) {
+        std::string line(rng() % 70, 'x');
+        for (char& ch : line)
+            if (rng() % 4 == 0) ch = '\t';
+        for (int w : {2, 3, 4, 5, 8, 12}) {
+            bool hasTabs = false;
+            EXPECT_EQ(ExpandedLength(line, w, hasTabs), static_cast<int>(ExpandTabsGeneral(line, w).size()))
+                << testing::PrintToString(line) << " width " << w;
+            EXPECT_EQ(hasTabs, line.find('\t') != std::string::npos);
+        }
+    }
 }
 
 TEST(CodeEditMiscProcs, ScanForTab)

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <random>
+
 #include "editor/CodeEdit.h"
 #include "editor/CodeHighlighterIni.h"
 #include "tests/editor/CodeEditTestHost.h"
@@ -423,4 +425,93 @@ TEST(CodeEditPaint, AWrappedLineThatGrowsRepaintsTheRowsBelow)
     e.Lines().Put(0, std::string(100, 'x'));
     EXPECT_TRUE(e.Invalid.contains(QPoint(100, 3 * 16 + 5))) << "the third line moved to row 5";
     EXPECT_TRUE(e.Invalid.contains(QPoint(5, 4 * 16 + 5))) << "and its number";
+}
+
+namespace {
+
+// The long-line cache as the painting code reads it, next to a scan of the whole line.
+class TLongLineEdit : public TTestCodeEdit {
+public:
+    using TCustomCodeEdit::HighlightTokens;
+    using TCustomCodeEdit::LongLineCache;
+    using TCustomCodeEdit::TTokenRun;
+};
+
+} // namespace
+
+// Random edits of a long highlighted line, each checked against a scan of the whole line: the
+// token runs, and every column checkpoint's column.
+TEST(CodeEditPaint, ALongLineChangedAnywhereHighlightsAsAWholeScanDoes)
+{
+    static const char* const kPieces[] = {"Key", "=", "1.250", ",", "\t", " ", "3e5", "12ab", "\"s\"", "'''t'", ";c",
+                                          "[S]", "x", "0", "''", "\t\t", "a b"};
+    struct Case {
+        int tabWidth;
+        int line; // of the long line, after a short one when 2
+    };
+    const Case cases[] = {{8, 1}, {3, 2}, {4, 1}};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        const Case& c = cases[seed % std::size(cases)];
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        auto randomText = [&](std::size_t size) {
+            std::string s;
+            while (s.size() < size) s += kPieces[pick(std::size(kPieces))];
+            return s;
+        };
+        TLongLineEdit e;
+        TCodeIniHighlighter hl;
+        e.SetHighlighter(&hl);
+        e.SetTabWidth(c.tabWidth);
+        std::string line = randomText(90000);
+        std::vector<std::string> lines{line};
+        if (c.line == 2) lines.insert(lines.begin(), "[Before]");
+        e.Lines().Assign(lines);
+        for (int step = 0; step < 80; ++step) {
+            // Mostly small changes anywhere, some at the very start or end, some large.
+            std::size_t at = pick(line.size() + 1);
+            if (step % 10 == 3) at = pick(std::min<std::size_t>(line.size(), 5000) + 1);
+            if (step % 10 == 7) at = line.size() - pick(std::min<std::size_t>(line.size(), 5000) + 1);
+            const bool large = step % 15 == 14;
+            const std::size_t removed = std::min(line.size() - at, pick(large ? 20000 : 6));
+            const std::string inserted = pick(3) == 0 ? std::string() : randomText(1 + pick(large ? 20000 : 5));
+            line.replace(at, removed, inserted);
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + std::to_string(removed) + " bytes at " +
+                         std::to_string(at) + " replaced by " + std::to_string(inserted.size()));
+            e.Lines().Put(c.line - 1, line);
+            const auto& cache = e.LongLineCache(c.line);
+            std::vector<TLongLineEdit::TTokenRun> whole;
+            e.HighlightTokens(c.line, whole);
+            ASSERT_EQ(cache.RunCount(), whole.size());
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                ASSERT_EQ(cache.Run(i).Start, whole[i].Start) << "run " << i;
+                ASSERT_EQ(cache.Run(i).Length, whole[i].Length) << "run " << i;
+                ASSERT_EQ(cache.Run(i).Attr, whole[i].Attr) << "run " << i;
+            }
+            // What painting asks for: the runs reaching into a window of bytes.
+            const std::size_t b0 = pick(line.size()), b1 = std::min(line.size(), b0 + pick(300));
+            std::vector<TLongLineEdit::TTokenRun> shown;
+            cache.VisibleRuns(b0, b1, shown);
+            std::size_t n = 0;
+            for (const auto& run : whole) {
+                if (static_cast<std::size_t>(run.Start + run.Length) <= b0 || static_cast<std::size_t>(run.Start) >= b1) continue;
+                ASSERT_LT(n, shown.size());
+                ASSERT_EQ(shown[n].Start, run.Start);
+                ASSERT_EQ(shown[n].Length, run.Length);
+                ++n;
+            }
+            ASSERT_EQ(n, shown.size()) << "window " << b0 << ".." << b1;
+            ASSERT_FALSE(cache.Checkpoints.empty());
+            ASSERT_EQ(cache.Checkpoints.front(), (std::pair<int, int64_t>{0, 0}));
+            std::size_t b = 0;
+            int64_t col = 0;
+            for (const auto& [byte, column] : cache.Checkpoints) {
+                ASSERT_GE(static_cast<std::size_t>(byte), b);
+                for (; b < static_cast<std::size_t>(byte); ++b) col += line[b] == '\t' ? c.tabWidth - col % c.tabWidth : 1;
+                ASSERT_EQ(column, col) << "checkpoint at byte " << byte;
+            }
+            ASSERT_LT(static_cast<std::size_t>(cache.Checkpoints.back().first), line.size());
+        }
+    }
 }

@@ -390,6 +390,171 @@ TEST(CodeEditStringList, CapacityGrowth)
     EXPECT_EQ(list.Capacity(), 0);
 }
 
+// A loaded file keeps room for new lines: typing Enter right after opening a big file must not
+// copy the whole line array.
+TEST(CodeEditStringList, LoadLeavesRoomForInsertedLines)
+{
+    for (int lines : {1, 2, 100, 50000}) {
+        SCOPED_TRACE(lines);
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += "k" + std::to_string(i) + "=v\n";
+        TCodeEditStringList list;
+        list.LoadFromBytes(text);
+        ASSERT_EQ(list.Count(), lines + 1);
+        const int capacity = list.Capacity();
+        EXPECT_GT(capacity, list.Count());
+        const std::string* first = &list.Get(0);
+        list.Insert(0, "new");
+        list.InsertEmptyLines(1, 1);
+        list.Delete(1);
+        EXPECT_EQ(list.Capacity(), capacity);
+        EXPECT_EQ(list.Get(0), "new");
+        EXPECT_EQ(list.Get(1), "k0=v");
+        EXPECT_EQ(list.Get(lines), "k" + std::to_string(lines - 1) + "=v");
+        // The lines below the edit stayed where they were.
+        EXPECT_EQ(&list.Get(1), first);
+        list.CheckInvariants();
+    }
+}
+
+// Random edits anywhere, checked against a plain array of lines after each step.
+TEST(CodeEditStringList, RandomEditsMatchAPlainArray)
+{
+    struct Line {
+        std::string text;
+        TObject* object = nullptr;
+        TCodeRangeState range = kRangeUnknown;
+    };
+    TObject objects[4];
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        auto word = [&] {
+            std::string w;
+            for (int i = pick(6); i > 0; --i) w += "ab\tcd"[pick(6)];
+            return w;
+        };
+        TCodeEditStringList list;
+        std::vector<Line> model;
+        for (int step = 0; step < 300; ++step) {
+            const int n = static_cast<int>(model.size());
+            std::string what;
+            switch (pick(11)) {
+            case 0: {
+                const int at = pick(n + 1);
+                const std::string w = word();
+                what = "insert";
+                list.Insert(at, w);
+                model.insert(model.begin() + at, Line{w});
+                break;
+            }
+            case 1: {
+                const int at = pick(n + 1), count = 1 + pick(40);
+                what = "insert empty";
+                list.InsertEmptyLines(at, count);
+                model.insert(model.begin() + at, static_cast<std::size_t>(count), Line{});
+                break;
+            }
+            case 2:
+                if (n == 0) continue;
+                {
+                    const int at = pick(n);
+                    what = "delete";
+                    list.Delete(at);
+                    model.erase(model.begin() + at);
+                }
+                break;
+            case 3:
+                if (n == 0) continue;
+                {
+                    const int at = pick(n), count = 1 + pick(30);
+                    what = "delete range";
+                    list.DeleteLineRange(at, count);
+                    model.erase(model.begin() + at, model.begin() + std::min(n, at + count));
+                }
+                break;
+            case 4: {
+                const int at = pick(n + 1);
+                const std::string w = word();
+                what = "put";
+                list.Put(at, w);
+                if (at == n)
+                    model.push_back(Line{w});
+                else
+                    model[static_cast<std::size_t>(at)].text = w;
+                break;
+            }
+            case 5:
+                if (n == 0) continue;
+                {
+                    const int at = pick(n);
+                    TObject* o = &objects[pick(4)];
+                    const auto r = static_cast<TCodeRangeState>(pick(1000));
+                    what = "object and range";
+                    list.PutObject(at, o);
+                    list.SetLineRange(at, r);
+                    model[static_cast<std::size_t>(at)].object = o;
+                    model[static_cast<std::size_t>(at)].range = r;
+                }
+                break;
+            case 6:
+                if (n == 0) continue;
+                {
+                    const int a = pick(n), b = pick(n);
+                    what = "exchange";
+                    list.Exchange(a, b);
+                    std::swap(model[static_cast<std::size_t>(a)], model[static_cast<std::size_t>(b)]);
+                }
+                break;
+            case 7:
+                if (n > 200) continue;
+                what = "append itself";
+                list.AddStrings(list);
+                for (int i = 0; i < n; ++i) model.push_back(Line{model[static_cast<std::size_t>(i)].text, model[static_cast<std::size_t>(i)].object});
+                break;
+            case 8:
+                what = "capacity";
+                list.SetCapacity(n + pick(5));
+                break;
+            case 9: {
+                // A line put from a view of another line of the list.
+                if (n < 2) continue;
+                const int from = pick(n), at = pick(n);
+                what = "insert own line";
+                list.Insert(at, list.Get(from));
+                model.insert(model.begin() + at, Line{model[static_cast<std::size_t>(from)].text});
+                break;
+            }
+            case 10:
+                if (pick(10) != 0) continue;
+                what = "load";
+                list.SetTextStr("x\ny\tz\n\nw");
+                model = {Line{"x"}, Line{"y\tz"}, Line{""}, Line{"w"}};
+                break;
+            }
+            SCOPED_TRACE(what + " at step " + std::to_string(step));
+            ASSERT_NO_THROW(list.CheckInvariants());
+            ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+            int longest = 0;
+            for (int i = 0; i < list.Count(); ++i) {
+                const Line& m = model[static_cast<std::size_t>(i)];
+                ASSERT_EQ(list.Get(i), m.text) << i;
+                ASSERT_EQ(list.GetObject(i), m.object) << i;
+                ASSERT_EQ(list.LineRange(i), m.range) << i;
+                longest = std::max(longest, static_cast<int>(ExpandedLength(m.text, list.TabWidth())));
+            }
+            if (pick(4) == 0) {
+                ASSERT_EQ(list.MaxExpandedLength(), longest);
+                ASSERT_NO_THROW(list.CheckInvariants());
+            }
+        }
+        std::string saved;
+        for (std::size_t i = 0; i < model.size(); ++i) saved += (i ? "\r\n" : "") + model[i].text;
+        EXPECT_EQ(list.GetTextStr(), saved);
+    }
+}
+
 TEST(CodeEditStringList, WidthCacheFollowsTheTabWidth)
 {
     TCodeEditStringList list;

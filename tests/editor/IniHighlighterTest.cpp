@@ -211,3 +211,52 @@ TEST(IniHighlighter, RegisteredAsPlaceableClass)
     RegisterHighlighterClass({"TCodeIniHighlighter", [] { return std::make_unique<TCodeIniHighlighter>(); }});
     EXPECT_EQ(GetPlaceableHighlighters().size(), classes.size());
 }
+
+// A scan resumed at a token start gives the tokens of a whole scan from there on, and where a
+// token ends does not depend on the text after the character that follows it: what lets a long
+// line be scanned again only from shortly before a change.
+TEST(IniHighlighter, ResumingAtATokenGivesTheWholeScansTokens)
+{
+    using namespace std::string_literals;
+    const std::string lines[] = {
+        "Key = v",   "  Key=1.5e3,\t3.5 ",   "[Copper tubes] x",   " ; one two",        "Name=\"a;b\" 'it''s'",
+        "k=\"\"\"abc\"\"\" 12ab", "a=12.5,3 9.52e", "a=b\rc\r\nd", "Key=a\0b c"s, "=x[y]z;w",
+    };
+    const std::string tails[] = {"", "x", "1", "\"", "'", " ", "\t", "=", "[", ";", "\r", "\n", "]", "."};
+    TCodeIniHighlighter h;
+    ASSERT_TRUE(h.CanResumeInLine());
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        struct Run {
+            int start;
+            Tok tok;
+        };
+        auto scan = [&](std::string_view text, int from) {
+            std::vector<Run> runs;
+            if (from == 0)
+                h.StartLine(text, 1);
+            else
+                h.ResumeLine(text, 1, from, 0);
+            for (; !h.EndOfLine(); h.NextToken()) runs.push_back({h.TokenStart(), {h.TokenKind(), std::string(h.TokenText())}});
+            return runs;
+        };
+        const std::vector<Run> whole = scan(line, 0);
+        for (std::size_t i = 1; i < whole.size(); ++i) {
+            const std::vector<Run> resumed = scan(line, whole[i].start);
+            ASSERT_EQ(resumed.size(), whole.size() - i) << "from " << whole[i].start;
+            for (std::size_t k = 0; k < resumed.size(); ++k) {
+                EXPECT_EQ(resumed[k].start, whole[i + k].start);
+                EXPECT_EQ(resumed[k].tok, whole[i + k].tok);
+            }
+        }
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const std::size_t end = static_cast<std::size_t>(whole[i].start) + whole[i].tok.text.size();
+            if (end >= line.size()) continue;
+            for (const std::string& tail : tails) {
+                const std::vector<Run> other = scan(line.substr(0, end + 1) + tail, 0);
+                ASSERT_GT(other.size(), i) << "tail " << testing::PrintToString(tail);
+                for (std::size_t k = 0; k <= i; ++k) EXPECT_EQ(other[k].tok, whole[k].tok) << "tail " << testing::PrintToString(tail);
+            }
+        }
+    }
+}
