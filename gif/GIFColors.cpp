@@ -1,6 +1,8 @@
 #include "gif/GIFColors.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace vt::gif {
 
@@ -43,42 +45,133 @@ TGIFPalette WindowsGrayPalette() { return {{0, 0, 0}, {128, 128, 128}, {192, 192
 
 // ---- lookups ----
 
+void TColorLookup::LookupRow(const uint32_t* pixels, uint8_t* indices, int n)
+{
+    int r, g, b;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = pixels[i];
+        indices[i] = static_cast<uint8_t>(Lookup((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, r, g, b));
+    }
+}
+
 TSlowColorLookup::TSlowColorLookup(const TGIFPalette& palette)
     : TColorLookup(static_cast<int>(std::min<size_t>(palette.size(), 256))), FPalette(palette)
 {
     FPalette.resize(static_cast<size_t>(FColors));
+    for (int i = 0; i < FColors; ++i) {
+        const auto& c = FPalette[static_cast<size_t>(i)];
+        FAll.push_back({c.Red, c.Green, c.Blue, static_cast<uint8_t>(i)});
+    }
+    FBlocks.assign(4096, 0u);
+    FBlockCells.assign(4096, 0u);
+    FCells.reserve(64 * 256);
+    FCells.assign(64, 0u);
+    FCandidates.reserve(size_t{1} << 15);
+}
+
+uint32_t TSlowColorLookup::Narrow(const Entry* from, int count, const int lo[3], int span)
+{
+    // An entry can be nearest to some colour of the cube only when its least distance to the
+    // cube is within the greatest distance to it of some entry.
+    int32_t least[260];
+    int32_t bound = INT32_MAX;
+    for (int i = 0; i < count; ++i) {
+        const int32_t v[3] = {from[i].Red, from[i].Green, from[i].Blue};
+        int32_t dmin = 0, dmax = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int32_t below = lo[c] - v[c], above = v[c] - lo[c] - span;
+            const int32_t out = std::max(std::max(below, above), 0);
+            const int32_t far = std::max(-below, span - v[c] + lo[c]);
+            dmin += out * out;
+            dmax += far * far;
+        }
+        least[i] = dmin;
+        bound = std::min(bound, dmax);
+    }
+    const size_t start = FCandidates.size();
+    for (int i = 0; i < count; ++i)
+        if (least[i] <= bound) FCandidates.push_back(from[i]);
+    while ((FCandidates.size() - start) % 4) FCandidates.push_back(FCandidates.back());
+    return static_cast<uint32_t>(start << 9 | (FCandidates.size() - start));
+}
+
+uint32_t TSlowColorLookup::BuildBlock(int block)
+{
+    const int lo[3] = {(block >> 8) << 4, ((block >> 4) & 15) << 4, (block & 15) << 4};
+    const uint32_t list = Narrow(FAll.data(), FColors, lo, 15);
+    FBlocks[static_cast<size_t>(block)] = list;
+    return list;
+}
+
+uint32_t TSlowColorLookup::BuildCell(int red, int green, int blue)
+{
+    const int block = (red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4);
+    uint32_t first = FBlockCells[static_cast<size_t>(block)];
+    if (first == 0) {
+        first = static_cast<uint32_t>(FCells.size());
+        FCells.resize(FCells.size() + 64, 0u);
+        FBlockCells[static_cast<size_t>(block)] = first;
+    }
+    uint32_t blockList = FBlocks[static_cast<size_t>(block)];
+    if (blockList == 0) blockList = BuildBlock(block);
+    // The block's list may move while the cell's is appended: copy it first.
+    Entry from[260];
+    const int count = static_cast<int>(blockList & 511);
+    std::copy_n(FCandidates.data() + (blockList >> 9), count, from);
+    const int lo[3] = {red & ~3, green & ~3, blue & ~3};
+    const uint32_t list = Narrow(from, count, lo, 3);
+    FCells[first + static_cast<size_t>(((red >> 2) & 3) << 4 | ((green >> 2) & 3) << 2 | ((blue >> 2) & 3))] = list;
+    return list;
+}
+
+int TSlowColorLookup::Nearest(int red, int green, int blue)
+{
+    if (((red | green | blue) & ~0xFF) == 0) return NearestOf(CellList(red, green, blue), red, green, blue);
+    // Outside the cube: every entry.
+    int bestDist = INT_MAX, best = 0;
+    for (int i = 0; i < FColors; ++i) {
+        const auto& c = FPalette[static_cast<size_t>(i)];
+        const int dr = c.Red - red, dg = c.Green - green, db = c.Blue - blue;
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDist) {
+            bestDist = d;
+            best = i;
+        }
+    }
+    return best;
 }
 
 int TSlowColorLookup::Lookup(int red, int green, int blue, int& r, int& g, int& b)
 {
-    const uint32_t key = (uint32_t(red) << 16) | (uint32_t(green) << 8) | uint32_t(blue);
-    int best = 0;
-    if (auto it = FCache.find(key); it != FCache.end()) {
-        best = it->second;
-    } else {
-        int bestDist = 1 << 30;
-        for (int i = 0; i < FColors; ++i) {
-            const auto& c = FPalette[static_cast<size_t>(i)];
-            const int dr = c.Red - red, dg = c.Green - green, db = c.Blue - blue;
-            const int d = dr * dr + dg * dg + db * db;
-            if (d < bestDist) {
-                bestDist = d;
-                best = i;
-                if (d == 0) break;
-            }
-        }
-        if (FCache.size() > (1u << 18)) FCache.clear();
-        FCache.emplace(key, static_cast<uint8_t>(best));
-    }
     if (FColors == 0) {
         r = g = b = 0;
         return 0;
     }
+    const int best = Nearest(red, green, blue);
     const auto& c = FPalette[static_cast<size_t>(best)];
     r = c.Red;
     g = c.Green;
     b = c.Blue;
     return best;
+}
+
+void TSlowColorLookup::LookupRow(const uint32_t* pixels, uint8_t* indices, int n)
+{
+    if (FColors == 0) {
+        std::fill(indices, indices + n, uint8_t{0});
+        return;
+    }
+    uint32_t last = 0;
+    uint8_t lastIndex = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = pixels[i] & 0xFFFFFF;
+        if (i == 0 || p != last) {
+            last = p;
+            const int red = static_cast<int>(p >> 16), green = static_cast<int>((p >> 8) & 0xFF), blue = static_cast<int>(p & 0xFF);
+            lastIndex = static_cast<uint8_t>(NearestOf(CellList(red, green, blue), red, green, blue));
+        }
+        indices[i] = lastIndex;
+    }
 }
 
 int TNetscapeColorLookup::Lookup(int red, int green, int blue, int& r, int& g, int& b)
@@ -227,82 +320,118 @@ std::unique_ptr<TDitherEngine> CreateDitherer(int mode, int width, TColorLookup&
 TColorQuantizer::TColorQuantizer(int maxColors, int colorBits)
     : FMaxColors(std::max(maxColors, 1)), FColorBits(std::clamp(colorBits, 1, 8))
 {
+    FNodes.reserve(static_cast<size_t>(FMaxColors + 1) * static_cast<size_t>(FColorBits + 1) + 1);
+    FShortcut.assign(4096, 0u);
+    FShortcutEpoch.assign(4096, 0u);
+}
+
+int32_t TColorQuantizer::NewNode(int level)
+{
+    int32_t i;
+    if (FFree >= 0) {
+        i = FFree;
+        FFree = FNodes[static_cast<size_t>(i)].NextReducible;
+        FNodes[static_cast<size_t>(i)] = TOctreeNode{};
+    } else {
+        i = static_cast<int32_t>(FNodes.size());
+        FNodes.emplace_back();
+    }
+    TOctreeNode& node = FNodes[static_cast<size_t>(i)];
+    if (level == FColorBits) {
+        node.Leaf = true;
+        ++FLeafCount;
+    } else {
+        node.NextReducible = FReducible[static_cast<size_t>(level)];
+        FReducible[static_cast<size_t>(level)] = i;
+    }
+    return i;
 }
 
 void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
 {
-    Insert(FTree, red, green, blue, 0);
-    while (FLeafCount > FMaxColors) Reduce();
-}
-
-void TColorQuantizer::Insert(std::unique_ptr<TOctreeNode>& start, uint8_t r, uint8_t g, uint8_t b, int level)
-{
-    std::unique_ptr<TOctreeNode>* slot = &start;
-    for (;;) {
-        if (!*slot) {
-            *slot = std::make_unique<TOctreeNode>();
-            if (level == FColorBits) {
-                (*slot)->Leaf = true;
-                ++FLeafCount;
-            } else {
-                (*slot)->NextReducible = FReducible[static_cast<size_t>(level)];
-                FReducible[static_cast<size_t>(level)] = slot->get();
-            }
+    if (FTree < 0) FTree = NewNode(0);
+    const size_t group = static_cast<size_t>((red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4));
+    int32_t at = FTree;
+    int level = 0;
+    const bool known = FShortcutEpoch[group] == FEpoch;
+    if (known) {
+        at = static_cast<int32_t>(FShortcut[group] >> 4);
+        level = static_cast<int>(FShortcut[group] & 15);
+    }
+    for (;; ++level) {
+        if (!known && level == std::min(kShortcutLevel, FColorBits)) {
+            FShortcut[group] = static_cast<uint32_t>(at) << 4 | static_cast<uint32_t>(level);
+            FShortcutEpoch[group] = FEpoch;
         }
-        TOctreeNode& node = **slot;
+        TOctreeNode& node = FNodes[static_cast<size_t>(at)];
         if (node.Leaf) {
+            if (!known && level < std::min(kShortcutLevel, FColorBits)) {
+                FShortcut[group] = static_cast<uint32_t>(at) << 4 | static_cast<uint32_t>(level);
+                FShortcutEpoch[group] = FEpoch;
+            }
             ++node.PixelCount;
-            node.RedSum += r;
-            node.GreenSum += g;
-            node.BlueSum += b;
-            return;
+            node.RedSum += red;
+            node.GreenSum += green;
+            node.BlueSum += blue;
+            break;
         }
         const int shift = 7 - level;
-        const int index = (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1);
-        slot = &node.Children[static_cast<size_t>(index)];
-        ++level;
+        const size_t index = static_cast<size_t>((((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1));
+        int32_t next = node.Children[index];
+        if (next < 0) {
+            next = NewNode(level + 1); // may move the pool
+            FNodes[static_cast<size_t>(at)].Children[index] = next;
+        }
+        at = next;
     }
+    while (FLeafCount > FMaxColors) Reduce();
 }
 
 void TColorQuantizer::Reduce()
 {
     int level = FColorBits - 1;
-    while (level > 0 && !FReducible[static_cast<size_t>(level)]) --level;
-    TOctreeNode* node = FReducible[static_cast<size_t>(level)];
-    if (!node) return;
-    FReducible[static_cast<size_t>(level)] = node->NextReducible;
+    while (level > 0 && FReducible[static_cast<size_t>(level)] < 0) --level;
+    const int32_t at = FReducible[static_cast<size_t>(level)];
+    if (at < 0) return;
+    if (level < kShortcutLevel) ++FEpoch; // frees nodes a shortcut may hold
+    TOctreeNode& node = FNodes[static_cast<size_t>(at)];
+    FReducible[static_cast<size_t>(level)] = node.NextReducible;
+    // The children are leaves: a deeper node that is not would still be on a deeper list.
     int children = 0;
-    for (auto& child : node->Children) {
-        if (!child) continue;
-        node->PixelCount += child->PixelCount;
-        node->RedSum += child->RedSum;
-        node->GreenSum += child->GreenSum;
-        node->BlueSum += child->BlueSum;
-        child.reset();
+    for (auto& child : node.Children) {
+        if (child < 0) continue;
+        TOctreeNode& leaf = FNodes[static_cast<size_t>(child)];
+        node.PixelCount += leaf.PixelCount;
+        node.RedSum += leaf.RedSum;
+        node.GreenSum += leaf.GreenSum;
+        node.BlueSum += leaf.BlueSum;
+        leaf.NextReducible = FFree;
+        FFree = child;
+        child = -1;
         ++children;
     }
-    node->Leaf = true;
+    node.Leaf = true;
     FLeafCount -= children - 1;
 }
 
 TGIFPalette TColorQuantizer::Colors() const
 {
     TGIFPalette out;
-    std::vector<const TOctreeNode*> stack;
-    if (FTree) stack.push_back(FTree.get());
+    std::vector<int32_t> stack;
+    if (FTree >= 0) stack.push_back(FTree);
     while (!stack.empty()) {
-        const TOctreeNode* n = stack.back();
+        const TOctreeNode& n = FNodes[static_cast<size_t>(stack.back())];
         stack.pop_back();
-        if (n->Leaf) {
-            if (n->PixelCount == 0) out.push_back({0, 0, 0});
+        if (n.Leaf) {
+            if (n.PixelCount == 0) out.push_back({0, 0, 0});
             else
-                out.push_back({static_cast<uint8_t>(n->RedSum / n->PixelCount),
-                               static_cast<uint8_t>(n->GreenSum / n->PixelCount),
-                               static_cast<uint8_t>(n->BlueSum / n->PixelCount)});
+                out.push_back({static_cast<uint8_t>(n.RedSum / n.PixelCount),
+                               static_cast<uint8_t>(n.GreenSum / n.PixelCount),
+                               static_cast<uint8_t>(n.BlueSum / n.PixelCount)});
             continue;
         }
         for (int i = 7; i >= 0; --i)
-            if (n->Children[static_cast<size_t>(i)]) stack.push_back(n->Children[static_cast<size_t>(i)].get());
+            if (n.Children[static_cast<size_t>(i)] >= 0) stack.push_back(n.Children[static_cast<size_t>(i)]);
     }
     return out;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Colour reduction: palettes, colour lookups, error-diffusion ditherers and the octree quantiser.
 // Plain C++; ReduceColors (GIFReduce.h) applies them to bitmaps.
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "gif/GIFStream.h"
@@ -50,21 +51,67 @@ public:
     explicit TColorLookup(int colors) : FColors(colors) {}
     virtual ~TColorLookup() = default;
     virtual int Lookup(int red, int green, int blue, int& r, int& g, int& b) = 0;
+    // Indices of n pixels (0xAARRGGBB) without diffusion: Lookup on each.
+    virtual void LookupRow(const uint32_t* pixels, uint8_t* indices, int n);
     int Colors() const { return FColors; }
 
 protected:
     int FColors;
 };
 
-// Nearest entry by squared distance; the first of equal distances wins.
+// Nearest entry by squared distance; the first of equal distances wins. The colour cube is cut
+// into blocks of 16 x 16 x 16 and those into cells of 4 x 4 x 4. The first colour looked up in a
+// block lists the entries that can be nearest to any colour of it, and the first in a cell
+// narrows that list for the cell (lists keep palette order); lookups then search only the
+// cell's few entries. Lists grow by whole cells, so a lookup allocates nothing per pixel.
 class TSlowColorLookup : public TColorLookup {
 public:
     explicit TSlowColorLookup(const TGIFPalette& palette);
     int Lookup(int red, int green, int blue, int& r, int& g, int& b) override;
+    void LookupRow(const uint32_t* pixels, uint8_t* indices, int n) override;
 
 private:
+    // A palette entry as searched: channels and its index.
+    struct Entry {
+        uint8_t Red, Green, Blue, Index;
+    };
+    int Nearest(int red, int green, int blue);
+    // The list of the cell of an in-cube colour, built when it is the cell's first.
+    uint32_t CellList(int red, int green, int blue)
+    {
+        const int block = (red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4);
+        const uint32_t first = FBlockCells[static_cast<size_t>(block)];
+        const uint32_t list = first ? FCells[first + static_cast<size_t>(((red >> 2) & 3) << 4 | ((green >> 2) & 3) << 2 | ((blue >> 2) & 3))] : 0u;
+        return list ? list : BuildCell(red, green, blue);
+    }
+    // Nearest entry of a list, as distance << 8 | index: the smallest value is the nearest
+    // entry, and of equal distances the first.
+    int NearestOf(uint32_t list, int red, int green, int blue) const
+    {
+        const Entry* e = FCandidates.data() + (list >> 9);
+        const int n = static_cast<int>(list & 511);
+        int best = INT32_MAX;
+        for (int k = 0; k < n; ++k) {
+            const int dr = e[k].Red - red, dg = e[k].Green - green, db = e[k].Blue - blue;
+            best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | e[k].Index);
+        }
+        return best & 0xFF;
+    }
+    uint32_t BuildBlock(int block);
+    uint32_t BuildCell(int red, int green, int blue);
+    // Entries of `from` that can be nearest to a colour of the cube lo .. lo + span, appended to
+    // FCandidates; gives its list (start << 9 | length). The list is padded to a multiple of
+    // four with its last entry, which changes no result.
+    uint32_t Narrow(const Entry* from, int count, const int lo[3], int span);
     TGIFPalette FPalette;
-    std::unordered_map<uint32_t, uint8_t> FCache;
+    // Per block 0 (not built yet) or its list.
+    std::vector<uint32_t> FBlocks;
+    // Per block the start of its 64 cells in FCells (0: none yet; the first 64 are unused).
+    std::vector<uint32_t> FBlockCells;
+    // Per cell 0 (not built yet) or its list.
+    std::vector<uint32_t> FCells;
+    std::vector<Entry> FCandidates;
+    std::vector<Entry> FAll; // the whole palette
 };
 
 class TNetscapeColorLookup : public TColorLookup {
@@ -158,12 +205,13 @@ public:
 // Raises GIFException for an unknown mode.
 std::unique_ptr<TDitherEngine> CreateDitherer(int mode, int width, TColorLookup& lookup);
 
+// Nodes live in one pool owned by the quantiser and refer to each other by index (-1 none).
 struct TOctreeNode {
     bool Leaf = false;
     uint32_t PixelCount = 0;
     uint64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
-    TOctreeNode* NextReducible = nullptr;
-    std::array<std::unique_ptr<TOctreeNode>, 8> Children;
+    int32_t NextReducible = -1; // also links the free nodes
+    std::array<int32_t, 8> Children{-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 class TColorQuantizer {
@@ -174,11 +222,22 @@ public:
     int LeafCount() const { return FLeafCount; }
 
 private:
-    void Insert(std::unique_ptr<TOctreeNode>& node, uint8_t r, uint8_t g, uint8_t b, int level);
+    int32_t NewNode(int level);
     void Reduce();
-    std::unique_ptr<TOctreeNode> FTree;
+    // Colours alike in their top four bits share the way down to level 4: the node reached there
+    // (or the leaf above it) is kept per such group, with the count of shallow reductions it
+    // was found at; a reduction at level 3 or above may free it.
+    static constexpr int kShortcutLevel = 4;
+    std::vector<uint32_t> FShortcut; // node << 4 | level
+    std::vector<uint32_t> FShortcutEpoch;
+    uint32_t FEpoch = 1;
+    // The tree holds at most maxColors + 1 leaves with at most colorBits nodes above each, so
+    // the pool is sized once; freed nodes are reused.
+    std::vector<TOctreeNode> FNodes;
+    int32_t FFree = -1;
+    int32_t FTree = -1;
     int FLeafCount = 0;
-    std::array<TOctreeNode*, 9> FReducible{};
+    std::array<int32_t, 9> FReducible{-1, -1, -1, -1, -1, -1, -1, -1, -1};
     int FMaxColors, FColorBits;
 };
 

@@ -76,8 +76,14 @@ QImage ReduceColors(const QImage& bitmap, int method, int ditherMode, int reduct
 
     QImage result(src.size(), QImage::Format_Indexed8);
     result.setColorTable(PaddedColorTable(palette));
-    auto ditherer = CreateDitherer(ditherMode, src.width(), *lookup);
     const int width = src.width();
+    if (ditherMode == dmNearest) {
+        // Without diffusion every pixel maps on its own, so the walking order cannot matter.
+        for (int y = 0; y < src.height(); ++y)
+            lookup->LookupRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)), result.scanLine(y), width);
+        return result;
+    }
+    auto ditherer = CreateDitherer(ditherMode, src.width(), *lookup);
     for (int y = 0; y < src.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         uchar* out = result.scanLine(y);
