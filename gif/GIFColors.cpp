@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vt::gif {
 
 TGIFPalette NetscapePalette()
@@ -64,12 +68,21 @@ TSlowColorLookup::TSlowColorLookup(const TGIFPalette& palette)
     }
     FBlocks.assign(4096, 0u);
     FBlockCells.assign(4096, 0u);
+    FCandidates.reserve(size_t{1} << 14);
     FCells.reserve(64 * 256);
     FCells.assign(64, 0u);
-    FCandidates.reserve(size_t{1} << 15);
+    FAnswers.reserve(64 * 4096);
+    FAnswers.assign(64, 0u);
 }
 
-uint32_t TSlowColorLookup::Narrow(const Entry* from, int count, const int lo[3], int span)
+namespace {
+
+using TEntry = TSlowColorLookup::Entry;
+
+// Entries of `from` that can be nearest to a colour of the cube lo .. lo + span, in their order,
+// into `to`, padded to a multiple of four with the last, which changes no result; gives the
+// count.
+int Narrow(const TEntry* from, int count, const int lo[3], int span, TEntry* to)
 {
     // An entry can be nearest to some colour of the cube only when its least distance to the
     // cube is within the greatest distance to it of some entry.
@@ -88,24 +101,58 @@ uint32_t TSlowColorLookup::Narrow(const Entry* from, int count, const int lo[3],
         least[i] = dmin;
         bound = std::min(bound, dmax);
     }
-    const size_t start = FCandidates.size();
+    int n = 0;
     for (int i = 0; i < count; ++i)
-        if (least[i] <= bound) FCandidates.push_back(from[i]);
-    while ((FCandidates.size() - start) % 4) FCandidates.push_back(FCandidates.back());
-    return static_cast<uint32_t>(start << 9 | (FCandidates.size() - start));
+        if (least[i] <= bound) to[n++] = from[i];
+    while (n % 4) {
+        to[n] = to[n - 1];
+        ++n;
+    }
+    return n;
 }
 
-uint32_t TSlowColorLookup::BuildBlock(int block)
+// Nearest of n entries (a multiple of four) to an in-cube colour. Each entry is taken as
+// distance << 8 | index: the smallest value is the nearest entry, and of equal distances the
+// first.
+int NearestOf(const TEntry* e, int n, int red, int green, int blue)
 {
-    const int lo[3] = {(block >> 8) << 4, ((block >> 4) & 15) << 4, (block & 15) << 4};
-    const uint32_t list = Narrow(FAll.data(), FColors, lo, 15);
-    FBlocks[static_cast<size_t>(block)] = list;
-    return list;
+#ifdef __SSE2__
+    // Four entries at a time: channels widened to 16 bits, squared and summed in pairs.
+    const __m128i colour = _mm_set_epi16(0, static_cast<short>(blue), static_cast<short>(green), static_cast<short>(red), 0,
+                                         static_cast<short>(blue), static_cast<short>(green), static_cast<short>(red));
+    const __m128i channels = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128();
+    __m128i best = _mm_set1_epi32(INT32_MAX);
+    for (int k = 0; k < n; k += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k));
+        const __m128i rgb = _mm_and_si128(four, channels);
+        const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(rgb, zero), colour);
+        const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(rgb, zero), colour);
+        const __m128i slo = _mm_madd_epi16(lo, lo), shi = _mm_madd_epi16(hi, hi);
+        const __m128i dlo = _mm_add_epi32(slo, _mm_srli_epi64(slo, 32)), dhi = _mm_add_epi32(shi, _mm_srli_epi64(shi, 32));
+        const __m128i dist =
+            _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(dlo), _mm_castsi128_ps(dhi), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i key = _mm_or_si128(_mm_slli_epi32(dist, 8), _mm_srli_epi32(four, 24));
+        const __m128i less = _mm_cmplt_epi32(key, best);
+        best = _mm_or_si128(_mm_and_si128(less, key), _mm_andnot_si128(less, best));
+    }
+    int32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), best);
+    return std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3])) & 0xFF;
+#else
+    int best = INT32_MAX;
+    for (int k = 0; k < n; ++k) {
+        const int dr = e[k].Red - red, dg = e[k].Green - green, db = e[k].Blue - blue;
+        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | e[k].Index);
+    }
+    return best & 0xFF;
+#endif
 }
+
+} // namespace
 
 uint32_t TSlowColorLookup::BuildCell(int red, int green, int blue)
 {
-    const int block = (red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4);
+    const int block = BlockOf(red, green, blue);
     uint32_t first = FBlockCells[static_cast<size_t>(block)];
     if (first == 0) {
         first = static_cast<uint32_t>(FCells.size());
@@ -113,20 +160,34 @@ uint32_t TSlowColorLookup::BuildCell(int red, int green, int blue)
         FBlockCells[static_cast<size_t>(block)] = first;
     }
     uint32_t blockList = FBlocks[static_cast<size_t>(block)];
-    if (blockList == 0) blockList = BuildBlock(block);
-    // The block's list may move while the cell's is appended: copy it first.
-    Entry from[260];
-    const int count = static_cast<int>(blockList & 511);
-    std::copy_n(FCandidates.data() + (blockList >> 9), count, from);
+    if (blockList == 0) {
+        TEntry list[260];
+        const int lo[3] = {red & ~15, green & ~15, blue & ~15};
+        const int n = Narrow(FAll.data(), FColors, lo, 15, list);
+        blockList = static_cast<uint32_t>(FCandidates.size() << 9 | static_cast<size_t>(n));
+        FCandidates.insert(FCandidates.end(), list, list + n);
+        FBlocks[static_cast<size_t>(block)] = blockList;
+    }
+    TEntry list[260];
     const int lo[3] = {red & ~3, green & ~3, blue & ~3};
-    const uint32_t list = Narrow(from, count, lo, 3);
-    FCells[first + static_cast<size_t>(((red >> 2) & 3) << 4 | ((green >> 2) & 3) << 2 | ((blue >> 2) & 3))] = list;
-    return list;
+    const int n = Narrow(FCandidates.data() + (blockList >> 9), static_cast<int>(blockList & 511), lo, 3, list);
+    const uint32_t answers = static_cast<uint32_t>(FAnswers.size());
+    FAnswers.resize(FAnswers.size() + 64);
+    for (int c = 0; c < 64; ++c)
+        FAnswers[answers + static_cast<size_t>(c)] =
+            static_cast<uint8_t>(NearestOf(list, n, lo[0] + (c >> 4), lo[1] + ((c >> 2) & 3), lo[2] + (c & 3)));
+    FCells[first + CellOf(red, green, blue)] = answers;
+    return answers;
 }
 
 int TSlowColorLookup::Nearest(int red, int green, int blue)
 {
-    if (((red | green | blue) & ~0xFF) == 0) return NearestOf(CellList(red, green, blue), red, green, blue);
+    if (((red | green | blue) & ~0xFF) == 0) {
+        const uint32_t first = FBlockCells[static_cast<size_t>(BlockOf(red, green, blue))];
+        uint32_t answers = first ? FCells[first + CellOf(red, green, blue)] : 0u;
+        if (answers == 0) answers = BuildCell(red, green, blue);
+        return FAnswers[answers + ColourOf(red, green, blue)];
+    }
     // Outside the cube: every entry.
     int bestDist = INT_MAX, best = 0;
     for (int i = 0; i < FColors; ++i) {
@@ -161,16 +222,21 @@ void TSlowColorLookup::LookupRow(const uint32_t* pixels, uint8_t* indices, int n
         std::fill(indices, indices + n, uint8_t{0});
         return;
     }
-    uint32_t last = 0;
-    uint8_t lastIndex = 0;
+    // The tables are read through locals, which only building a cell can move.
+    const uint32_t* const blockCells = FBlockCells.data();
+    const uint32_t* cells = FCells.data();
+    const uint8_t* answers = FAnswers.data();
     for (int i = 0; i < n; ++i) {
-        const uint32_t p = pixels[i] & 0xFFFFFF;
-        if (i == 0 || p != last) {
-            last = p;
-            const int red = static_cast<int>(p >> 16), green = static_cast<int>((p >> 8) & 0xFF), blue = static_cast<int>(p & 0xFF);
-            lastIndex = static_cast<uint8_t>(NearestOf(CellList(red, green, blue), red, green, blue));
+        const uint32_t p = pixels[i];
+        const int red = static_cast<int>((p >> 16) & 0xFF), green = static_cast<int>((p >> 8) & 0xFF), blue = static_cast<int>(p & 0xFF);
+        const uint32_t first = blockCells[BlockOf(red, green, blue)];
+        uint32_t at = first ? cells[first + CellOf(red, green, blue)] : 0u;
+        if (at == 0) {
+            at = BuildCell(red, green, blue);
+            cells = FCells.data();
+            answers = FAnswers.data();
         }
-        indices[i] = lastIndex;
+        indices[i] = answers[at + ColourOf(red, green, blue)];
     }
 }
 
@@ -322,7 +388,6 @@ TColorQuantizer::TColorQuantizer(int maxColors, int colorBits)
 {
     FNodes.reserve(static_cast<size_t>(FMaxColors + 1) * static_cast<size_t>(FColorBits + 1) + 1);
     FShortcut.assign(4096, 0u);
-    FShortcutEpoch.assign(4096, 0u);
 }
 
 int32_t TColorQuantizer::NewNode(int level)
@@ -347,28 +412,24 @@ int32_t TColorQuantizer::NewNode(int level)
     return i;
 }
 
-void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
+inline void TColorQuantizer::Insert(uint8_t red, uint8_t green, uint8_t blue)
 {
     if (FTree < 0) FTree = NewNode(0);
     const size_t group = static_cast<size_t>((red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4));
     int32_t at = FTree;
     int level = 0;
-    const bool known = FShortcutEpoch[group] == FEpoch;
+    const uint64_t shortcut = FShortcut[group];
+    const bool known = (shortcut >> 32) == FEpoch;
     if (known) {
-        at = static_cast<int32_t>(FShortcut[group] >> 4);
-        level = static_cast<int>(FShortcut[group] & 15);
+        at = static_cast<int32_t>((shortcut & 0xFFFFFFFFu) >> 4);
+        level = static_cast<int>(shortcut & 15);
     }
+    const int shortcutLevel = std::min(kShortcutLevel, FColorBits);
     for (;; ++level) {
-        if (!known && level == std::min(kShortcutLevel, FColorBits)) {
-            FShortcut[group] = static_cast<uint32_t>(at) << 4 | static_cast<uint32_t>(level);
-            FShortcutEpoch[group] = FEpoch;
-        }
         TOctreeNode& node = FNodes[static_cast<size_t>(at)];
+        if (!known && (level == shortcutLevel || (node.Leaf && level < shortcutLevel)))
+            FShortcut[group] = uint64_t{FEpoch} << 32 | static_cast<uint32_t>(at) << 4 | static_cast<uint32_t>(level);
         if (node.Leaf) {
-            if (!known && level < std::min(kShortcutLevel, FColorBits)) {
-                FShortcut[group] = static_cast<uint32_t>(at) << 4 | static_cast<uint32_t>(level);
-                FShortcutEpoch[group] = FEpoch;
-            }
             ++node.PixelCount;
             node.RedSum += red;
             node.GreenSum += green;
@@ -384,7 +445,21 @@ void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
         }
         at = next;
     }
+}
+
+void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    Insert(red, green, blue);
     while (FLeafCount > FMaxColors) Reduce();
+}
+
+void TColorQuantizer::AddColors(const uint32_t* pixels, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint32_t p = pixels[i];
+        Insert(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p));
+        while (FLeafCount > FMaxColors) Reduce();
+    }
 }
 
 void TColorQuantizer::Reduce()

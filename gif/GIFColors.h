@@ -61,57 +61,45 @@ protected:
 
 // Nearest entry by squared distance; the first of equal distances wins. The colour cube is cut
 // into blocks of 16 x 16 x 16 and those into cells of 4 x 4 x 4. The first colour looked up in a
-// block lists the entries that can be nearest to any colour of it, and the first in a cell
-// narrows that list for the cell (lists keep palette order); lookups then search only the
-// cell's few entries. Lists grow by whole cells, so a lookup allocates nothing per pixel.
+// block lists the entries that can be nearest to any colour of it; the first in a cell narrows
+// that list for the cell and finds the nearest entry of each of the cell's 64 colours, which
+// later lookups in the cell just read. Tables grow by whole blocks and cells, so a lookup
+// allocates nothing per pixel.
 class TSlowColorLookup : public TColorLookup {
 public:
+    // A palette entry as searched: channels and its index.
+    struct Entry {
+        uint8_t Red, Green, Blue, Index;
+    };
+
     explicit TSlowColorLookup(const TGIFPalette& palette);
     int Lookup(int red, int green, int blue, int& r, int& g, int& b) override;
     void LookupRow(const uint32_t* pixels, uint8_t* indices, int n) override;
 
 private:
-    // A palette entry as searched: channels and its index.
-    struct Entry {
-        uint8_t Red, Green, Blue, Index;
-    };
     int Nearest(int red, int green, int blue);
-    // The list of the cell of an in-cube colour, built when it is the cell's first.
-    uint32_t CellList(int red, int green, int blue)
+    static int BlockOf(int red, int green, int blue) { return (red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4); }
+    // Cell of an in-cube colour within its block, and the colour within its cell.
+    static size_t CellOf(int red, int green, int blue)
     {
-        const int block = (red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4);
-        const uint32_t first = FBlockCells[static_cast<size_t>(block)];
-        const uint32_t list = first ? FCells[first + static_cast<size_t>(((red >> 2) & 3) << 4 | ((green >> 2) & 3) << 2 | ((blue >> 2) & 3))] : 0u;
-        return list ? list : BuildCell(red, green, blue);
+        return static_cast<size_t>(((red >> 2) & 3) << 4 | ((green >> 2) & 3) << 2 | ((blue >> 2) & 3));
     }
-    // Nearest entry of a list, as distance << 8 | index: the smallest value is the nearest
-    // entry, and of equal distances the first.
-    int NearestOf(uint32_t list, int red, int green, int blue) const
+    static size_t ColourOf(int red, int green, int blue)
     {
-        const Entry* e = FCandidates.data() + (list >> 9);
-        const int n = static_cast<int>(list & 511);
-        int best = INT32_MAX;
-        for (int k = 0; k < n; ++k) {
-            const int dr = e[k].Red - red, dg = e[k].Green - green, db = e[k].Blue - blue;
-            best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | e[k].Index);
-        }
-        return best & 0xFF;
+        return static_cast<size_t>((red & 3) << 4 | (green & 3) << 2 | (blue & 3));
     }
-    uint32_t BuildBlock(int block);
+    // Where the answers of the colour's cell start in FAnswers, once the cell is built.
     uint32_t BuildCell(int red, int green, int blue);
-    // Entries of `from` that can be nearest to a colour of the cube lo .. lo + span, appended to
-    // FCandidates; gives its list (start << 9 | length). The list is padded to a multiple of
-    // four with its last entry, which changes no result.
-    uint32_t Narrow(const Entry* from, int count, const int lo[3], int span);
     TGIFPalette FPalette;
-    // Per block 0 (not built yet) or its list.
+    std::vector<Entry> FAll; // the whole palette
+    // Per block 0 (not built yet) or its list: start in FCandidates << 9 | length.
     std::vector<uint32_t> FBlocks;
+    std::vector<Entry> FCandidates;
     // Per block the start of its 64 cells in FCells (0: none yet; the first 64 are unused).
     std::vector<uint32_t> FBlockCells;
-    // Per cell 0 (not built yet) or its list.
+    // Per cell 0 (not built yet) or the start of its 64 answers in FAnswers.
     std::vector<uint32_t> FCells;
-    std::vector<Entry> FCandidates;
-    std::vector<Entry> FAll; // the whole palette
+    std::vector<uint8_t> FAnswers;
 };
 
 class TNetscapeColorLookup : public TColorLookup {
@@ -218,18 +206,20 @@ class TColorQuantizer {
 public:
     TColorQuantizer(int maxColors, int colorBits = 8);
     void AddColor(uint8_t red, uint8_t green, uint8_t blue);
+    // AddColor on n pixels (0xAARRGGBB) in turn.
+    void AddColors(const uint32_t* pixels, int n);
     TGIFPalette Colors() const;
     int LeafCount() const { return FLeafCount; }
 
 private:
     int32_t NewNode(int level);
+    void Insert(uint8_t red, uint8_t green, uint8_t blue);
     void Reduce();
     // Colours alike in their top four bits share the way down to level 4: the node reached there
     // (or the leaf above it) is kept per such group, with the count of shallow reductions it
     // was found at; a reduction at level 3 or above may free it.
     static constexpr int kShortcutLevel = 4;
-    std::vector<uint32_t> FShortcut; // node << 4 | level
-    std::vector<uint32_t> FShortcutEpoch;
+    std::vector<uint64_t> FShortcut; // epoch << 32 | node << 4 | level
     uint32_t FEpoch = 1;
     // The tree holds at most maxColors + 1 leaves with at most colorBits nodes above each, so
     // the pool is sized once; freed nodes are reused.
