@@ -1,9 +1,7 @@
 #pragma once
 // Colour reduction: palettes, colour lookups, error-diffusion ditherers and the octree quantiser.
 // Plain C++; ReduceColors (GIFReduce.h) applies them to bitmaps.
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -217,7 +215,7 @@ private:
     void Reduce();
     // Colours alike in their top four bits share the way down to level 4: the node reached there
     // (or the leaf above it) is kept per such group, with the count of shallow reductions it
-    // was found at; a reduction at level 3 or above may free it.
+    // was found at; a reduction at a level nearer the root than 4 may free it.
     static constexpr int kShortcutLevel = 4;
     std::vector<uint64_t> FShortcut; // epoch << 32 | node << 4 | level
     uint32_t FEpoch = 1;

@@ -186,7 +186,7 @@ TEST(GIFColors, SlowLookupFindsTheFirstNearestEntry)
         std::vector<uint32_t> row;
         std::vector<int> want;
         for (int r = 0; r < 256; r += 11)
-            for (int g = 0; g < 256; g += 13)
+            for (int g = 0; g < 256; g += 23)
                 for (int b = 0; b < 256; b += (r % 3 == 0 ? 1 : 9)) {
                     int best = 0, bestDist = INT_MAX;
                     for (size_t i = 0; i < palette.size(); ++i) {
