@@ -397,7 +397,8 @@ void TLZWEncoder::DoCompress()
     };
 
     uint32_t prefix = *p++;
-    // Probes on from a first entry that was neither the key nor the child; defines the string
+    int codes = 0;
+    // Probes on from a first entry that did not hold the key; defines the string
     // when it is new.
     const auto probe = [&](uint32_t c, uint32_t key, uint32_t i, uint32_t e) {
         while (e != THashTable::kEmpty && (e >> 12) != key) {
@@ -411,6 +412,7 @@ void TLZWEncoder::DoCompress()
             return;
         }
         put(prefix);
+        ++codes;
         if (nextFree > maxCode) {
             ++width;
             maxCode = width >= 12 ? 4096 : (1 << width) - 1;
@@ -428,22 +430,21 @@ void TLZWEncoder::DoCompress()
         }
         prefix = c;
     };
-    // Runs and repeated strings mostly hit the child, and a branch on it is cheap; on noisy
-    // pixels child and table each serve about half the hits, and a branch between them is
-    // mispredicted so often that reading both and selecting is faster. The mode follows the
-    // child's hit rate over the last stretch of pixels.
+    // Runs and repeated strings mostly hit the child, and a branch on it is cheap. On noisy
+    // pixels strings are short and child and table each serve about half the hits, so a branch
+    // between them is mispredicted so often that going to the table alone is faster. The mode
+    // follows the length of the strings over the last stretch of pixels.
     bool runs = true;
     while (p < end) {
         const size_t stretch = std::min<size_t>(static_cast<size_t>(end - p), 8192);
         const uint8_t* const stop = p + stretch;
-        size_t childHits = 0;
+        const int codesBefore = codes;
         if (runs) {
             while (p < stop) {
                 const uint32_t c = *p++;
                 const uint32_t hit = child[prefix];
                 if ((hit >> 16) == c + 1) {
                     prefix = hit & 0xFFFF;
-                    ++childHits;
                     continue;
                 }
                 const uint32_t key = (prefix << 8) | c;
@@ -461,22 +462,16 @@ void TLZWEncoder::DoCompress()
             while (p < stop) {
                 const uint32_t c = *p++;
                 const uint32_t key = (prefix << 8) | c;
-                const uint32_t hit = child[prefix];
                 const uint32_t i = THashTable::Slot(prefix, c, mask);
                 const uint32_t e = table[i];
-                const bool viaChild = (hit >> 16) == c + 1;
-                childHits += viaChild;
-                if (viaChild | ((e >> 12) == key)) {
-                    const uint32_t pick = 0u - static_cast<uint32_t>(viaChild);
-                    const uint32_t code = (hit & 0xFFFF & pick) | (e & 0xFFF & ~pick);
-                    child[prefix] = ((c + 1) << 16) | code;
-                    prefix = code;
+                if ((e >> 12) == key) {
+                    prefix = e & 0xFFF;
                     continue;
                 }
                 probe(c, key, i, e);
             }
         }
-        runs = childHits * 3 > stretch * 2;
+        runs = stretch >= 8 * static_cast<size_t>(codes - codesBefore);
     }
     for (; bits >= 8; bits -= 8, acc >>= 8) staged[fill++] = static_cast<uint8_t>(acc);
     FWriter->Write(staged, fill);
