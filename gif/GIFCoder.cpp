@@ -240,7 +240,14 @@ void Compress(TGIFSubImage& sub, TGIFStream& s)
 void TGIFWriter::Write(const void* buffer, size_t count)
 {
     const auto* p = static_cast<const uint8_t*>(buffer);
-    for (size_t i = 0; i < count; ++i) WriteByte(p[i]);
+    while (count > 0) {
+        const size_t n = std::min(count, static_cast<size_t>(256 - FFill));
+        std::memcpy(FBuffer + FFill, p, n);
+        FFill += static_cast<int>(n);
+        p += n;
+        count -= n;
+        if (FFill == 256) FlushBlock();
+    }
 }
 
 void TGIFWriter::FlushBlock()
@@ -322,32 +329,6 @@ void TGIFEncoder::Clear()
     Output(FClearCode);
 }
 
-void THashTable::Clear() { std::fill(FTable.begin(), FTable.end(), 0xFFFFFFFFu); }
-
-int THashTable::Lookup(uint32_t key) const
-{
-    int i = Hash(key);
-    const int d = i == 0 ? 1 : kSize - i;
-    for (;;) {
-        const uint32_t e = FTable[static_cast<size_t>(i)];
-        if (e == 0xFFFFFFFFu) return -1;
-        if ((e >> 12) == key) return static_cast<int>(e & 0xFFF);
-        i -= d;
-        if (i < 0) i += kSize;
-    }
-}
-
-void THashTable::Insert(uint32_t key, int code)
-{
-    int i = Hash(key);
-    const int d = i == 0 ? 1 : kSize - i;
-    while (FTable[static_cast<size_t>(i)] != 0xFFFFFFFFu) {
-        i -= d;
-        if (i < 0) i += kSize;
-    }
-    FTable[static_cast<size_t>(i)] = (key << 12) | static_cast<uint32_t>(code);
-}
-
 void TLZWEncoder::Output(int code)
 {
     TGIFEncoder::Output(code);
@@ -371,38 +352,135 @@ void TLZWEncoder::Clear()
 
 void TLZWEncoder::DoCompress()
 {
-    FHash = std::make_unique<THashTable>();
-    FChild.assign(4096, 0u);
     const uint8_t* p = FPixels;
     const uint8_t* const end = FPixels + FPixelCount;
     // Every pixel must index the colour table; checked before any code is written.
     if (FColors < 256) CheckPixel(*std::max_element(p, end));
+    // An image defines at most one string per pixel.
+    const size_t strings = std::min<size_t>(FPixelCount, 4096);
+    FHash = std::make_unique<THashTable>(strings);
+    FChild.assign(std::min<size_t>(4096, static_cast<size_t>(FFirstFree) + strings), 0u);
     Clear();
-    uint32_t prefix = *p++;
+
+    // The loop keeps the bit packer, the code width and the tables in locals; what it does on a
+    // new string and on a full table is what Output and Clear do.
+    uint32_t* const table = FHash->Data();
+    const uint32_t mask = FHash->Mask();
+    const size_t tableBytes = FHash->Size() * sizeof(uint32_t);
     uint32_t* const child = FChild.data();
-    while (p < end) {
-        const uint32_t c = *p++;
-        const uint32_t hit = child[prefix];
-        if ((hit >> 16) == c + 1) {
-            prefix = hit & 0xFFFF;
-            continue;
+    const size_t childBytes = FChild.size() * sizeof(uint32_t);
+    uint64_t acc = FAccumulator;
+    int bits = FBits;
+    int width = FCodeWidth, maxCode = FMaxCode;
+    int nextFree = FNextFree;
+    const int initWidth = FInitWidth, clearCode = FClearCode, firstFree = FFirstFree;
+    // Whole bytes gather in a local buffer, four at a time, and go to the writer in batches.
+    uint8_t staged[1024];
+    size_t fill = 0;
+    const auto put = [&](uint32_t code) {
+        acc |= static_cast<uint64_t>(code) << bits;
+        bits += width;
+        if (bits >= 32) {
+            const uint32_t word = static_cast<uint32_t>(acc);
+            staged[fill] = static_cast<uint8_t>(word);
+            staged[fill + 1] = static_cast<uint8_t>(word >> 8);
+            staged[fill + 2] = static_cast<uint8_t>(word >> 16);
+            staged[fill + 3] = static_cast<uint8_t>(word >> 24);
+            fill += 4;
+            acc >>= 32;
+            bits -= 32;
+            if (fill == sizeof staged) {
+                FWriter->Write(staged, fill);
+                fill = 0;
+            }
         }
-        const uint32_t key = (prefix << 8) | c;
-        const int code = FHash->Lookup(key);
-        if (code >= 0) {
-            child[prefix] = ((c + 1) << 16) | static_cast<uint32_t>(code);
-            prefix = static_cast<uint32_t>(code);
-            continue;
+    };
+
+    uint32_t prefix = *p++;
+    int codes = 0;
+    // Probes on from a first entry that did not hold the key; defines the string
+    // when it is new.
+    const auto probe = [&](uint32_t c, uint32_t key, uint32_t i, uint32_t e) {
+        while (e != THashTable::kEmpty && (e >> 12) != key) {
+            i = (i + 1) & mask;
+            e = table[i];
         }
-        Output(static_cast<int>(prefix));
-        if (FNextFree >= 4095) {
-            Clear();
+        if (e != THashTable::kEmpty) {
+            const uint32_t code = e & 0xFFF;
+            child[prefix] = ((c + 1) << 16) | code;
+            prefix = code;
+            return;
+        }
+        put(prefix);
+        ++codes;
+        if (nextFree > maxCode) {
+            ++width;
+            maxCode = width >= 12 ? 4096 : (1 << width) - 1;
+        }
+        if (nextFree >= 4095) {
+            std::memset(table, 0xFF, tableBytes);
+            std::memset(child, 0, childBytes);
+            nextFree = firstFree;
+            put(static_cast<uint32_t>(clearCode));
+            width = initWidth;
+            maxCode = (1 << width) - 1;
         } else {
-            child[prefix] = ((c + 1) << 16) | static_cast<uint32_t>(FNextFree);
-            FHash->Insert(key, FNextFree++);
+            child[prefix] = ((c + 1) << 16) | static_cast<uint32_t>(nextFree);
+            table[i] = (key << 12) | static_cast<uint32_t>(nextFree++);
         }
         prefix = c;
+    };
+    // Runs and repeated strings mostly hit the child, and a branch on it is cheap. On noisy
+    // pixels strings are short and child and table each serve about half the hits, so a branch
+    // between them is mispredicted so often that going to the table alone is faster. The mode
+    // follows the length of the strings over the last stretch of pixels.
+    bool runs = true;
+    while (p < end) {
+        const size_t stretch = std::min<size_t>(static_cast<size_t>(end - p), 8192);
+        const uint8_t* const stop = p + stretch;
+        const int codesBefore = codes;
+        if (runs) {
+            while (p < stop) {
+                const uint32_t c = *p++;
+                const uint32_t hit = child[prefix];
+                if ((hit >> 16) == c + 1) {
+                    prefix = hit & 0xFFFF;
+                    continue;
+                }
+                const uint32_t key = (prefix << 8) | c;
+                const uint32_t i = THashTable::Slot(prefix, c, mask);
+                const uint32_t e = table[i];
+                if ((e >> 12) == key) {
+                    const uint32_t code = e & 0xFFF;
+                    child[prefix] = ((c + 1) << 16) | code;
+                    prefix = code;
+                    continue;
+                }
+                probe(c, key, i, e);
+            }
+        } else {
+            while (p < stop) {
+                const uint32_t c = *p++;
+                const uint32_t key = (prefix << 8) | c;
+                const uint32_t i = THashTable::Slot(prefix, c, mask);
+                const uint32_t e = table[i];
+                if ((e >> 12) == key) {
+                    prefix = e & 0xFFF;
+                    continue;
+                }
+                probe(c, key, i, e);
+            }
+        }
+        runs = stretch >= 8 * static_cast<size_t>(codes - codesBefore);
     }
+    for (; bits >= 8; bits -= 8, acc >>= 8) staged[fill++] = static_cast<uint8_t>(acc);
+    FWriter->Write(staged, fill);
+    FAccumulator = acc;
+    FBits = bits;
+    FCodeWidth = width;
+    FMaxCode = maxCode;
+    FNextFree = nextFree;
+    FJustCleared = false;
     Output(static_cast<int>(prefix));
     FHash.reset();
 }

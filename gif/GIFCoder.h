@@ -1,5 +1,6 @@
 #pragma once
 // LZW decoding of GIF image data, and the two encoders (LZW and run-length) that write it.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,18 +85,32 @@ protected:
     int FClearCode = 0, FEOFCode = 0, FFirstFree = 0;
 };
 
-// String table of the LZW encoder: 8009 open-addressed entries of key * 4096 + code.
+// String table of the LZW encoder: open addressing with linear probing on the (prefix, pixel)
+// pair, each entry key * 4096 + code with key = prefix * 256 + pixel. It is sized for the
+// strings an image can define, so a small frame clears little.
 class THashTable {
 public:
-    static constexpr int kSize = 8009;
-    THashTable() { Clear(); }
-    void Clear();
-    int Lookup(uint32_t key) const; // code or -1
-    void Insert(uint32_t key, int code);
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu; // code 4095 is never assigned
+    // Room for `strings` entries at most a quarter full.
+    explicit THashTable(size_t strings = 4096)
+    {
+        int bits = 6;
+        while ((size_t{1} << bits) < 4 * strings && bits < 14) ++bits;
+        FTable.assign(size_t{1} << bits, kEmpty);
+    }
+    void Clear() { std::fill(FTable.begin(), FTable.end(), kEmpty); }
+    uint32_t* Data() { return FTable.data(); }
+    size_t Size() const { return FTable.size(); }
+    uint32_t Mask() const { return static_cast<uint32_t>(FTable.size() - 1); }
+    // First entry to probe. The pixel, known early, is mixed; the prefix, which is on the path
+    // from one pixel to the next, is only shifted.
+    static uint32_t Slot(uint32_t prefix, uint32_t pixel, uint32_t mask)
+    {
+        return ((prefix << 2) ^ ((pixel * 0x9E3779B1u) >> 18)) & mask;
+    }
 
 private:
-    static int Hash(uint32_t key) { return static_cast<int>(((key >> 4) ^ key) % kSize); }
-    std::vector<uint32_t> FTable = std::vector<uint32_t>(kSize);
+    std::vector<uint32_t> FTable;
 };
 
 class TLZWEncoder : public TGIFEncoder {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "gif/GIFStream.h"
@@ -50,21 +49,55 @@ public:
     explicit TColorLookup(int colors) : FColors(colors) {}
     virtual ~TColorLookup() = default;
     virtual int Lookup(int red, int green, int blue, int& r, int& g, int& b) = 0;
+    // Indices of n pixels (0xAARRGGBB) without diffusion: Lookup on each.
+    virtual void LookupRow(const uint32_t* pixels, uint8_t* indices, int n);
     int Colors() const { return FColors; }
 
 protected:
     int FColors;
 };
 
-// Nearest entry by squared distance; the first of equal distances wins.
+// Nearest entry by squared distance; the first of equal distances wins. The colour cube is cut
+// into blocks of 16 x 16 x 16 and those into cells of 4 x 4 x 4. The first colour looked up in a
+// block lists the entries that can be nearest to any colour of it; the first in a cell narrows
+// that list for the cell and finds the nearest entry of each of the cell's 64 colours, which
+// later lookups in the cell just read. Tables grow by whole blocks and cells, so a lookup
+// allocates nothing per pixel.
 class TSlowColorLookup : public TColorLookup {
 public:
+    // A palette entry as searched: channels and its index.
+    struct Entry {
+        uint8_t Red, Green, Blue, Index;
+    };
+
     explicit TSlowColorLookup(const TGIFPalette& palette);
     int Lookup(int red, int green, int blue, int& r, int& g, int& b) override;
+    void LookupRow(const uint32_t* pixels, uint8_t* indices, int n) override;
 
 private:
+    int Nearest(int red, int green, int blue);
+    static int BlockOf(int red, int green, int blue) { return (red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4); }
+    // Cell of an in-cube colour within its block, and the colour within its cell.
+    static size_t CellOf(int red, int green, int blue)
+    {
+        return static_cast<size_t>(((red >> 2) & 3) << 4 | ((green >> 2) & 3) << 2 | ((blue >> 2) & 3));
+    }
+    static size_t ColourOf(int red, int green, int blue)
+    {
+        return static_cast<size_t>((red & 3) << 4 | (green & 3) << 2 | (blue & 3));
+    }
+    // Where the answers of the colour's cell start in FAnswers, once the cell is built.
+    uint32_t BuildCell(int red, int green, int blue);
     TGIFPalette FPalette;
-    std::unordered_map<uint32_t, uint8_t> FCache;
+    std::vector<Entry> FAll; // the whole palette
+    // Per block 0 (not built yet) or its list: start in FCandidates << 9 | length.
+    std::vector<uint32_t> FBlocks;
+    std::vector<Entry> FCandidates;
+    // Per block the start of its 64 cells in FCells (0: none yet; the first 64 are unused).
+    std::vector<uint32_t> FBlockCells;
+    // Per cell 0 (not built yet) or the start of its 64 answers in FAnswers.
+    std::vector<uint32_t> FCells;
+    std::vector<uint8_t> FAnswers;
 };
 
 class TNetscapeColorLookup : public TColorLookup {
@@ -158,27 +191,41 @@ public:
 // Raises GIFException for an unknown mode.
 std::unique_ptr<TDitherEngine> CreateDitherer(int mode, int width, TColorLookup& lookup);
 
+// Nodes live in one pool owned by the quantiser and refer to each other by index (-1 none).
 struct TOctreeNode {
     bool Leaf = false;
     uint32_t PixelCount = 0;
     uint64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
-    TOctreeNode* NextReducible = nullptr;
-    std::array<std::unique_ptr<TOctreeNode>, 8> Children;
+    int32_t NextReducible = -1; // also links the free nodes
+    std::array<int32_t, 8> Children{-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 class TColorQuantizer {
 public:
     TColorQuantizer(int maxColors, int colorBits = 8);
     void AddColor(uint8_t red, uint8_t green, uint8_t blue);
+    // AddColor on n pixels (0xAARRGGBB) in turn.
+    void AddColors(const uint32_t* pixels, int n);
     TGIFPalette Colors() const;
     int LeafCount() const { return FLeafCount; }
 
 private:
-    void Insert(std::unique_ptr<TOctreeNode>& node, uint8_t r, uint8_t g, uint8_t b, int level);
+    int32_t NewNode(int level);
+    void Insert(uint8_t red, uint8_t green, uint8_t blue);
     void Reduce();
-    std::unique_ptr<TOctreeNode> FTree;
+    // Colours alike in their top four bits share the way down to level 4: the node reached there
+    // (or the leaf above it) is kept per such group, with the count of shallow reductions it
+    // was found at; a reduction at a level nearer the root than 4 may free it.
+    static constexpr int kShortcutLevel = 4;
+    std::vector<uint64_t> FShortcut; // epoch << 32 | node << 4 | level
+    uint32_t FEpoch = 1;
+    // The tree holds at most maxColors + 1 leaves with at most colorBits nodes above each, so
+    // the pool is sized once; freed nodes are reused.
+    std::vector<TOctreeNode> FNodes;
+    int32_t FFree = -1;
+    int32_t FTree = -1;
     int FLeafCount = 0;
-    std::array<TOctreeNode*, 9> FReducible{};
+    std::array<int32_t, 9> FReducible{-1, -1, -1, -1, -1, -1, -1, -1, -1};
     int FMaxColors, FColorBits;
 };
 

@@ -19,12 +19,8 @@ TGIFPalette CreateOptimizedPalette(const QImage& bitmap, int colors, int colorBi
     const QImage src = bitmap.convertToFormat(QImage::Format_RGB32);
     const int maxColors = windowsColors ? 236 : std::clamp(colors, 1, 256);
     TColorQuantizer quantizer(maxColors, colorBits);
-    for (int y = 0; y < src.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        for (int x = 0; x < src.width(); ++x)
-            quantizer.AddColor(static_cast<uint8_t>(qRed(line[x])), static_cast<uint8_t>(qGreen(line[x])),
-                               static_cast<uint8_t>(qBlue(line[x])));
-    }
+    for (int y = 0; y < src.height(); ++y)
+        quantizer.AddColors(reinterpret_cast<const uint32_t*>(src.constScanLine(y)), src.width());
     TGIFPalette found = quantizer.Colors();
     if (!windowsColors) {
         found.resize(static_cast<size_t>(maxColors));
@@ -76,8 +72,14 @@ QImage ReduceColors(const QImage& bitmap, int method, int ditherMode, int reduct
 
     QImage result(src.size(), QImage::Format_Indexed8);
     result.setColorTable(PaddedColorTable(palette));
-    auto ditherer = CreateDitherer(ditherMode, src.width(), *lookup);
     const int width = src.width();
+    if (ditherMode == dmNearest) {
+        // Without diffusion every pixel maps on its own, so the walking order cannot matter.
+        for (int y = 0; y < src.height(); ++y)
+            lookup->LookupRow(reinterpret_cast<const uint32_t*>(src.constScanLine(y)), result.scanLine(y), width);
+        return result;
+    }
+    auto ditherer = CreateDitherer(ditherMode, src.width(), *lookup);
     for (int y = 0; y < src.height(); ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         uchar* out = result.scanLine(y);

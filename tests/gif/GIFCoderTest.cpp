@@ -81,6 +81,87 @@ TEST(GIFCoder, RoundTripsRandomAndRuns)
     }
 }
 
+namespace {
+
+// A fixed generator, so that the pictures below are the same with every standard library.
+struct Lcg {
+    uint32_t state;
+    uint32_t Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+};
+
+uint64_t Fnv1a(const Bytes& data)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : data) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// Pictures that drive the string table through its paths: noise (every string new, many
+// clears), smooth noise (hits split between the last-child cache and the table), runs, bands
+// that switch between the two kinds, tiny frames and every code size.
+std::vector<uint8_t> PinnedPicture(int kind, int w, int h, int colors)
+{
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h);
+    Lcg rng{static_cast<uint32_t>(kind * 7919 + w)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t v = 0;
+            switch (kind) {
+            case 0: v = rng.Next(); break;                                  // noise
+            case 1: v = static_cast<uint32_t>(x / 7 + y / 5) + rng.Next() % 3; break; // smooth noise
+            case 2: v = static_cast<uint32_t>((x / 50 + y / 9) % 5); break;  // flat areas
+            case 3: v = (y / 16) % 2 ? rng.Next() : static_cast<uint32_t>(x / 64); break; // bands
+            case 4: v = static_cast<uint32_t>(x + y * w); break;            // ramps
+            case 5: v = static_cast<uint32_t>(x * y) % 251; break;
+            }
+            px[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(v % static_cast<uint32_t>(colors));
+        }
+    return px;
+}
+
+} // namespace
+
+TEST(GIFCoder, LZWOutputMatchesPinnedEncodings)
+{
+    // The code stream of a given picture is fully determined, so any change in the bytes is a
+    // fault. Size and FNV-1a hash of the encodings as the encoder has always written them.
+    struct Case {
+        int kind, w, h, codeSize, colors;
+        bool interlaced;
+        size_t size;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {0, 1000, 200, 8, 256, false, 278837, 0x5547f87daea29df7ull},
+        {0, 600, 50, 2, 4, false, 7442, 0xf1d342861efc5a36ull},
+        {0, 301, 77, 1, 2, true, 3167, 0x7acdc21a25ebf815ull},
+        {0, 517, 91, 5, 32, false, 37073, 0x566fd6853208a579ull},
+        {1, 1024, 300, 8, 256, false, 201947, 0xd2521876fb0d281full},
+        {1, 640, 480, 7, 128, true, 179156, 0xf88b47e9833ce0fcull},
+        {2, 1280, 400, 3, 8, false, 15162, 0x4c743abee5b07a54ull},
+        {3, 800, 320, 8, 256, false, 189487, 0x395c50cf7d0ca4dfull},
+        {3, 333, 250, 4, 16, true, 28028, 0x750b9d56316f5d24ull},
+        {4, 256, 256, 8, 256, false, 12574, 0xdcd439006c8135ddull},
+        {5, 311, 203, 8, 256, false, 80814, 0xaa7f53f71e916039ull},
+        {2, 4096, 8, 8, 256, false, 1121, 0xc76e716f34d0d8d0ull},
+        {0, 1, 1, 8, 256, false, 7, 0x7018f92855d4a060ull},
+        {0, 4, 4, 2, 4, false, 10, 0xa13a04a883c7a6b2ull},
+        {1, 7, 13, 3, 8, true, 41, 0xec45d5facc5f7ed6ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " " << c.w << "x" << c.h << " bits " << c.codeSize);
+        const auto px = PinnedPicture(c.kind, c.w, c.h, c.colors);
+        const Bytes data = Encode(px, c.w, c.h, c.codeSize, c.colors, c.interlaced, false);
+        EXPECT_EQ(data.size(), c.size);
+        EXPECT_EQ(Fnv1a(data), c.hash) << std::hex << "0x" << Fnv1a(data) << "ull";
+        EXPECT_EQ(Decode(data, c.w, c.h, c.interlaced), px);
+    }
+}
+
 TEST(GIFCoder, LZWNeverAssignsCode4095)
 {
     // Random 8-bit data fills the table many times; a decoder that rejects code 4095 (or any

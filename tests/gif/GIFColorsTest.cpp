@@ -1,6 +1,9 @@
 // Colour reduction: lookups, ditherers, the octree quantiser and ReduceColors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "gif/GIFReduce.h"
 
 using namespace vt::gif;
@@ -123,6 +126,120 @@ TEST(GIFColors, QuantiserAndMethods)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(q8.pixel(x, 0), img.pixel(x, 0)) << x;
     EXPECT_EQ(ReduceColors(img, rmNone, dmNearest, 8).format(), QImage::Format_RGB32);
     EXPECT_TRUE(ReduceColors(img, rmPalette, dmNearest, 8, {}).isNull());
+}
+
+namespace {
+
+uint32_t NextRandom(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+// A photograph-like picture: soft gradients under grain, so that most pixels have colours of
+// their own.
+QImage GrainyPicture(int w, int h, uint32_t seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    uint32_t state = seed;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto ch = [&](int v) { return std::clamp(v + static_cast<int>(NextRandom(state) % 9) - 4, 0, 255); };
+            img.setPixel(x, y, qRgb(ch(x * 255 / w), ch(y * 255 / h), ch((x + y) * 127 / (w + h) + 60)));
+        }
+    return img;
+}
+
+uint64_t Fnv1a(const uint8_t* p, size_t n, uint64_t h = 14695981039346656037ull)
+{
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+uint64_t HashImage(const QImage& img)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (int y = 0; y < img.height(); ++y) h = Fnv1a(img.constScanLine(y), static_cast<size_t>(img.width()), h);
+    for (QRgb c : img.colorTable()) h = Fnv1a(reinterpret_cast<const uint8_t*>(&c), sizeof c, h);
+    return h;
+}
+
+} // namespace
+
+TEST(GIFColors, SlowLookupFindsTheFirstNearestEntry)
+{
+    // Against a plain search over every entry: palettes with ties (repeated entries, entries
+    // at equal distances), clustered and spread entries; colours on a grid through the whole
+    // cube and along every edge, through Lookup and through LookupRow.
+    uint32_t state = 5;
+    TGIFPalette spread, clustered;
+    for (int i = 0; i < 256; ++i) {
+        spread.push_back({uint8_t(NextRandom(state)), uint8_t(NextRandom(state)), uint8_t(NextRandom(state))});
+        clustered.push_back({uint8_t(100 + NextRandom(state) % 24), uint8_t(60 + NextRandom(state) % 16), uint8_t(NextRandom(state) % 256)});
+    }
+    TGIFPalette ties{{10, 10, 10}, {20, 20, 20}, {10, 10, 10}, {30, 10, 10}, {10, 30, 10}, {255, 255, 255}, {20, 20, 20}};
+    const TGIFPalette palettes[] = {spread,   clustered,          ties,       HalftonePalette(), Windows20Palette(),
+                                    {{7, 200, 99}}, WindowsGrayPalette(), NetscapePalette()};
+    for (const auto& palette : palettes) {
+        SCOPED_TRACE(testing::Message() << palette.size() << " entries");
+        TSlowColorLookup lookup(palette);
+        std::vector<uint32_t> row;
+        std::vector<int> want;
+        for (int r = 0; r < 256; r += 11)
+            for (int g = 0; g < 256; g += 23)
+                for (int b = 0; b < 256; b += (r % 3 == 0 ? 1 : 9)) {
+                    int best = 0, bestDist = INT_MAX;
+                    for (size_t i = 0; i < palette.size(); ++i) {
+                        const int dr = palette[i].Red - r, dg = palette[i].Green - g, db = palette[i].Blue - b;
+                        if (dr * dr + dg * dg + db * db < bestDist) {
+                            bestDist = dr * dr + dg * dg + db * db;
+                            best = static_cast<int>(i);
+                        }
+                    }
+                    int cr, cg, cb;
+                    ASSERT_EQ(lookup.Lookup(r, g, b, cr, cg, cb), best) << r << "," << g << "," << b;
+                    EXPECT_EQ(cr, palette[static_cast<size_t>(best)].Red);
+                    row.push_back(qRgb(r, g, b));
+                    want.push_back(best);
+                }
+        std::vector<uint8_t> got(row.size());
+        TSlowColorLookup fresh(palette);
+        fresh.LookupRow(row.data(), got.data(), static_cast<int>(row.size()));
+        for (size_t i = 0; i < row.size(); ++i) ASSERT_EQ(got[i], want[i]) << std::hex << row[i];
+    }
+}
+
+TEST(GIFColors, QuantisingAPhotographGivesItsPinnedResult)
+{
+    // Hashes of the palettes and of the reduced pixels (with their colour tables) as the octree
+    // and the nearest-entry mapping have always made them, for a grainy picture of some
+    // 40 000 colours.
+    const QImage photo = GrainyPicture(300, 200, 9);
+    struct Case {
+        int colors, colorBits;
+        bool windows;
+        uint64_t hash;
+    };
+    const Case palettes[] = {{256, 8, false, 0xa9f2949ca4effa93ull}, {16, 8, false, 0x491b57b4a5fd35e2ull}, {236, 8, true, 0xf7dc7a6aea12475dull}, {64, 5, false, 0x721cccf2192ff188ull}};
+    for (const auto& c : palettes) {
+        SCOPED_TRACE(testing::Message() << c.colors << " colours, windows " << c.windows);
+        const TGIFPalette pal = CreateOptimizedPalette(photo, c.colors, c.colorBits, c.windows);
+        EXPECT_EQ(Fnv1a(reinterpret_cast<const uint8_t*>(pal.data()), pal.size() * sizeof(TGIFColor)), c.hash)
+            << std::hex << "0x" << Fnv1a(reinterpret_cast<const uint8_t*>(pal.data()), pal.size() * sizeof(TGIFColor)) << "ull";
+    }
+    struct Reduction {
+        int method, dither, bits;
+        uint64_t hash;
+    };
+    const Reduction reductions[] = {{rmQuantize, dmNearest, 8, 0xcd0de8c1cc0514a1ull},       {rmQuantize, dmFloydSteinberg, 8, 0xb408fac705f477daull},
+                                    {rmQuantize, dmNearest, 3, 0xdae51800945d8dc0ull},       {rmQuantizeWindows, dmStucki, 8, 0xdb1d57557559e940ull},
+                                    {rmPalette, dmNearest, 8, 0x5d5b5064839585f4ull},        {rmHalftone, dmBurkes, 8, 0x23171778ebdab8beull},
+                                    {rmWindows20, dmNearest, 8, 0x5188edbcea67db29ull}};
+    for (const auto& c : reductions) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << " dither " << c.dither << " bits " << c.bits);
+        const QImage out = ReduceColors(photo, c.method, c.dither, c.bits, NetscapePalette());
+        EXPECT_EQ(HashImage(out), c.hash) << std::hex << "0x" << HashImage(out) << "ull";
+    }
 }
 
 TEST(GIFColors, InvalidSettingsRaise)
