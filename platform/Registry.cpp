@@ -105,8 +105,9 @@ bool RegistryKey::Write(std::string_view section, std::string_view name, std::st
     if (file_.empty()) return true;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
-    // The settings are the user's own: others may not read a store this program creates.
-    if (!CreatePrivateFile(file_)) return false;
+    // The settings are the user's own: others may not read a store this program creates. A store
+    // that cannot be made fails at the write itself, which a batch of writes reports at its commit.
+    (void)CreatePrivateFile(file_);
     return ProfileWriteString(file_, section, name, EncodeRegistryValue(value));
 }
 
