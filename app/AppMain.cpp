@@ -2,6 +2,7 @@
 #include "app/AppMain.h"
 
 #include <QColorDialog>
+#include <QDate>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QDialogButtonBox>
@@ -161,9 +162,18 @@ void InitialiseUnits()
 TApplicationWindows::TApplicationWindows()
 {
     MainForm = std::make_unique<TMainForm>();
-    SettingsForm = std::make_unique<TSettingsForm>(MainForm.get());
-    PropertiesForm = std::make_unique<TPropertiesForm>(MainForm.get());
-    MainForm->SetDialogs(SettingsForm.get(), PropertiesForm.get());
+    // The solve uses the stored limits from the start; their dialog waits until it is opened.
+    TSettingsForm::LoadStoredLimits();
+    TMainForm* main = MainForm.get();
+    SettingsForm = TLazyWindow<TSettingsForm>([main] { return std::make_unique<TSettingsForm>(main); });
+    // The project date is the day the program started, whenever the dialog is first built.
+    const QDate started = QDate::currentDate();
+    PropertiesForm = TLazyWindow<TPropertiesForm>([main, started] {
+        auto form = std::make_unique<TPropertiesForm>(main);
+        form->SetStartDate(started);
+        return form;
+    });
+    MainForm->SetDialogs(&SettingsForm, &PropertiesForm);
     // The report preview is made when first wanted, as a window of the main window.
     SetPreviewFormParent(MainForm.get());
     // A store without a report layout gives the report's own column stops, not the older ones

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "app/LazyWindow.h"
+
 class TMainForm;
 class TSettingsForm;
 class TPropertiesForm;
@@ -29,13 +31,14 @@ void InstallGuiSeams();
 // merge, splash wish, registered user, refrigerant list, limit table.
 void InitialiseUnits();
 
-// The windows of the program, created in the program's order and freed in reverse.
+// The windows of the program, created in the program's order and freed in reverse. The dialogs
+// are built when first used.
 struct TApplicationWindows {
     TApplicationWindows();
     ~TApplicationWindows();
     std::unique_ptr<TMainForm> MainForm;
-    std::unique_ptr<TSettingsForm> SettingsForm;
-    std::unique_ptr<TPropertiesForm> PropertiesForm;
+    TLazyWindow<TSettingsForm> SettingsForm;
+    TLazyWindow<TPropertiesForm> PropertiesForm;
 };
 
 // The main window of the running program (null before it exists and after it is freed).

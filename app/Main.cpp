@@ -116,14 +116,19 @@ void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, cons
     grid.SetDefaultRowHeight(rowHeight);
     grid.SetScrollBars(MvScrollStyle::ssNone);
     const int pad = 8;
+    // Each text measured once per column: the unit lists repeat from row to row, and every
+    // measurement lays the text out afresh.
+    std::array<QStringList, 3> texts;
+    for (int row = 0; row < grid.RowCount(); ++row)
+        for (int col = 0; col < 3; ++col) texts[col] << grid.GetCells(col, row);
+    texts[1] << valueSamples;
+    texts[2] << unitSamples;
+    const std::array<int, 3> extra = {pad, pad + rowHeight, pad};
     std::array<int, 3> widths = designWidths;
-    for (int row = 0; row < grid.RowCount(); ++row) {
-        widths[0] = std::max(widths[0], fm.horizontalAdvance(grid.GetCells(0, row)) + pad);
-        widths[1] = std::max(widths[1], fm.horizontalAdvance(grid.GetCells(1, row)) + pad + rowHeight);
-        widths[2] = std::max(widths[2], fm.horizontalAdvance(grid.GetCells(2, row)) + pad);
+    for (int col = 0; col < 3; ++col) {
+        texts[col].removeDuplicates();
+        for (const QString& t : texts[col]) widths[col] = std::max(widths[col], fm.horizontalAdvance(t) + extra[col]);
     }
-    for (const QString& v : valueSamples) widths[1] = std::max(widths[1], fm.horizontalAdvance(v) + pad + rowHeight);
-    for (const QString& u : unitSamples) widths[2] = std::max(widths[2], fm.horizontalAdvance(u) + pad);
     int total = 0;
     for (int col = 0; col < 3; ++col) {
         grid.SetColWidths(col, widths[col]);
@@ -165,7 +170,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::SetDialogs(TSettingsForm* settings, TPropertiesForm* properties)
+void TMainForm::SetDialogs(TLazyWindowRef<TSettingsForm> settings, TLazyWindowRef<TPropertiesForm> properties)
 {
     FSettingsForm = settings;
     FPropertiesForm = properties;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/LazyWindow.h"
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -44,8 +46,8 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // The dialogs the main block created after this window.
-    void SetDialogs(TSettingsForm* settings, TPropertiesForm* properties);
+    // The dialogs of the main block, built when first used.
+    void SetDialogs(TLazyWindowRef<TSettingsForm> settings, TLazyWindowRef<TPropertiesForm> properties);
 
     // Commands.
     void ActionSolveExecute();
@@ -190,8 +192,8 @@ private:
     // While the report preview is up, its own dialogs do not end the standing results: the
     // report is laid out again from them after every such dialog.
     int FReportOpen = 0;
-    TSettingsForm* FSettingsForm = nullptr;
-    TPropertiesForm* FPropertiesForm = nullptr;
+    TLazyWindowRef<TSettingsForm> FSettingsForm;
+    TLazyWindowRef<TPropertiesForm> FPropertiesForm;
     TReportForm* FReportForm = nullptr; // a child of this window
     TTubeForm* FTubeForm = nullptr;     // a child of this window
     TIniPadForm* FIniPadForm = nullptr; // a child of this window

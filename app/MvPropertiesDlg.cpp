@@ -161,6 +161,12 @@ void TPropertiesForm::LoadProjectProperties()
     edCompany->setText(store.ReadString(kSection, "Company", organization));
 }
 
+void TPropertiesForm::SetStartDate(const QDate& date)
+{
+    edDate->setDate(date);
+    FModified = false;
+}
+
 void TPropertiesForm::SaveProjectProperties()
 {
     app::SettingsStore store;

@@ -28,6 +28,8 @@ public:
     bool Modified() const { return FModified; }
 
     void LoadProjectProperties();
+    // The project date a new form shows: the day the program started.
+    void SetStartDate(const QDate& date);
     void SaveProjectProperties();
 
     QPushButton* AcceptBtn;

@@ -75,7 +75,8 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
     connect(ToolButton3, &QAction::triggered, this, [this] { ToolButton3Click(); });
     connect(ToolButton2, &QAction::triggered, this, &QDialog::reject);
 
-    LoadSelectionLimits();
+    // The limits were read at start-up; the values shown are those the solve uses.
+    app::RestorePlacement(*this, false);
     EntryGrid1->SetLinesFromArray(kLines);
     FitEntryGrid(*EntryGrid1, {102, 64, 50}, {"-8.88"}, {});
 }
@@ -83,6 +84,11 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
 void TSettingsForm::LoadSelectionLimits()
 {
     app::RestorePlacement(*this, false);
+    LoadStoredLimits();
+}
+
+void TSettingsForm::LoadStoredLimits()
+{
     app::SettingsStore store;
     // A stored target outside the grid's range is pulled into it.
     auto read = [&store](const char* key, double fallback) {

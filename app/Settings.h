@@ -15,6 +15,8 @@ public:
     explicit TSettingsForm(QWidget* parent = nullptr);
 
     void LoadSelectionLimits();
+    // The stored limits into the solve, without the dialog.
+    static void LoadStoredLimits();
     void SaveSelectionLimits();
 
     QLabel* Heading;

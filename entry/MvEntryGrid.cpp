@@ -151,24 +151,6 @@ TEntryGrid::TEntryGrid(QWidget* parent) : MvStringGrid(parent)
     connect(SpinUpBtn_, &QToolButton::clicked, this, [this] { SpinUp(); });
     connect(SpinDnBtn_, &QToolButton::clicked, this, [this] { SpinDown(); });
 
-    auto* list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("ValueList"));
-    list->setFocusPolicy(Qt::ClickFocus);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setUniformItemSizes(true);
-    list->setFrameShape(QFrame::Box);
-    list->setLineWidth(1);
-    list->hide();
-    list->installEventFilter(this);
-    list->viewport()->installEventFilter(this);
-    ValueList_ = list;
-    ListObject_ = list;
-    ListViewport_ = list->viewport();
-    // Plain pointers, compared only: events that arrive while the list is being torn down must
-    // not touch it as a list any more.
-    connect(list, &QObject::destroyed, this, [this] { ListObject_ = ListViewport_ = nullptr; });
-
     MoveCurrent(1, Row(), true, false);
 }
 
@@ -877,10 +859,37 @@ void TEntryGrid::TogglePullDown()
         ShowValueList();
 }
 
+// The drop-down list is made when first dropped: most grids never show it.
+void TEntryGrid::MakeValueList()
+{
+    ListMade_ = true;
+    auto* list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("ValueList"));
+    list->setFocusPolicy(Qt::ClickFocus);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::Box);
+    list->setLineWidth(1);
+    list->hide();
+    list->installEventFilter(this);
+    list->viewport()->installEventFilter(this);
+    ValueList_ = list;
+    ListObject_ = list;
+    ListViewport_ = list->viewport();
+    // Plain pointers, compared only: events that arrive while the list is being torn down must
+    // not touch it as a list any more.
+    connect(list, &QObject::destroyed, this, [this] { ListObject_ = ListViewport_ = nullptr; });
+}
+
 void TEntryGrid::ShowValueList()
 {
     TEnumField* en = CurEnum_;
-    if (!en || !en->Enabled || !ValueList_)
+    if (!en || !en->Enabled)
+        return;
+    if (!ListMade_)
+        MakeValueList();
+    if (!ValueList_)
         return;
     const int row = Row();
     QWidget* host = window();

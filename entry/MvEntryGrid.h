@@ -75,6 +75,7 @@ public:
     QToolButton* PullDownButton() const { return PullDnBtn_; }
     QToolButton* SpinUpButton() const { return SpinUpBtn_; }
     QToolButton* SpinDownButton() const { return SpinDnBtn_; }
+    // Null until the list is first dropped down.
     QListWidget* ValueList() const { return ValueList_; }
     bool ValueListVisible() const;
 
@@ -149,6 +150,8 @@ private:
     bool PropEdShown_ = false;
     bool PullDnShown_ = false;
     bool SpinShown_ = false;
+    void MakeValueList();
+    bool ListMade_ = false;
     QPointer<QListWidget> ValueList_;
     QObject* ListObject_ = nullptr;
     QObject* ListViewport_ = nullptr;

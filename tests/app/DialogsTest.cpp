@@ -55,6 +55,33 @@ TEST_F(SettingsFormTest, AcceptCommitsTheOpenEditWithItsRangeCheck)
     EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
 }
 
+TEST_F(SettingsFormTest, LimitsReadAtStartHoldUntilTheDialogChangesThem)
+{
+    // The solve uses the stored limits from the start, whenever the dialog is first opened; a
+    // store changed behind the program's back meanwhile does not move them.
+    const std::pair<const char*, const char*> atStart[] = {{"dts", "2.5"}, {"dtl", "0.3"}, {"dtd", "1.7"}};
+    for (const auto& [key, value] : atStart) {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        ini.WriteString("Settings", key, value);
+    }
+    engine::DtSuction = engine::DtLiquid = engine::DtDischarge = 0.0;
+    Start();
+    const double expected[] = {2.5, 0.3, 1.7};
+    const double* limits[] = {&engine::DtSuction, &engine::DtLiquid, &engine::DtDischarge};
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(*limits[k], expected[k]) << atStart[k].first;
+    for (const auto& [key, value] : atStart) {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        ini.WriteString("Settings", key, "0.95");
+    }
+    TSettingsForm& form = *Windows->SettingsForm;
+    form.show();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(*limits[k], expected[k]) << atStart[k].first;
+        EXPECT_DOUBLE_EQ(form.EntryGrid1->GetCells(1, k + 1).toDouble(), expected[k]) << atStart[k].first;
+    }
+    form.hide();
+}
+
 TEST_F(SettingsFormTest, CancelKeepsAndResetStoresTheDefaults)
 {
     Start();
