@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -37,6 +38,19 @@ void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes)
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + p.string());
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int RunInChild(const std::function<void()>& body, unsigned alarmSeconds)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (alarmSeconds) ::alarm(alarmSeconds);
+        body();
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return status;
 }
 
 std::filesystem::path SourceDataDir()

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,11 @@ std::filesystem::path MakeTempDir(const std::string& name);
 // Whole file as bytes / write bytes.
 std::string ReadFileBytes(const std::filesystem::path& p);
 void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
+
+// Runs body in a forked child and returns its wait status; the child ends with _exit(0) unless
+// body ends it otherwise. With alarmSeconds, an alarm ends a child that hangs, so a read that
+// blocks fails the test instead of holding it up.
+int RunInChild(const std::function<void()>& body, unsigned alarmSeconds = 0);
 
 // Folder of the shipped data files in the source tree.
 std::filesystem::path SourceDataDir();

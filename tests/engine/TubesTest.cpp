@@ -265,14 +265,12 @@ TEST(TubeTable, AFifoInPlaceOfTheTubeOrLimitFileDoesNotHoldUpTheStart)
         SCOPED_TRACE(c.name);
         const std::string file = (dir / c.name).string();
         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::alarm(5);
-            MessageLog log;
-            ::_exit(c.load(file) ? 0 : 1);
-        }
-        int status = -1;
-        ::waitpid(pid, &status, 0);
+        const int status = vt::test::RunInChild(
+            [&] {
+                MessageLog log;
+                ::_exit(c.load(file) ? 0 : 1);
+            },
+            5);
         EXPECT_TRUE(WIFEXITED(status)) << "the load blocked";
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
         EXPECT_TRUE(std::filesystem::is_fifo(file));

@@ -469,20 +469,11 @@ std::vector<std::string> Names(const fs::path& dir)
     return names;
 }
 
-// Runs body in a child process that an alarm ends after five seconds (a hang fails the test
-// instead of holding it up); returns the child's wait status.
+// A child that an alarm ends after five seconds: a hang fails the test instead of holding it up.
 template <class F>
 int InChild(F body)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::alarm(5);
-        body();
-        ::_exit(0);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    return status;
+    return vt::test::RunInChild(body, 5);
 }
 
 } // namespace

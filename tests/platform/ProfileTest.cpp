@@ -313,21 +313,6 @@ std::set<std::string> Entries(const fs::path& dir)
     return names;
 }
 
-// Runs body in a child process and returns its wait status; the child ends with _exit(0) unless
-// body ends it otherwise.
-template <class F>
-int InChild(F body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        body();
-        ::_exit(0);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
-
 } // namespace
 
 TEST_F(ProfileFile, ALoneCarriageReturnEndsALine)
@@ -471,7 +456,7 @@ TEST_F(ProfileFile, AProcessDyingMidWriteLeavesNoTemporaryFile)
     Put(kSample);
     // The child may write no file beyond 64 KiB: the write of 1 MiB kills it half way, as a
     // crash or a power cut would.
-    const int status = InChild([&] {
+    const int status = vt::test::RunInChild([&] {
         const rlimit limit{64 * 1024, 64 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         WriteFileAtomic(file, std::string(1024 * 1024, 'x'));
@@ -544,7 +529,7 @@ TEST_F(ProfileFile, ReadsFollowTheFileOnDisk)
         const char* expected; // value of [R22] Tc afterwards
     } cases[] = {
         {"another process writes the key", [](const std::string& f) {
-             InChild([&] { ::_exit(ProfileWriteString(f, "R22", "Tc", "77.77") ? 0 : 1); });
+             vt::test::RunInChild([&] { ::_exit(ProfileWriteString(f, "R22", "Tc", "77.77") ? 0 : 1); });
          }, "77.77"},
         {"an editor rewrites the file in place, same size",
          [](const std::string& f) {
@@ -757,18 +742,15 @@ TEST_F(ProfileFile, AnythingButARegularFileIsRefusedAtOnce)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::alarm(5);
-            std::string bytes = "x";
-            errno = 0;
-            if (ReadFileBytes(c.path, bytes) || errno != c.error || !bytes.empty()) ::_exit(1);
-            if (ProfileReadString(c.path, "A", "k", "<default>") != "<default>") ::_exit(2);
-            if (!ProfileReadSectionNames(c.path).empty() || !ProfileReadKeys(c.path, "A").empty()) ::_exit(3);
-            ::_exit(0);
-        }
-        int status = -1;
-        ::waitpid(pid, &status, 0);
+        const int status = vt::test::RunInChild(
+            [&] {
+                std::string bytes = "x";
+                errno = 0;
+                if (ReadFileBytes(c.path, bytes) || errno != c.error || !bytes.empty()) ::_exit(1);
+                if (ProfileReadString(c.path, "A", "k", "<default>") != "<default>") ::_exit(2);
+                if (!ProfileReadSectionNames(c.path).empty() || !ProfileReadKeys(c.path, "A").empty()) ::_exit(3);
+            },
+            5);
         EXPECT_TRUE(WIFEXITED(status)) << "the read blocked";
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
     }
