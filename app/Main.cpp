@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,6 +311,7 @@ void TMainForm::CreateLayout()
         c.Inch->setReadOnly(true); // a tab stop: Tab leaves the grid to it, and its text can be copied
         c.Inch->setFixedWidth(fm.horizontalAdvance("1 5/8\"") + 14);
         c.Caption->setBuddy(c.Inch);
+        c.Inch->installEventFilter(this); // Up and Down step the size as the arrows beside it do
         c.UpDown = new TUpDown(central);
         c.UpDown->setObjectName(prefix + "UpDown");
         c.mm = new QLabel(central);
@@ -372,6 +374,18 @@ void TMainForm::CreateLayout()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        for (LineControls& c : Lines)
+            if (watched == c.Inch && plain && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+                if (key->key() == Qt::Key_Up)
+                    c.UpDown->StepUp();
+                else
+                    c.UpDown->StepDown();
+                return true;
+            }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == dTLabel) dTLabelClick();
         else if (watched == dPLabel) dPLabelClick();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/Main.h"
 #include "engine/MvConv.h"
 #include "engine/MvRefrig.h"
 #include "engine/VtCommon.h"
@@ -63,6 +64,8 @@ TSelectionForm::TSelectionForm(QWidget* parent)
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolButton1 = ToolBar1->addAction("&Close");
     ToolButton1->setObjectName("ToolButton1");
+    // Alt+C closes the window from anywhere in it, the lists included.
+    ShowMnemonics(*ToolBar1);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
