@@ -1,5 +1,6 @@
 // The selection table window.
 #include "app/SelectionTable.h"
+#include "foundation/MvRegistryToolsQt.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -58,6 +59,7 @@ TSelectionForm::TSelectionForm(QWidget* parent)
 {
     setObjectName("SelectionForm");
     setWindowTitle("Tabulated Line Size");
+    KeepPlaceWhenShownAgain(*this);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");

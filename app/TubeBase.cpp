@@ -1,5 +1,6 @@
 // The tube-set picker window.
 #include "app/TubeBase.h"
+#include "foundation/MvRegistryToolsQt.h"
 
 #include <QAction>
 #include <QIcon>
@@ -69,6 +70,7 @@ TTubeForm::TTubeForm(QWidget* parent)
 {
     setObjectName("TubeForm");
     setWindowTitle("Tube Database");
+    KeepPlaceWhenShownAgain(*this);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
