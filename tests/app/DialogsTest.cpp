@@ -619,3 +619,30 @@ TEST_F(PlacementTest, EveryDialogComesBackExactlyWhereItWasLeft)
         }
     }
 }
+
+TEST_F(SettingsFormTest, AMessageBoxIsWideEnoughForItsTitle)
+{
+    Start();
+    InstallGuiSeams(); // the real message box
+    struct Case {
+        const char* text;
+        const char* title;
+    };
+    const Case cases[] = {{"Line Count: 3", "Vantrel"},
+                          {"OK", "Tube Database"},
+                          {"A text far longer than its title, which sizes the box by itself.", "Vantrel"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int width = 0, room = 0;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                width = box->width();
+                room = TitleRoom(*box);
+                box->close();
+            }
+        });
+        platform::ShowMessage(c.text, c.title);
+        ASSERT_GT(room, QFontMetrics(QApplication::font()).horizontalAdvance(c.title));
+        EXPECT_GE(width, room);
+    }
+}
