@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QEvent>
@@ -64,6 +65,26 @@ bool TVantrelApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+int TitleRoom(const QWidget& window)
+{
+    // The window manager draws the title beside an icon and three buttons; a box sized to a
+    // short text ("Line Count: 3") left the title as "V…l".
+    // Titles are commonly drawn bold.
+    QFont bold = window.font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(window.windowTitle()) + 8 * fm.height();
+}
+
+static void MakeRoomForTitle(QMessageBox& box)
+{
+    // The box fixes its own size from its layout when shown: a spacer across the layout's
+    // bottom is the width it then keeps at the least.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(TitleRoom(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+}
+
 void InstallGuiSeams()
 {
     platform::SetMessageHandler([](const platform::MessageRequest& r) {
@@ -86,6 +107,7 @@ void InstallGuiSeams()
         case platform::mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
         case platform::mbOK: box.setStandardButtons(QMessageBox::Ok); break;
         }
+        MakeRoomForTitle(box);
         const int answer = box.exec();
         // Whatever the box said, the main window's results no longer stand once it is gone.
         if (::MainForm) ::MainForm->ModalReturned();

@@ -8,6 +8,7 @@
 
 #include "app/LazyWindow.h"
 
+class QWidget;
 class TMainForm;
 class TSettingsForm;
 class TPropertiesForm;
@@ -26,6 +27,9 @@ void ShowException(const char* text);
 // The real message box, beep, URL opener, common dialogs and printer set-up behind the
 // platform seams.
 void InstallGuiSeams();
+// The width a window needs to show its whole title beside the window manager's icon and buttons;
+// the real message box is never narrower.
+int TitleRoom(const QWidget& window);
 
 // Units that work at start-up before any window: number format, folders, installed data
 // merge, splash wish, registered user, refrigerant list, limit table.

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -315,6 +316,7 @@ void TMainForm::CreateLayout()
         c.Inch->setReadOnly(true); // a tab stop: Tab leaves the grid to it, and its text can be copied
         c.Inch->setFixedWidth(fm.horizontalAdvance("1 5/8\"") + 14);
         c.Caption->setBuddy(c.Inch);
+        c.Inch->installEventFilter(this); // Up and Down step the size as the arrows beside it do
         c.UpDown = new TUpDown(central);
         c.UpDown->setObjectName(prefix + "UpDown");
         c.mm = new QLabel(central);
@@ -377,6 +379,18 @@ void TMainForm::CreateLayout()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        for (LineControls& c : Lines)
+            if (watched == c.Inch && plain && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+                if (key->key() == Qt::Key_Up)
+                    c.UpDown->StepUp();
+                else
+                    c.UpDown->StepDown();
+                return true;
+            }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == dTLabel) dTLabelClick();
         else if (watched == dPLabel) dPLabelClick();
@@ -497,6 +511,8 @@ void TMainForm::LoadTubes()
         platform::ShowMessage(e.what(), kAppTitle);
     }
     TubeSet = QString::fromStdString(name);
+    // A position means another size in another set: no size chosen by hand stands.
+    FSizedByHand = {};
     const int count = engine::TubeCount();
     for (LineControls& c : Lines) {
         c.UpDown->SetMin(0);
@@ -609,6 +625,7 @@ void TMainForm::ActionSolveExecute()
         int indices[3] = {0, 0, 0};
         lib.ClearErrorForSolve();
         engine::SizeAllLines(indices[0], indices[1], indices[2]);
+        FSizedByHand = {};
         for (int line = 0; line < 3; ++line) Lines[line].UpDown->SetPosition(indices[line]);
         SetAllLineStates(lib.GetError() == 0 ? lsAuto : lsPropEst);
         ShowResults();
@@ -624,18 +641,61 @@ void TMainForm::ActionSolveExecute()
     }
 }
 
-bool TMainForm::TemperaturesInRange()
+bool TMainForm::BringResultsUpToDate()
+{
+    Grid->commitEdit();
+    if (std::none_of(FLineStates.begin(), FLineStates.end(), [](int s) { return s == lsNotSolved; })) return true;
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    const char* why = InputsError();
+    std::string detail;
+    if (!why) {
+        try {
+            int indices[3] = {0, 0, 0};
+            lib.ClearErrorForSolve();
+            engine::SizeAllLines(indices[0], indices[1], indices[2]);
+            const bool estimated = lib.GetError() != 0;
+            for (int line = 0; line < 3; ++line) {
+                if (FSizedByHand[line]) {
+                    engine::ApplyTubeSize(line, Lines[line].UpDown->Position());
+                    FLineStates[line] = lsManual;
+                } else {
+                    Lines[line].UpDown->SetPosition(indices[line]);
+                    FLineStates[line] = estimated ? lsPropEst : lsAuto;
+                }
+            }
+            for (int line = 0; line < 3; ++line) SetLineState(line, FLineStates[line]);
+            ShowResults();
+            FCycleShown = true;
+            ShowCycleStatus();
+            return true;
+        } catch (const std::exception& e) {
+            for (auto& r : engine::LineResults) r.TempPenalty = -1.0;
+            SetAllLineStates(lsNotSolved);
+            StatusPanels[0]->setText("No solution...");
+            why = "The lines cannot be sized for these inputs:";
+            detail = e.what();
+        }
+    }
+    platform::ShowMessage(std::string(why) + (detail.empty() ? "" : "\n" + detail) +
+                              "\nThe results of the lines are left out.",
+                          kAppTitle, platform::MsgIcon::Warning);
+    return false;
+}
+
+const char* TMainForm::InputsError() const
 {
     engine::TRefrigLib& lib = engine::RefrigLib();
     const auto inRange = [&lib](double t) { return t >= lib.MinTemperature() && t <= lib.HighTemperature(); };
-    const char* rangeError = nullptr;
-    if (!inRange(engine::EvapTemp))
-        rangeError = "Evaporating temperature is out of range...";
-    else if (!inRange(engine::CondTemp))
-        rangeError = "Condensing temperature is out of range...";
-    else if (engine::CondTemp <= engine::EvapTemp)
-        // No cycle condenses at or below its evaporating temperature: a result would be meaningless.
-        rangeError = "Condensing temperature must be above the evaporating temperature...";
+    if (!inRange(engine::EvapTemp)) return "Evaporating temperature is out of range...";
+    if (!inRange(engine::CondTemp)) return "Condensing temperature is out of range...";
+    // No cycle condenses at or below its evaporating temperature: a result would be meaningless.
+    if (engine::CondTemp <= engine::EvapTemp) return "Condensing temperature must be above the evaporating temperature...";
+    return nullptr;
+}
+
+bool TMainForm::TemperaturesInRange()
+{
+    const char* rangeError = InputsError();
     if (!rangeError) return true;
     platform::ShowMessage(rangeError, kAppTitle);
     ModalReturned();
@@ -651,9 +711,11 @@ void TMainForm::UpDownClick(int line, int position)
         // A manual size computes the cycle too; it must not do so where the solve refuses.
         if (!TemperaturesInRange()) return;
         engine::ApplyTubeSize(line, position);
+        FSizedByHand[line] = true;
         SetLineState(line, lsManual);
         ShowLineResult(line);
     } catch (const std::exception&) {
+        FSizedByHand[line] = false;
         engine::LineResults[line].TempPenalty = -1.0;
         SetLineState(line, lsNotSolved);
         StatusPanels[0]->setText("No solution...");

@@ -102,6 +102,11 @@ public:
 
     // After a modal window or message box returns: the results no longer stand.
     void ModalReturned();
+    // Report, text report and copy show current results: lines without a standing result are
+    // sized as the solve does, except that a line whose size the user chose with its arrows
+    // keeps that size and only its results are computed again. Where the inputs give no
+    // results, says so and returns false.
+    bool BringResultsUpToDate();
 
     void SetLineState(int line, int state);
     void SetAllLineStates(int state);
@@ -184,8 +189,12 @@ private:
     // Evaporating and condensing temperature within the refrigerant's usable range; otherwise
     // the message and false.
     bool TemperaturesInRange();
+    // The text saying why the inputs give no results; null when they are usable.
+    const char* InputsError() const;
 
     std::array<int, 3> FLineStates{};
+    // The lines whose size the user chose with the arrows since the last solve or tube set.
+    std::array<bool, 3> FSizedByHand{};
     bool FFirstActivation = true;
     bool FCycleShown = false;
     bool FSettingsSaved = false;

@@ -30,8 +30,9 @@ void TMainForm::BuildCopyRow(int line)
 
 void TMainForm::ActionCopyExecute()
 {
-    // A value still being typed is committed first: what the screen shows is what is copied.
-    Grid->commitEdit();
+    // A value still being typed is committed first and the results are brought up to date: what
+    // the screen shows is what is copied.
+    BringResultsUpToDate();
     FieldSeparator = ',';
     ShowResults();
     QString rows;
@@ -45,7 +46,7 @@ void TMainForm::ActionCopyExecute()
 
 void TMainForm::ActionPrintExecute()
 {
-    Grid->commitEdit();
+    BringResultsUpToDate();
     TStdReport& report = StdReport();
     const QString project = FPropertiesForm ? FPropertiesForm->edProjectName->text() : QString();
     report.InitReport([this] { ReportBody(); }, {"Morvane Vantrel"}, {project}, true);

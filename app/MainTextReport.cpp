@@ -18,8 +18,9 @@ TReportForm* TMainForm::ReportForm()
 
 void TMainForm::ActionTextReportExecute()
 {
-    // A value still being typed is committed first, as the report and the copy do.
-    Grid->commitEdit();
+    // A value still being typed is committed and the results brought up to date first, as the
+    // report and the copy do.
+    BringResultsUpToDate();
     FieldSeparator = '\t';
     ShowResults();
     TReportForm& report = *ReportForm();

@@ -88,6 +88,7 @@ TPropertiesForm::TPropertiesForm(QWidget* parent)
 {
     setObjectName("PropertiesForm");
     setWindowTitle("Properties");
+    KeepPlaceWhenShownAgain(*this);
 
     FlatPageControl1 = new TFlatPageControl(this);
     ProjectTab = new QWidget;

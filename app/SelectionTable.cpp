@@ -1,5 +1,6 @@
 // The selection table window.
 #include "app/SelectionTable.h"
+#include "foundation/MvRegistryToolsQt.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "app/Main.h"
 #include "engine/MvConv.h"
 #include "engine/MvRefrig.h"
 #include "engine/VtCommon.h"
@@ -57,12 +59,15 @@ TSelectionForm::TSelectionForm(QWidget* parent)
 {
     setObjectName("SelectionForm");
     setWindowTitle("Tabulated Line Size");
+    KeepPlaceWhenShownAgain(*this);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ToolButton1 = ToolBar1->addAction("&Close");
     ToolButton1->setObjectName("ToolButton1");
+    // Alt+C closes the window from anywhere in it, the lists included.
+    ShowMnemonics(*ToolBar1);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");

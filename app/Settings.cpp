@@ -36,6 +36,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("SettingsForm");
     setWindowTitle("Settings");
+    KeepPlaceWhenShownAgain(*this);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);

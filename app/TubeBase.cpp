@@ -1,5 +1,6 @@
 // The tube-set picker window.
 #include "app/TubeBase.h"
+#include "foundation/MvRegistryToolsQt.h"
 
 #include <QAction>
 #include <QIcon>
@@ -69,6 +70,7 @@ TTubeForm::TTubeForm(QWidget* parent)
 {
     setObjectName("TubeForm");
     setWindowTitle("Tube Database");
+    KeepPlaceWhenShownAgain(*this);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
@@ -87,6 +89,12 @@ TTubeForm::TTubeForm(QWidget* parent)
     ToolButton3 = makeButton("ToolButton3", Glyph::Edit, "Edit Database");
     ToolButton4 = makeButton("ToolButton4", Glyph::Rebuild, "Rebuild default tube");
 
+    // Tool bar buttons take no focus of their own: here they are tab stops after the list, so
+    // that Edit Database and Rebuild default tube can be reached and pressed (Space) without a
+    // mouse. The order is the list, then the buttons from left to right.
+    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, ToolButton4})
+        if (QWidget* button = ToolBar1->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
+
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName("ListBox1");
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -103,6 +111,12 @@ TTubeForm::TTubeForm(QWidget* parent)
     layout->addWidget(ListBox1, 1);
     layout->addWidget(StatusBar1);
     resize(260, 300);
+    QWidget* previous = ListBox1;
+    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, ToolButton4})
+        if (QWidget* button = ToolBar1->widgetForAction(a)) {
+            setTabOrder(previous, button);
+            previous = button;
+        }
 
     connect(ToolButton1, &QAction::triggered, this, [this] { ToolButton1Click(); });
     connect(ToolButton2, &QAction::triggered, this, [this] { ToolButton2Click(); });
@@ -142,7 +156,12 @@ void TTubeForm::ListTubeSets()
     UpdateButtons();
 }
 
-void TTubeForm::FormActivate() { ListTubeSets(); }
+void TTubeForm::FormActivate()
+{
+    ListTubeSets();
+    // The list first, whatever had the focus when the window closed: Enter picks, Tab goes on.
+    ListBox1->setFocus();
+}
 
 void TTubeForm::showEvent(QShowEvent* event)
 {

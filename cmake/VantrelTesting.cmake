@@ -1,8 +1,10 @@
 include(GoogleTest)
 
 # vantrel_add_test(<name> [GUI] SOURCES ... LIBS ...)
-# Every test case runs in its own process with fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME folders
-# (see tests/common/TestMain.cpp); GUI tests get a QApplication on the offscreen platform.
+# Every test case runs in its own process with fresh HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
+# XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR and TMPDIR folders (see tests/common/TestSupport.cpp),
+# so that no test reads or writes a folder of the user who runs it; GUI tests get a QApplication
+# on the offscreen platform.
 function(vantrel_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -1033,6 +1033,13 @@ void TEntryGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
         key = 0;
         return;
     }
+    // The unit picker opens from the keyboard too, below its cell as a drop-down list would.
+    if (!editorShown && IsUnitsPopupKey(key, shift)) {
+        key = 0;
+        const QRect cell = CellRect(Col(), Row());
+        UnitsClick(Col(), Row(), viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 1)));
+        return;
+    }
     MvStringGrid::KeyDown(key, shift);
 }
 
@@ -1048,12 +1055,26 @@ void TEntryGrid::KeyPress(QChar& key)
     MvStringGrid::KeyPress(key);
 }
 
-void TEntryGrid::UnitsClick(int aCol, int aRow)
+bool TEntryGrid::IsUnitsPopupKey(int key, Qt::KeyboardModifiers shift) const
+{
+    const Qt::KeyboardModifiers mods = shift & ~Qt::KeypadModifier;
+    if (!UnitsPopup_ || UnitsColumn_ < 0 || Col() != UnitsColumn_ || Row() < 1 || !Fields(Row()))
+        return false;
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F4: return mods == Qt::NoModifier;
+    case Qt::Key_Down: return mods == Qt::AltModifier;
+    default: return false;
+    }
+}
+
+void TEntryGrid::UnitsClick(int aCol, int aRow, const QPoint& screen)
 {
     TField* field = Fields(aRow);
     if (EditorMode())
         HideEditor(); // the typed value goes in under the old unit first
-    const QPoint screen = QCursor::pos();
     UnitsPopup_(this, aRow, screen.x(), screen.y(), field);
     field = Fields(aRow); // the routine may have rebuilt nothing, but read it again all the same
     if (!field)
@@ -1090,7 +1111,7 @@ void TEntryGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
         Fields(cell.Y)) {
         if (!hasFocus())
             setFocus(Qt::MouseFocusReason);
-        UnitsClick(cell.X, cell.Y);
+        UnitsClick(cell.X, cell.Y, QCursor::pos());
         return;
     }
     MvStringGrid::MouseDown(button, shift, x, y, dblClick);

@@ -125,7 +125,10 @@ private:
     bool PlaceValueList();
     void FollowValueList();
     void TakeListChoice(bool hide);
-    void UnitsClick(int aCol, int aRow);
+    // Shows the unit picker of a row with its top-left corner at `screen`.
+    void UnitsClick(int aCol, int aRow, const QPoint& screen);
+    // Space, Enter, F4 or Alt+Down on a units cell: the keys that open a drop-down.
+    bool IsUnitsPopupKey(int key, Qt::KeyboardModifiers shift) const;
 
     std::vector<std::string> Lines_;
     std::vector<std::unique_ptr<TField>> Fields_;

@@ -1,10 +1,46 @@
 #include "foundation/MvRegistryToolsQt.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace {
+
+// Puts the window's client area at TopLeft, the point geometry() gives and the placement stores.
+// move() would take it for the frame's corner, and every round of saving and loading would move
+// the window right and down by its border and title bar.
+void PlaceClientAt(QWidget& Form, const QPoint& TopLeft)
+{
+    const bool resized = Form.testAttribute(Qt::WA_Resized);
+    Form.setGeometry(QRect(TopLeft, Form.size()));
+    // Not sized by the program: its first showing still fits it to its contents.
+    Form.setAttribute(Qt::WA_Resized, resized);
+}
+
+// Remembers where a window was when it was hidden and puts it there again before it is shown.
+class TPlaceKeeper : public QObject {
+public:
+    explicit TPlaceKeeper(QWidget& Form) : QObject(&Form) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        auto* form = static_cast<QWidget*>(Watched);
+        if (Event->type() == QEvent::Hide) {
+            FPlace = form->isMaximized() || form->isMinimized() ? form->normalGeometry() : form->geometry();
+            FKept = true;
+        } else if (Event->type() == QEvent::Show && !Event->spontaneous() && FKept) {
+            PlaceClientAt(*form, FPlace.topLeft());
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    QRect FPlace;
+    bool FKept = false;
+};
+
 QRect ScreenOf(const QWidget& w)
 {
     QScreen* screen = w.screen();
@@ -29,13 +65,15 @@ void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize)
     if (RestoreSize)
         Form.setGeometry(p.Left, p.Top, p.Width, p.Height);
     else
-        Form.move(p.Left, p.Top);
+        PlaceClientAt(Form, QPoint(p.Left, p.Top));
     if (RestoreVisible) Form.setVisible(p.Visible);
     if (p.WinState == wsMaximized)
         Form.setWindowState(Form.windowState() | Qt::WindowMaximized);
     else
         Form.setWindowState(Form.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
 }
+
+void KeepPlaceWhenShownAgain(QWidget& Form) { Form.installEventFilter(new TPlaceKeeper(Form)); }
 
 void SaveFormPlacement(const QWidget& Form)
 {

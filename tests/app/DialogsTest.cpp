@@ -14,11 +14,14 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/MvAbout.h"
 #include "app/MvAboutDlg.h"
 #include "app/MvPropertiesDlg.h"
+#include "app/SelectionTable.h"
 #include "app/Settings.h"
+#include "app/TubeBase.h"
 #include "app/URLLabel.h"
 #include "app/UpDown.h"
 #include "engine/VtCalc.h"
@@ -583,4 +586,90 @@ TEST_F(AboutBoxTest, DetailTextIsReadableAndTheLinksKeepClearOfIt)
         box->reject();
     });
     dlg.Execute();
+}
+
+using PlacementTest = AppFixture;
+
+TEST_F(PlacementTest, EveryDialogComesBackExactlyWhereItWasLeft)
+{
+    // The window system's frame (the offscreen platform draws one too) must not creep into
+    // the place: opened, moved by the user, closed, then opened three times and, where the
+    // place is stored, again after a restart.
+    Start();
+    struct Case {
+        const char* name;
+        std::function<QDialog*()> dialog;
+        std::function<void()> open;
+        bool stored; // kept with the settings as well
+    };
+    const Case cases[] = {
+        {"Settings", [this] { return static_cast<QDialog*>(Windows->SettingsForm.get()); },
+         [this] { Form()->ActionSettingsExecute(); }, true},
+        {"Properties", [this] { return static_cast<QDialog*>(Windows->PropertiesForm.get()); },
+         [this] { Form()->ActionPropertiesExecute(); }, true},
+        {"Selection Table", [this] { return static_cast<QDialog*>(&Form()->SelectionForm()); },
+         [this] {
+             Form()->ActionSolveExecute();
+             Form()->ActionTableExecute();
+         },
+         false},
+        {"Tube Database", [this] { return static_cast<QDialog*>(&Form()->TubeForm()); },
+         [this] { Form()->ActionEditTubesExecute(); }, false},
+    };
+    const QPoint chosen(137, 111); // where the user drags each window, frame included
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QPoint> seen;
+        auto openOnce = [&](bool drag) {
+            QTimer::singleShot(0, [&, drag] {
+                QDialog* d = c.dialog();
+                if (drag) {
+                    d->windowHandle()->setFramePosition(chosen);
+                    QApplication::processEvents();
+                }
+                seen.push_back(d->frameGeometry().topLeft());
+                d->reject();
+            });
+            c.open();
+        };
+        openOnce(true);
+        ASSERT_EQ(seen.size(), 1u);
+        ASSERT_EQ(seen[0], chosen) << "the drag itself";
+        for (int i = 0; i < 3; ++i) openOnce(false);
+        EXPECT_EQ(seen, std::vector<QPoint>(4, chosen));
+        if (c.stored) {
+            Restart();
+            seen.clear();
+            openOnce(false);
+            openOnce(false);
+            EXPECT_EQ(seen, std::vector<QPoint>(2, chosen)) << "after a restart";
+        }
+    }
+}
+
+TEST_F(SettingsFormTest, AMessageBoxIsWideEnoughForItsTitle)
+{
+    Start();
+    InstallGuiSeams(); // the real message box
+    struct Case {
+        const char* text;
+        const char* title;
+    };
+    const Case cases[] = {{"Line Count: 3", "Vantrel"},
+                          {"OK", "Tube Database"},
+                          {"A text far longer than its title, which sizes the box by itself.", "Vantrel"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int width = 0, room = 0;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                width = box->width();
+                room = TitleRoom(*box);
+                box->close();
+            }
+        });
+        platform::ShowMessage(c.text, c.title);
+        ASSERT_GT(room, QFontMetrics(QApplication::font()).horizontalAdvance(c.title));
+        EXPECT_GE(width, room);
+    }
 }

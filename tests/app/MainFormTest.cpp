@@ -908,6 +908,50 @@ TEST_F(MainFormTest, TabLeavesTheGridForTheSizeFields)
     EXPECT_EQ(grid->Row(), 2);
 }
 
+TEST_F(MainFormTest, UpAndDownInASizeFieldStepTheSizeAsItsArrowsDo)
+{
+    Start();
+    QApplication::setActiveWindow(Form());
+    TEntryGrid* grid = Form()->Grid;
+    grid->setFocus();
+    grid->FocusCell(1, 2, true);
+    QTest::keyClick(grid, Qt::Key_F9);
+    ASSERT_EQ(Panel(0), "Auto Solved...");
+    const int suction = Form()->Lines[0].UpDown->Position();
+    const int liquid = Form()->Lines[1].UpDown->Position();
+    ASSERT_GE(liquid, 1);
+    ASSERT_LT(suction + 2, engine::TubeCount());
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int line;    // whose size field has the focus afterwards
+        int suction; // sizes afterwards, as steps from the solved ones
+        int liquid;
+        const char* caption; // of the suction line
+    };
+    const Step steps[] = {
+        {"Tab to the suction size", Qt::Key_Tab, Qt::NoModifier, 0, 0, 0, "Suction (auto)"},
+        {"Up: one size larger", Qt::Key_Up, Qt::NoModifier, 0, 1, 0, "Suction (manual)"},
+        {"keypad Up", Qt::Key_Up, Qt::KeypadModifier, 0, 2, 0, "Suction (manual)"},
+        {"Down: one size smaller", Qt::Key_Down, Qt::NoModifier, 0, 1, 0, "Suction (manual)"},
+        {"Tab to the liquid size", Qt::Key_Tab, Qt::NoModifier, 1, 1, 0, "Suction (manual)"},
+        {"Down there steps the liquid line", Qt::Key_Down, Qt::NoModifier, 1, 1, -1, "Suction (manual)"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
+        EXPECT_EQ(QApplication::focusWidget(), Form()->Lines[s.line].Inch);
+        EXPECT_EQ(Form()->Lines[0].UpDown->Position(), suction + s.suction);
+        EXPECT_EQ(Form()->Lines[1].UpDown->Position(), liquid + s.liquid);
+        EXPECT_EQ(Form()->Lines[0].Inch->text().toStdString(),
+                  engine::TubeImperialOD[static_cast<std::size_t>(suction + s.suction)]);
+        EXPECT_EQ(Form()->Lines[0].Caption->text(), s.caption);
+    }
+    EXPECT_EQ(Form()->Lines[1].Caption->text(), "Liquid (manual)");
+    EXPECT_EQ(Form()->Lines[2].Caption->text(), "Discharge (auto)");
+}
+
 TEST_F(MainFormTest, WindowsOfferOnlyWhatTheyCanDo)
 {
     Start();

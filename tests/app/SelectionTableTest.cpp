@@ -246,3 +246,35 @@ TEST_F(SelectionTable, AFillThatRaisesLeavesTheListsPainting)
     EXPECT_THROW(Table->FillSelectionTable(), std::exception);
     for (const QTableWidget* view : Table->ListViews) EXPECT_TRUE(view->updatesEnabled());
 }
+
+TEST_F(SelectionTable, AltCClosesTheWindowWhereverTheFocusIs)
+{
+    struct Case {
+        const char* name;
+        int ctrlTabs; // tab pages turned with Ctrl+Tab
+        int tabs;     // then Tab presses
+        bool inList;  // where the focus is then
+    };
+    const Case cases[] = {
+        {"as opened", 0, 0, false}, {"suction list", 0, 1, true}, {"discharge list", 2, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSelectionForm form;
+        form.SetConditions(12.0, 5.0, 45.0, 7.5, 5.0);
+        QWidget* focusAtClose = nullptr;
+        QTimer::singleShot(0, &form, [&] {
+            QApplication::setActiveWindow(&form);
+            for (int i = 0; i < c.ctrlTabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            for (int i = 0; i < c.tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusAtClose = QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        });
+        // A window the key could not close would hang here: close it after a while.
+        QTimer::singleShot(3000, &form, [&form] {
+            if (form.isVisible()) form.done(-1);
+        });
+        EXPECT_EQ(form.exec(), QDialog::Rejected);
+        EXPECT_EQ(form.PageControl1->currentIndex(), c.ctrlTabs);
+        EXPECT_EQ(focusAtClose == form.ListViews[c.ctrlTabs], c.inList);
+    }
+}

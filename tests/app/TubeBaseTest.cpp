@@ -240,6 +240,44 @@ TEST_F(TubeFormTest, KeyboardAlonePicksASet)
     }
 }
 
+TEST_F(TubeFormTest, TabReachesEveryButtonAndSpacePressesIt)
+{
+    Write("[First]\n[Second]\n");
+    TTubeForm form;
+    form.FileName = File;
+    std::vector<std::string> edited;
+    form.SetEditDatabase([&edited](const std::string& name) { edited.push_back(name); });
+    struct Step {
+        const char* name;
+        QAction* button; // the button Tab ends on
+    };
+    const Step steps[] = {{"Accept", form.ToolButton1},
+                          {"Cancel", form.ToolButton2},
+                          {"Edit Database", form.ToolButton3},
+                          {"Rebuild default tube", form.ToolButton4}};
+    std::vector<std::string> reached;
+    EXPECT_EQ(RunModal(form,
+                       [&] {
+                           QApplication::setActiveWindow(&form);
+                           EXPECT_EQ(QApplication::focusWidget(), form.ListBox1) << "the list has the focus first";
+                           for (const Step& s : steps) {
+                               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                               if (QApplication::focusWidget() == form.ToolBar1->widgetForAction(s.button))
+                                   reached.push_back(s.name);
+                               if (s.button == form.ToolButton3 || s.button == form.ToolButton4)
+                                   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                           }
+                           // Round to the list again, where Escape closes the window.
+                           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                           EXPECT_EQ(QApplication::focusWidget(), form.ListBox1);
+                           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                       }),
+              QDialog::Rejected);
+    EXPECT_EQ(reached, (std::vector<std::string>{"Accept", "Cancel", "Edit Database", "Rebuild default tube"}));
+    EXPECT_EQ(edited, std::vector<std::string>{File});
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{"First", "Second", "Standard Copper Tube"}));
+}
+
 using MainTubesTest = AppFixture;
 
 TEST_F(MainTubesTest, OkLoadsThePickedSetAndRangesTheUpDowns)

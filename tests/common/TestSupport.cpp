@@ -115,19 +115,33 @@ bool ForeignFolderLock::Release()
     return !FTimedOut;
 }
 
+void PointUserFoldersAt(const std::filesystem::path& root)
+{
+    for (const char* sub : {"home", "config", "data", "cache", "state", "runtime", "tmp"})
+        std::filesystem::create_directories(root / sub);
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    // Set by many desktops: left alone, files meant for the cache (mailed pages) and their
+    // clean-up would reach the user's own.
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    // A per-user temporary folder (TMPDIR=~/tmp) is a user folder too.
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+}
+
 void InitTestEnvironment()
 {
     std::string templ = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
     if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
     g_root = templ;
-    for (const char* sub : {"home", "config", "data", "runtime"})
-        std::filesystem::create_directories(g_root / sub);
-    std::filesystem::permissions(g_root / "runtime", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    setenv("HOME", (g_root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (g_root / "runtime").c_str(), 1);
+    // Tests that run a step as another account make their folders in TMPDIR, below this one:
+    // others may pass through it, not list it.
+    std::filesystem::permissions(g_root, std::filesystem::perms(0711));
+    PointUserFoldersAt(g_root);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
 }
 

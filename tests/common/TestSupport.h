@@ -10,7 +10,7 @@
 
 namespace vt::test {
 
-// The fresh folder this test process got for HOME, XDG_CONFIG_HOME and XDG_DATA_HOME.
+// The fresh folder this test process got for HOME, the XDG folders and TMPDIR.
 const std::filesystem::path& TempRoot();
 
 // A new empty folder below TempRoot().
@@ -63,6 +63,9 @@ private:
     std::string FName;
     int FCount = 0;
 };
+
+// Points HOME, every per-user XDG folder and TMPDIR at folders below root (made here).
+void PointUserFoldersAt(const std::filesystem::path& root);
 
 // Sets up the environment; called by the test mains before anything else.
 void InitTestEnvironment();

@@ -983,3 +983,58 @@ TEST(EntryGrid, DropDownListShowsWholeItemsOnly)
         EXPECT_LE(last.bottom(), list->viewport()->rect().bottom());
     }
 }
+
+TEST(EntryGrid, KeysOfADropDownOpenTheUnitPickerOnAUnitsCell)
+{
+    struct Case {
+        const char* name;
+        int col; // the cell the key is pressed on, row 3 (evaporating, °C)
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"Space", 2, Qt::Key_Space, Qt::NoModifier, true},
+        {"Return", 2, Qt::Key_Return, Qt::NoModifier, true},
+        {"keypad Enter", 2, Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"F4", 2, Qt::Key_F4, Qt::NoModifier, true},
+        {"Alt+Down", 2, Qt::Key_Down, Qt::AltModifier, true},
+        {"Down alone moves on", 2, Qt::Key_Down, Qt::NoModifier, false},
+        {"F4 on the value cell", 1, Qt::Key_F4, Qt::NoModifier, false},
+        {"Alt+Down on the value cell", 1, Qt::Key_Down, Qt::AltModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainGrid m;
+        m.ShowFocused();
+        m.grid.FocusCell(1, 3, true);
+        if (c.col == 2)
+            QTest::keyClick(&m.grid, Qt::Key_Right);
+        ASSERT_EQ(m.grid.Col(), c.col);
+        const QRect cell(m.grid.viewport()->mapToGlobal(m.grid.CellRect(2, 3).topLeft()), m.grid.CellRect(2, 3).size());
+        bool opened = false;
+        QPoint at;
+        QTimer::singleShot(0, [&] {
+            if (!UnitsForm)
+                return;
+            opened = true;
+            at = UnitsForm->pos();
+            QTest::keyClick(UnitsForm->ListBox1, Qt::Key_Down);
+            QTest::keyClick(UnitsForm->ListBox1, Qt::Key_Return);
+        });
+        QTest::keyClick(&m.grid, c.key, c.mods);
+        QApplication::processEvents();
+        EXPECT_EQ(opened, c.opens);
+        if (c.opens) {
+            // Below its cell, as a drop-down list opens.
+            EXPECT_EQ(at.x(), cell.left());
+            EXPECT_GT(at.y(), cell.bottom());
+            EXPECT_EQ(m.grid.GetCells(2, 3), QString::fromUtf8("°F"));
+            EXPECT_EQ(m.grid.GetCells(1, 3), "41.0");
+            EXPECT_EQ(m.afterRightClicks, std::vector<int>{3});
+        } else {
+            EXPECT_EQ(m.grid.GetCells(2, 3), QString::fromUtf8("°C"));
+            EXPECT_TRUE(m.afterRightClicks.empty());
+        }
+    }
+}

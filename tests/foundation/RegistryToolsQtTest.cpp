@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QWindow>
+#include <memory>
 #include <QScreen>
 #include <QWidget>
 
@@ -114,4 +117,46 @@ TEST(PlacementOfWidgets, MaximisedWindowTakesAStoredNormalPlacement)
     LoadFormPlacement(w, false, true);
     EXPECT_FALSE(w.isMaximized());
     EXPECT_EQ(w.geometry(), QRect(30, 40, 310, 210));
+}
+
+TEST(PlacementOfWidgets, SavedAndLoadedAgainAndAgainTheWindowStaysPut)
+{
+    // The offscreen platform gives windows a frame, as a window manager does: a place saved as
+    // one corner and restored as the other would creep by the frame's width at every round.
+    struct Case {
+        const char* name;
+        bool restoreSize;
+        bool sameWindow; // shown again, or a new window as at the next start
+    };
+    const Case cases[] = {{"position only, new window", false, false},
+                          {"position and size, new window", true, false},
+                          {"position only, same window", false, true},
+                          {"position and size, same window", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = std::make_unique<QWidget>();
+        first->setObjectName("Creep");
+        first->resize(260, 180);
+        first->show();
+        first->windowHandle()->setFramePosition(QPoint(150, 120));
+        QApplication::processEvents();
+        const QRect frame = first->frameGeometry();
+        ASSERT_EQ(frame.topLeft(), QPoint(150, 120));
+        SaveFormPlacement(*first);
+        first->hide();
+        std::unique_ptr<QWidget> w = std::move(first);
+        for (int round = 0; round < 3; ++round) {
+            if (!c.sameWindow) {
+                w = std::make_unique<QWidget>();
+                w->setObjectName("Creep");
+                w->resize(260, 180);
+            }
+            LoadFormPlacement(*w, false, c.restoreSize);
+            w->show();
+            QApplication::processEvents();
+            EXPECT_EQ(w->frameGeometry(), frame) << "round " << round;
+            SaveFormPlacement(*w);
+            w->hide();
+        }
+    }
 }

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -50,6 +52,27 @@ void Install(const fs::path& prefix)
     const std::string cmd = std::string("\"") + VT_CMAKE_COMMAND + "\" --install \"" + VT_BINARY_DIR + "\" --prefix \"" +
                             prefix.string() + "\" > \"" + prefix.string() + ".log\" 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << vt::test::ReadFileBytes(prefix.string() + ".log");
+}
+
+// Installs as `cmake --install` does, by the build's install script, and returns the files the
+// script recorded for install_manifest.txt (read from the script's own list: the manifest file in
+// the build tree is shared by every install running at the same time).
+std::set<std::string> InstallRecorded(const fs::path& prefix)
+{
+    const fs::path script = prefix.string() + ".cmake";
+    const fs::path listed = prefix.string() + ".listed";
+    vt::test::WriteFileBytes(script, "set(CMAKE_INSTALL_PREFIX \"" + prefix.string() + "\")\n"
+                                     "include(\"" VT_BINARY_DIR "/cmake_install.cmake\")\n"
+                                     "string(REPLACE \";\" \"\\n\" listed \"${CMAKE_INSTALL_MANIFEST_FILES}\")\n"
+                                     "file(WRITE \"" + listed.string() + "\" \"${listed}\\n\")\n");
+    const std::string cmd = std::string("\"") + VT_CMAKE_COMMAND + "\" -P \"" + script.string() + "\" > \"" +
+                            prefix.string() + ".log\" 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << vt::test::ReadFileBytes(prefix.string() + ".log");
+    std::set<std::string> files;
+    std::istringstream in(fs::exists(listed) ? vt::test::ReadFileBytes(listed) : std::string());
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) files.insert(line);
+    return files;
 }
 
 // Nobody may write the installation: folders r-x, data files r--, the program r-x.
@@ -188,6 +211,21 @@ TEST(Installation, LaysOutTheProgramItsDataAndADesktopEntry)
     const std::string ini = vt::test::ReadFileBytes(prefix / "bin/vantrel.ini");
     EXPECT_NE(ini.find("[Data files]"), std::string::npos);
     EXPECT_NE(ini.find("\nTubes.ini=%ProgramDir%,%InstallDir%,"), std::string::npos);
+}
+
+TEST(Installation, EveryInstalledFileIsListedForItsRemoval)
+{
+    // The README's removal advice deletes what install_manifest.txt lists: a file left out of
+    // it would stay behind.
+    const Scratch scratch;
+    const fs::path prefix = scratch.dir / "prefix";
+    const std::set<std::string> listed = InstallRecorded(prefix);
+    std::set<std::string> installed;
+    for (const auto& e : fs::recursive_directory_iterator(prefix))
+        if (!e.is_directory()) installed.insert(e.path().string());
+    for (const std::string& f : installed) EXPECT_TRUE(listed.count(f)) << "not listed: " << f;
+    for (const std::string& f : listed) EXPECT_TRUE(installed.count(f)) << "listed, not installed: " << f;
+    EXPECT_TRUE(listed.count((prefix / "share/applications/vantrel.desktop").string()));
 }
 
 TEST(Installation, ANewerInstalledTubeFileReachesTheUsersCopyOnce)

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/MvPropertiesDlg.h"
 #include "app/UpDown.h"
@@ -94,19 +95,47 @@ TEST_F(MainCommandsTest, CopyRowsFollowTheColumnUnits)
     }
 }
 
-TEST_F(MainCommandsTest, CopyWithoutAStandingSolveHasNoValues)
+TEST_F(MainCommandsTest, CopyBringsTheResultsUpToDateOrSaysWhyItCannot)
 {
     Start();
-    Form()->ActionCopyExecute();
-    // No sizing yet: the screen shows "***" and the copy rows are empty rather than zeros that
-    // would read as a result.
-    EXPECT_EQ(LineRows(Clipboard()),
-              QStringList({"\"Suction (no selection)\",", "\"Liquid (no selection)\",", "\"Discharge (no selection)\","}));
-    Form()->ActionSolveExecute();
-    Enter(3, 2.0); // an input change: the results no longer stand
-    Form()->ActionCopyExecute();
-    EXPECT_EQ(LineRows(Clipboard())[0], "\"Suction (no selection)\",");
-    EXPECT_TRUE(Clipboard().contains("Evaporating,2.0,\u00b0C\r\n"));
+    struct Case {
+        const char* name;
+        double evap, cond; // inputs before the copy (no solve)
+        bool results;
+    };
+    const Case cases[] = {
+        {"never solved", 5.0, 47.0, true},
+        {"an input changed since the solve", 2.0, 47.0, true},
+        {"condensing below evaporating", 20.0, 10.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form()->ActionSolveExecute();
+        Enter(3, c.evap);
+        Enter(4, c.cond);
+        ASSERT_EQ(Form()->LineStates(), (std::array<int, 3>{lsNotSolved, lsNotSolved, lsNotSolved}));
+        Messages.clear();
+        Form()->ActionCopyExecute();
+        const QStringList rows = LineRows(Clipboard());
+        if (c.results) {
+            EXPECT_TRUE(Messages.empty());
+            // What F9 gives for the same inputs.
+            Form()->ActionSolveExecute();
+            for (int line = 0; line < 3; ++line) {
+                EXPECT_TRUE(rows[line].contains("(auto)")) << rows[line].toStdString();
+                EXPECT_TRUE(rows[line].endsWith(',' + Form()->Lines[line].v->text())) << rows[line].toStdString();
+                EXPECT_NE(Form()->Lines[line].v->text(), "***");
+            }
+        } else {
+            // No zeros that would read as a result, and the user is told why.
+            EXPECT_EQ(rows, QStringList({"\"Suction (no selection)\",", "\"Liquid (no selection)\",",
+                                         "\"Discharge (no selection)\","}));
+            ASSERT_EQ(Messages.size(), 1u);
+            EXPECT_NE(Messages[0].find("Condensing temperature must be above"), std::string::npos) << Messages[0];
+            EXPECT_NE(Messages[0].find("left out"), std::string::npos) << Messages[0];
+        }
+        EXPECT_TRUE(Clipboard().contains(QString("Evaporating,%1,\u00b0C\r\n").arg(c.evap, 0, 'f', 1)));
+    }
 }
 
 TEST_F(MainCommandsTest, CopyTakesTheValueBeingTyped)
@@ -118,8 +147,10 @@ TEST_F(MainCommandsTest, CopyTakesTheValueBeingTyped)
     EXPECT_FALSE(Form()->Grid->EditorMode());
     EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
     EXPECT_TRUE(Clipboard().contains("Cooling duty,20.000,kW\r\n")) << Clipboard().toStdString();
-    // The results belonged to the old duty.
-    EXPECT_EQ(LineRows(Clipboard())[0], "\"Suction (no selection)\",");
+    // The results are those of the new duty.
+    const QString copied = LineRows(Clipboard())[0];
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(copied.toStdString(), ("\"Suction (auto)\"," + Form()->CopyRows[0]).toStdString());
 }
 
 TEST_F(MainCommandsTest, CopyRowsUseTheSeparatorInForce)
@@ -193,10 +224,10 @@ TEST_F(MainCommandsTest, ReportSectionsFollowTheLineStates)
         std::vector<const char*> absent;
     };
     const Case cases[] = {
-        {"liquid not solved",
+        {"liquid not solved is sized first",
          [](TMainForm& f) { f.SetLineState(1, lsNotSolved); },
-         {"Suction Line", "Discharge Line"},
-         {"Liquid Line"}},
+         {"Suction Line", "Liquid Line", "Discharge Line"},
+         {}},
         {"suction stepped by hand",
          [](TMainForm& f) { f.UpDownClick(0, f.Lines[0].UpDown->Position() + 1); },
          {"Manual selection", "Nominal selection"},
@@ -234,6 +265,54 @@ TEST_F(MainCommandsTest, ReportSectionsFollowTheLineStates)
         for (const char* s : c.present) EXPECT_TRUE(texts.contains(s)) << s << "\n" << texts.join('|').toStdString();
         for (const char* s : c.absent) EXPECT_FALSE(texts.contains(s)) << s;
     }
+}
+
+TEST_F(MainCommandsTest, AfterADialogTheReportHasEveryLineAndKeepsASizeChosenByHand)
+{
+    Start();
+    struct Case {
+        const char* name;
+        int suctionSteps; // arrow steps on the suction line after the solve
+    };
+    const Case cases[] = {{"sized by the solve", 0}, {"suction sized by hand", 1}, {"suction two sizes down", -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form()->ActionSolveExecute();
+        for (int i = 0; i < std::abs(c.suctionSteps); ++i)
+            c.suctionSteps > 0 ? Form()->Lines[0].UpDown->StepUp() : Form()->Lines[0].UpDown->StepDown();
+        const int suction = Form()->Lines[0].UpDown->Position();
+        const std::string suctionSize = engine::TubeImperialOD[static_cast<std::size_t>(suction)];
+        // File -> Project, OK: every line state is reset on the way back.
+        QTimer::singleShot(0, [this] { Windows->PropertiesForm->AcceptBtn->click(); });
+        Form()->ActionPropertiesExecute();
+        ASSERT_EQ(Form()->LineStates(), (std::array<int, 3>{lsNotSolved, lsNotSolved, lsNotSolved}));
+        Messages.clear();
+        const QStringList texts = RunReport(*Form());
+        EXPECT_TRUE(Messages.empty());
+        for (const char* section : {"Suction Line", "Liquid Line", "Discharge Line"})
+            EXPECT_TRUE(texts.contains(section)) << section << "\n" << texts.join('|').toStdString();
+        const bool byHand = c.suctionSteps != 0;
+        EXPECT_EQ(texts.count("Manual selection"), byHand ? 1 : 0);
+        EXPECT_EQ(texts.count("Nominal selection"), byHand ? 2 : 3);
+        EXPECT_EQ(Form()->Lines[0].UpDown->Position(), suction);
+        EXPECT_EQ(Form()->Lines[0].Inch->text().toStdString(), suctionSize);
+        std::string line;
+        engine::FormatLineResult(0, true, line);
+        EXPECT_NE(line.find(suctionSize + "\""), std::string::npos) << line;
+        EXPECT_TRUE(texts.contains(QString::fromStdString(line))) << line;
+    }
+}
+
+TEST_F(MainCommandsTest, TheReportSaysWhenTheInputsGiveNoLines)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    Enter(4, 2.0); // condensing below evaporating
+    const QStringList texts = RunReport(*Form());
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("left out"), std::string::npos) << Messages[0];
+    EXPECT_TRUE(texts.contains("Input"));
+    for (const char* section : {"Suction Line", "Liquid Line", "Discharge Line"}) EXPECT_FALSE(texts.contains(section));
 }
 
 TEST_F(MainCommandsTest, TheReportKeepsItsResultsThroughThePreviewsOwnDialogs)

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "app/MvPropertiesDlg.h"
+#include "app/UpDown.h"
 #include "engine/VtCalc.h"
 #include "reports/MvReporter.h"
 
@@ -97,7 +98,10 @@ TEST_F(TextReportCommandTest, CopyAfterTheTextReportIsCommaSeparatedAgain)
 TEST_F(TextReportCommandTest, LinesWithoutStandingResultHaveOnlyTheirCaption)
 {
     Start();
+    Enter(4, 2.0); // condensing below evaporating: no line can be sized
     const QStringList report = TextReport(*Form()).split('\n');
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("left out"), std::string::npos) << Messages[0];
     const QStringList lines = report.mid(report.size() - 5, 3);
     EXPECT_EQ(lines, QStringList({"Suction (no selection)\t", "Liquid (no selection)\t", "Discharge (no selection)\t"}));
     // Default project texts when the properties are empty.
@@ -113,8 +117,47 @@ TEST_F(TextReportCommandTest, TextReportTakesTheValueBeingTyped)
     EXPECT_FALSE(Form()->Grid->EditorMode());
     EXPECT_DOUBLE_EQ(engine::Duty, 20.0);
     EXPECT_TRUE(text.contains("Cooling duty\t20.000\tkW\n")) << text.toStdString();
-    // The results belonged to the old duty.
-    EXPECT_TRUE(text.contains("Suction (no selection)\t\n")) << text.toStdString();
+    // The results are those of the new duty.
+    Form()->ActionSolveExecute();
+    EXPECT_TRUE(text.contains("Suction (auto)\t" + Form()->CopyRows[0] + "\n")) << text.toStdString();
+}
+
+TEST_F(TextReportCommandTest, AfterADialogTheTextReportAndTheCopyShowCurrentResults)
+{
+    QCoreApplication::setApplicationName("Vantrel");
+    Start();
+    struct Case {
+        const char* name;
+        bool copy;   // Edit -> Copy, else the text report
+        bool byHand; // the liquid line one size up by hand
+    };
+    const Case cases[] = {{"text report", false, false},
+                          {"text report, liquid by hand", false, true},
+                          {"copy right after the text report", true, false},
+                          {"copy, liquid by hand", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form()->ActionSolveExecute();
+        if (c.byHand) Form()->Lines[1].UpDown->StepUp();
+        QStringList expected;
+        Form()->FieldSeparator = c.copy ? ',' : '\t';
+        Form()->ShowResults();
+        for (int line = 0; line < 3; ++line) expected << Form()->Lines[line].Caption->text() + (c.copy ? "\"," : "\t") + Form()->CopyRows[line];
+        // A modal window comes and goes: the text report itself, then the copy.
+        TextReport(*Form());
+        QStringList got;
+        if (c.copy) {
+            Form()->ActionCopyExecute();
+            got = QGuiApplication::clipboard()->text().split("\r\n").mid(12);
+            for (QString& row : got) row.remove(0, 1);
+        } else {
+            const QStringList report = TextReport(*Form()).split('\n');
+            got = report.mid(report.size() - 5, 3);
+        }
+        EXPECT_EQ(got.join('|').toStdString(), expected.join('|').toStdString());
+        ASSERT_EQ(got.size(), 3);
+        EXPECT_TRUE(got[1].startsWith(c.byHand ? "Liquid (manual)" : "Liquid (auto)")) << got[1].toStdString();
+    }
 }
 
 TEST_F(TextReportCommandTest, WindowIsMadeOnFirstUseAndKept)
