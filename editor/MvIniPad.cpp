@@ -42,11 +42,6 @@ QString FromFileBytes(const std::string& Name)
     return QFile::decodeName(QByteArray::fromStdString(Name));
 }
 
-std::string ToFileBytes(const QString& Name)
-{
-    return QFile::encodeName(Name).toStdString();
-}
-
 // The folder of a file name, with its trailing '/'.
 std::string FolderOf(const std::string& Name)
 {

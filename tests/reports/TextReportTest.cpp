@@ -126,6 +126,15 @@ std::vector<Word> FirstPageWords(const QString& pdf)
     return words;
 }
 
+// A high-resolution printer that writes the PDF file pdf.
+std::unique_ptr<QPrinter> PdfPrinter(const QString& pdf)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    return printer;
+}
+
 } // namespace
 
 TEST_F(TextReport, ControlsCarryTheirCaptionsAndHints)
@@ -410,17 +419,15 @@ TEST_F(TextReport, PrintedTextStartsAtTheMarginOfItsFont)
         Form->ClearReport();
         Form->AddLine("Vantrel");
         const QString pdf = QString::fromStdString((dir / ("r" + std::to_string(size) + ".pdf")).string());
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        ASSERT_TRUE(Form->PrintOn(printer));
+        const auto printer = PdfPrinter(pdf);
+        ASSERT_TRUE(Form->PrintOn(*printer));
         ASSERT_TRUE(fs::exists(pdf.toStdString()));
         const auto words = FirstPageWords(pdf);
         if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
         ASSERT_EQ(words[0].text, "Vantrel");
-        const double toPoints = 72.0 / printer.resolution();
-        const QRectF paper = printer.pageLayout().paintRect(QPageLayout::Point);
-        const QRect area = Form->PageRect(printer);
+        const double toPoints = 72.0 / printer->resolution();
+        const QRectF paper = printer->pageLayout().paintRect(QPageLayout::Point);
+        const QRect area = Form->PageRect(*printer);
         EXPECT_NEAR(words[0].xMin, paper.left() + area.left() * toPoints, 1.5) << size;
         EXPECT_GE(words[0].yMin, paper.top() + area.top() * toPoints - 0.5) << size;
         EXPECT_LT(words[0].yMin, paper.top() + area.top() * toPoints + size) << size;
@@ -439,10 +446,8 @@ TEST_F(TextReport, PrintedTextKeepsItsPointSizeOnThePrintersPixels)
         Form->AddLine("First");
         Form->AddLine("Second");
         const QString pdf = QString::fromStdString((dir / ("p" + std::to_string(size) + ".pdf")).string());
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        ASSERT_TRUE(Form->PrintOn(printer));
+        const auto printer = PdfPrinter(pdf);
+        ASSERT_TRUE(Form->PrintOn(*printer));
         const auto words = FirstPageWords(pdf);
         if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
         ASSERT_EQ(words.size(), 2u);
@@ -460,15 +465,13 @@ TEST_F(TextReport, PrintedColumnsStandAtTheirTabStops)
     Form->SetTabStops({105, 150, 190, 230, 270, 310, 350, 390, 430, 470});
     Form->AddLine("Suction\t3/4\"\t18mm\tdT\t1.0\tdP\t17.9\tV\t13.4");
     const QString pdf = QString::fromStdString((vt::test::MakeTempDir("tabs") / "tabs.pdf").string());
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    ASSERT_TRUE(Form->PrintOn(printer));
+    const auto printer = PdfPrinter(pdf);
+    ASSERT_TRUE(Form->PrintOn(*printer));
     const auto words = FirstPageWords(pdf);
     if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
     ASSERT_EQ(words.size(), 9u);
-    const double left = printer.pageLayout().paintRect(QPageLayout::Point).left() +
-                        Form->PageRect(printer).left() * 72.0 / printer.resolution();
+    const double left = printer->pageLayout().paintRect(QPageLayout::Point).left() +
+                        Form->PageRect(*printer).left() * 72.0 / printer->resolution();
     const double stops[] = {0, 105, 150, 190, 230, 270, 310, 350, 390};
     for (std::size_t i = 0; i < words.size(); ++i) {
         EXPECT_NEAR(words[i].yMin, words[0].yMin, 0.5) << words[i].text.toStdString(); // one line
@@ -480,10 +483,8 @@ TEST_F(TextReport, LongReportRunsOverPagesWithoutLosingALine)
 {
     for (int i = 1; i <= 240; ++i) Form->AddLine(QString("Line%1\tvalue").arg(i, 3, 10, QChar('0')));
     const QString pdf = QString::fromStdString((vt::test::MakeTempDir("long") / "long.pdf").string());
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    ASSERT_TRUE(Form->PrintOn(printer));
+    const auto printer = PdfPrinter(pdf);
+    ASSERT_TRUE(Form->PrintOn(*printer));
     const auto text = RunPdfTool("pdftotext", {"-layout", pdf, "-"});
     const auto info = RunPdfTool("pdfinfo", {pdf});
     if (!text || !info) GTEST_SKIP() << "the PDF tools are not installed";
