@@ -29,16 +29,7 @@ char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-enum class LineKind { Other, Section, Key, Comment };
-
-struct Line {
-    std::size_t begin = 0;   // content start in the file text
-    std::size_t length = 0;  // content length, without the line break
-    std::size_t breakLen = 0; // 0 (last line without break), 1 ("\n" or a lone "\r") or 2 ("\r\n")
-    LineKind kind = LineKind::Other;
-    std::string_view name;  // section or key name, trimmed
-    std::string_view value; // key value, trimmed
-};
+using Line = ProfileLine;
 
 std::vector<Line> SplitLines(std::string_view text)
 {
@@ -54,17 +45,17 @@ std::vector<Line> SplitLines(std::string_view text)
         pos = end + l.breakLen;
         const std::string_view content = TrimBlanks(text.substr(l.begin, l.length));
         if (!content.empty() && content.front() == '[') {
-            l.kind = LineKind::Section;
+            l.kind = ProfileLine::Section;
             std::string_view inner = content.substr(1);
             const std::size_t close = inner.find(']');
             if (close != std::string_view::npos) inner = inner.substr(0, close);
             l.name = TrimBlanks(inner);
         } else if (!content.empty() && content.front() == ';') {
-            l.kind = LineKind::Comment;
+            l.kind = ProfileLine::Comment;
         } else {
             const std::size_t eq = content.find('=');
             if (eq != std::string_view::npos) {
-                l.kind = LineKind::Key;
+                l.kind = ProfileLine::Key;
                 l.name = TrimBlanks(content.substr(0, eq));
                 l.value = TrimBlanks(content.substr(eq + 1));
             }
@@ -78,7 +69,7 @@ std::vector<Line> SplitLines(std::string_view text)
 long FindSection(const std::vector<Line>& lines, std::string_view section)
 {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == LineKind::Section && SameTextAscii(lines[i].name, section)) return static_cast<long>(i);
+        if (lines[i].kind == ProfileLine::Section && SameTextAscii(lines[i].name, section)) return static_cast<long>(i);
     return -1;
 }
 
@@ -86,7 +77,7 @@ long FindSection(const std::vector<Line>& lines, std::string_view section)
 std::size_t SectionEnd(const std::vector<Line>& lines, std::size_t h)
 {
     std::size_t i = h + 1;
-    while (i < lines.size() && lines[i].kind != LineKind::Section) ++i;
+    while (i < lines.size() && lines[i].kind != ProfileLine::Section) ++i;
     return i;
 }
 
@@ -94,7 +85,7 @@ long FindKey(const std::vector<Line>& lines, std::size_t h, std::string_view key
 {
     const std::size_t end = SectionEnd(lines, h);
     for (std::size_t i = h + 1; i < end; ++i)
-        if (lines[i].kind == LineKind::Key && SameTextAscii(lines[i].name, key)) return static_cast<long>(i);
+        if (lines[i].kind == ProfileLine::Key && SameTextAscii(lines[i].name, key)) return static_cast<long>(i);
     return -1;
 }
 
@@ -585,17 +576,29 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes)
     return ok;
 }
 
-bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
+namespace {
+
+bool WriteWhole(const std::string& fileName, std::string_view bytes, const mode_t* mode)
 {
     // The new bytes replace whatever changes of this file a batch still holds.
     if (t_batch)
         std::erase_if(t_batch->files, [&fileName](const PendingFile& f) { return f.fileName == fileName; });
-    const bool ok = RewriteFile(fileName, false, [bytes](std::string& text) {
-        text.assign(bytes);
-        return true;
-    });
+    const bool ok = RewriteFile(
+        fileName, false,
+        [bytes](std::string& text) {
+            text.assign(bytes);
+            return true;
+        },
+        mode);
     ForgetCopy(fileName);
     return ok;
+}
+
+} // namespace
+
+bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
+{
+    return WriteWhole(fileName, bytes, nullptr);
 }
 
 ProfileWriteBatch::ProfileWriteBatch()
@@ -637,13 +640,7 @@ bool ProfileWriteBatch::Commit()
 bool WriteFileAtomicMode(const std::string& fileName, std::string_view bytes, unsigned mode)
 {
     const mode_t m = static_cast<mode_t>(mode & 07777);
-    return RewriteFile(
-        fileName, false,
-        [bytes](std::string& text) {
-            text.assign(bytes);
-            return true;
-        },
-        &m);
+    return WriteWhole(fileName, bytes, &m);
 }
 
 ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_view expected, std::string_view bytes)
@@ -669,20 +666,7 @@ bool CreatePrivateFile(const std::string& fileName)
     return true;
 }
 
-std::vector<ProfileLine> ProfileSplitLines(std::string_view text)
-{
-    std::vector<ProfileLine> out;
-    const std::vector<Line> lines = SplitLines(text);
-    out.reserve(lines.size());
-    for (const Line& l : lines) {
-        const ProfileLine::Kind kind = l.kind == LineKind::Section ? ProfileLine::Section
-                                       : l.kind == LineKind::Key   ? ProfileLine::Key
-                                       : l.kind == LineKind::Comment ? ProfileLine::Comment
-                                                                     : ProfileLine::Other;
-        out.push_back({l.begin, l.length, l.breakLen, kind, l.name, l.value});
-    }
-    return out;
-}
+std::vector<ProfileLine> ProfileSplitLines(std::string_view text) { return SplitLines(text); }
 
 std::string_view ProfileLineBreak(std::string_view text) { return LineBreakOf(text); }
 
@@ -715,7 +699,7 @@ std::vector<std::string> ProfileReadSectionNames(const std::string& fileName)
     if (!file) return names;
     std::unordered_set<std::string> seen;
     for (const Line& l : file->lines)
-        if (l.kind == LineKind::Section && seen.insert(UpperKey(l.name)).second) names.emplace_back(l.name);
+        if (l.kind == ProfileLine::Section && seen.insert(UpperKey(l.name)).second) names.emplace_back(l.name);
     return names;
 }
 
@@ -731,7 +715,7 @@ std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::strin
     std::unordered_set<std::string> seen;
     for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
         const Line& l = lines[i];
-        if (l.kind == LineKind::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
+        if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
             keys.emplace_back(l.name);
     }
     return keys;
@@ -751,7 +735,7 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
     std::unordered_set<std::string> seen;
     for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
         const Line& l = lines[i];
-        if (l.kind == LineKind::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
+        if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
             values.emplace_back(std::string(l.name), CutValue(l.value, maxLen));
     }
     return values;
