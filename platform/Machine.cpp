@@ -85,19 +85,22 @@ bool IsOwnFolder(const std::string& dir)
     }
 }
 
-std::string DataHome()
+std::string OwnUserFolder(const char* envName, std::string_view underHome)
 {
     std::string dir;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        dir = xdg;
+    if (const char* env = std::getenv(envName); env && env[0] == '/') {
+        dir = env;
     } else {
         const std::string home = HomeFolder();
         if (home.empty()) return {};
-        dir = home + ".local/share";
+        dir = home;
+        dir += underHome;
     }
     if (dir.back() != '/') dir += '/';
     return IsOwnFolder(dir) ? dir : std::string();
 }
+
+std::string DataHome() { return OwnUserFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::optional<std::string> MachineValue(std::string_view keyPath, std::string_view name)
 {

@@ -20,6 +20,9 @@ std::string HomeFolder();
 // only when the link is the user's too), or it does not exist yet and the nearest folder above it
 // that does is the user's. Folders of other accounts and shared ones such as /tmp are refused.
 bool IsOwnFolder(const std::string& dir);
+// $<envName> when it names an absolute folder, else <home>/<underHome>, with trailing '/'; empty
+// when there is no home folder or the folder is not the user's own (see IsOwnFolder).
+std::string OwnUserFolder(const char* envName, std::string_view underHome);
 // The user's data folder: $XDG_DATA_HOME (else <home>/.local/share), with trailing '/'; empty
 // when there is no home folder or the folder is not the user's own (see IsOwnFolder).
 std::string DataHome();

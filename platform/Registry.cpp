@@ -12,20 +12,7 @@
 
 namespace platform {
 
-std::string ConfigHome()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string dir;
-    if (xdg && xdg[0] == '/') {
-        dir = xdg;
-    } else {
-        const std::string home = HomeFolder();
-        if (home.empty()) return {};
-        dir = home + ".config";
-    }
-    if (dir.back() != '/') dir += '/';
-    return IsOwnFolder(dir) ? dir : std::string();
-}
+std::string ConfigHome() { return OwnUserFolder("XDG_CONFIG_HOME", ".config"); }
 
 namespace {
 
