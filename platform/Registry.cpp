@@ -90,11 +90,15 @@ bool RegistryKey::Write(std::string_view section, std::string_view name, std::st
     // No settings folder of the user's own: the program runs without keeping settings (and has
     // said so at its start), so the write is dropped rather than failed time and again.
     if (file_.empty()) return true;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
     // The settings are the user's own: others may not read a store this program creates. A store
     // that cannot be made fails at the write itself, which a batch of writes reports at its commit.
-    (void)CreatePrivateFile(file_);
+    // One look tells a store that is there (the usual case) from one still to be made.
+    struct stat st{};
+    if (::lstat(file_.c_str(), &st) != 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
+        (void)CreatePrivateFile(file_);
+    }
     return ProfileWriteString(file_, section, name, EncodeRegistryValue(value));
 }
 
