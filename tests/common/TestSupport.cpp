@@ -43,6 +43,8 @@ void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes)
 int RunInChild(const std::function<void()>& body, unsigned alarmSeconds)
 {
     const pid_t pid = ::fork();
+    // No child: waitpid(-1) would reap any other child of the test instead.
+    if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         if (alarmSeconds) ::alarm(alarmSeconds);
         body();
