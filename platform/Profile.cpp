@@ -400,11 +400,9 @@ ParsedPtr ReadParsedFromDisk(const std::string& fileName)
         return nullptr;
     }
     if (!S_ISREG(st.st_mode)) {
-        // Only plain files are kept; anything else is read as it always was.
+        // Only plain files are read (see ReadFileBytes).
         ForgetCopy(fileName);
-        std::string bytes;
-        if (!ReadFileBytes(fileName, bytes)) return nullptr;
-        return std::make_shared<const ParsedText>(std::move(bytes));
+        return nullptr;
     }
     const FileStamp stamp(st);
     ParsedPtr known;
