@@ -19,6 +19,12 @@ std::string PdfFileFor(const std::string& documentName)
 {
     return (documentName.empty() ? std::string("Report") : documentName) + ".pdf";
 }
+// Keeps the folder of a file a print went to (or was set up to go to).
+void RememberPrintFile(const std::string& path)
+{
+    if (path.empty()) return;
+    g_lastPrintFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
 } // namespace
 
 std::string PrintFileFolder()
@@ -27,12 +33,6 @@ std::string PrintFileFolder()
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents.toStdString();
     return QDir::homePath().toStdString();
-}
-
-void RememberPrintFile(const std::string& path)
-{
-    if (path.empty()) return;
-    g_lastPrintFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
 
 void ForgetPrintFileFolder() { g_lastPrintFolder.clear(); }

@@ -15,8 +15,7 @@ void SetPrinterInstalledOverride(std::optional<bool> installed);
 // The folder every print-to-file dialog opens in: the folder the last print to a file went to,
 // else the user's documents folder, else the home folder; never the program's folder.
 std::string PrintFileFolder();
-// Keeps the folder of a file a print went to (or was set up to go to).
-void RememberPrintFile(const std::string& path);
+// Drops the folder of the last print to a file: the documents folder is offered again.
 void ForgetPrintFileFolder();
 
 // The printer set-up dialog (printer, paper, copies); false when cancelled. Without a handler
