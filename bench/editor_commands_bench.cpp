@@ -115,7 +115,7 @@ void BM_EnterAndUndoAtTheTopOf200kLines(benchmark::State& state)
 }
 BENCHMARK(BM_EnterAndUndoAtTheTopOf200kLines)->Unit(benchmark::kMicrosecond);
 
-std::string PasteText()
+const std::string& PasteText()
 {
     static const std::string text = benchsupport::TubeSetIniText(100000);
     return text;
@@ -125,7 +125,7 @@ void BM_Paste100kLines(benchmark::State& state)
 {
     TEditor editor(2000);
     editor.Show(1000);
-    const std::string text = PasteText();
+    const std::string& text = PasteText();
     for (auto _ : state) {
         editor.Edit.PasteText(text);
         state.PauseTiming();
@@ -139,7 +139,7 @@ void BM_UndoPaste100kLines(benchmark::State& state)
 {
     TEditor editor(2000);
     editor.Show(1000);
-    const std::string text = PasteText();
+    const std::string& text = PasteText();
     for (auto _ : state) {
         state.PauseTiming();
         editor.Edit.PasteText(text);

@@ -1,6 +1,6 @@
-// The editor control's property setters that Part of the options own (undo limit, border, key
-// bindings, option objects, search engine, right-edge colour), the focus list, the key bindings
-// stored as differences from the defaults, and the marks' setters with their repaints.
+// The editor control's option setters (undo limit, border, key bindings, option objects, search
+// engine, right-edge colour), the focus list, the key bindings stored as differences from the
+// defaults, and the marks' setters with their repaints.
 #include "editor/CodeEdit.h"
 
 #include <algorithm>

@@ -105,14 +105,17 @@ void TAbstractCodePlugin::SetEditor(TCustomCodeEdit* Value)
     if (Value) AddEditor(Value);
 }
 
+TCustomCodeEdit* TAbstractCodePlugin::EditorOf(const TObject* Sender) const
+{
+    for (TCustomCodeEdit* editor : FEditors)
+        if (static_cast<const TObject*>(editor) == Sender) return editor;
+    return nullptr;
+}
+
 void TAbstractCodePlugin::EditorFreed(TObject* Sender)
 {
     // The editor is going: its parts are still there, so its hooks can be taken out.
-    for (TCustomCodeEdit* editor : FEditors)
-        if (static_cast<TObject*>(editor) == Sender) {
-            RemoveEditor(editor);
-            return;
-        }
+    if (TCustomCodeEdit* editor = EditorOf(Sender)) RemoveEditor(editor);
 }
 
 // =============================================================================================

@@ -38,6 +38,8 @@ public:
     int IndexOfEditor(const TCustomCodeEdit* AEditor) const;
 
 protected:
+    // The attached editor that Sender is (null when none is).
+    TCustomCodeEdit* EditorOf(const TObject* Sender) const;
     virtual void DoAddEditor(TCustomCodeEdit* /*AEditor*/) {}
     virtual void DoRemoveEditor(TCustomCodeEdit* /*AEditor*/) {}
     // Removes every attached editor (destructors of descendants call it while their hooks

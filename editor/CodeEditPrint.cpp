@@ -245,11 +245,16 @@ bool TCodeEditPrint::PrintPages(TCodePrintTarget& Target, int StartPage, int End
     FPrinting = true;
     FAbort = false;
     FJobTarget = &Target;
-    if (!Target.BeginDoc(DocTitle.empty() ? Title : DocTitle)) {
-        FPrinting = false;
-        FJobTarget = nullptr;
-        throw ECodeEditError("Printer error.");
-    }
+    // However the job ends, it is over.
+    struct TJobEnd {
+        TCodeEditPrint& Print;
+        ~TJobEnd()
+        {
+            Print.FPrinting = false;
+            Print.FJobTarget = nullptr;
+        }
+    } jobEnd{*this};
+    if (!Target.BeginDoc(DocTitle.empty() ? Title : DocTitle)) throw ECodeEditError("Printer error.");
     try {
         ReportStatus(psBegin, first, FAbort);
         // Laid out after psBegin, so that what its handler changed (title, header, footer, font)
@@ -260,8 +265,6 @@ bool TCodeEditPrint::PrintPages(TCodePrintTarget& Target, int StartPage, int End
         if (first > last && !FAbort) {
             // The range starts after the last page: the job is dropped with nothing printed.
             Target.Abort();
-            FPrinting = false;
-            FJobTarget = nullptr;
             return false;
         }
         const int copies = std::max(Copies, 1);
@@ -278,12 +281,8 @@ bool TCodeEditPrint::PrintPages(TCodePrintTarget& Target, int StartPage, int End
         // A page the device refused, or an exception from an event handler: the device must not
         // be left inside a job.
         Target.Abort();
-        FPrinting = false;
-        FJobTarget = nullptr;
         throw;
     }
-    FPrinting = false;
-    FJobTarget = nullptr;
     return true;
 }
 

@@ -443,13 +443,6 @@ void TCustomCodeMacroRecorder::DoRemoveEditor(TCustomCodeEdit* AEditor)
     TAbstractCodeHookerPlugin::DoRemoveEditor(AEditor);
 }
 
-TCustomCodeEdit* TCustomCodeMacroRecorder::EditorOf(TObject* Sender) const
-{
-    for (int i = 0; i < EditorCount(); ++i)
-        if (static_cast<TObject*>(Editors(i)) == Sender) return Editors(i);
-    return nullptr;
-}
-
 void TCustomCodeMacroRecorder::OnCommand(TObject* Sender, bool AfterProcessing, bool& Handled,
                                          TCodeEditorCommand& Command, char& AChar, void* Data, void* /*HandlerData*/)
 {

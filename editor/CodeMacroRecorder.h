@@ -223,7 +223,6 @@ protected:
 
 private:
     void SetShortCut(int Index, TShortCut Value);
-    TCustomCodeEdit* EditorOf(TObject* Sender) const;
 
     TShortCut FShortCuts[2];
     std::string FMacroName = "unnamed";

@@ -499,10 +499,9 @@ void TIniPadForm::FileOpen1Execute()
     r.directory = FileName.empty() ? FOpenDir : FolderOf(FileName);
     const std::string chosen = platform::ChooseFile(r);
     if (chosen.empty() || !AskSave()) return;
-    const std::string name = chosen;
-    OpenFile(name);
-    FOpenDir = FolderOf(name);
-    FSaveName = name;
+    OpenFile(chosen);
+    FOpenDir = FolderOf(chosen);
+    FSaveName = chosen;
 }
 
 void TIniPadForm::FileSave1Execute()

@@ -80,6 +80,18 @@ public:
     }
 };
 
+// An editor holding Text with a recorder attached to it.
+template <class TEdit = TCommandTestEdit>
+struct TRecorderOn {
+    TEdit Edit;
+    TCodeMacroRecorder Recorder;
+    explicit TRecorderOn(const std::vector<std::string>& Text = {""})
+    {
+        Edit.SetText(Text);
+        Recorder.SetEditor(&Edit);
+    }
+};
+
 } // namespace
 
 // ---- Hooked handlers
@@ -213,10 +225,8 @@ TEST(CodePlugins, HookingBindsTheShortcutAndHearsTheCommands)
 
 TEST(MacroRecorder, RecordsTypingAndMovesAndPlaysThemBackAtTheCaret)
 {
-    TCommandTestEdit e;
-    e.SetText({"1234", "xyz"});
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn t({"1234", "xyz"});
+    auto& [e, r] = t;
     int notices = 0;
     r.OnStateChange = [&](TObject*) { ++notices; };
 
@@ -246,10 +256,8 @@ TEST(MacroRecorder, RecordsTypingAndMovesAndPlaysThemBackAtTheCaret)
 
 TEST(MacroRecorder, PlaybackKeyPausesAndResumesARecording)
 {
-    TCommandTestEdit e;
-    e.SetText({""});
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn t;
+    auto& [e, r] = t;
     Press(e, 'R', kCtrlShift);
     TypeKeys(e, "a");
     Press(e, 'P', kCtrlShift);
@@ -265,9 +273,8 @@ TEST(MacroRecorder, PlaybackKeyPausesAndResumesARecording)
 
 TEST(MacroRecorder, StateErrorsLeaveTheStateAlone)
 {
-    TCommandTestEdit e;
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn t;
+    auto& [e, r] = t;
     auto message = [](auto&& f) {
         try {
             f();
@@ -292,9 +299,8 @@ TEST(MacroRecorder, StateErrorsLeaveTheStateAlone)
 
 TEST(MacroRecorder, AnEmptyMacroPlaysWithTwoNotices)
 {
-    TCommandTestEdit e;
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn t;
+    auto& [e, r] = t;
     std::vector<TCodeMacroState> states;
     r.OnStateChange = [&](TObject*) { states.push_back(r.State()); };
     r.PlaybackMacro(&e);
@@ -303,10 +309,8 @@ TEST(MacroRecorder, AnEmptyMacroPlaysWithTwoNotices)
 
 TEST(MacroRecorder, FocusIsNotRecordedAndInputMethodTextIsRecordedAsText)
 {
-    TCommandTestEdit e;
-    e.SetText({""});
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn t;
+    auto& [e, r] = t;
     r.RecordMacro(&e);
     e.WMSetFocus();
     e.WMImeComposition("\xe4x");
@@ -321,10 +325,8 @@ TEST(MacroRecorder, FocusIsNotRecordedAndInputMethodTextIsRecordedAsText)
 
 TEST(MacroRecorder, MarkerPositionsAreSavedWhenAsked)
 {
-    TCommandTestEdit e;
-    e.SetText({"one", "two", "three"});
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn t({"one", "two", "three"});
+    auto& [e, r] = t;
     r.SetSaveMarkerPos(true);
     r.RecordMacro(&e);
     e.SetCaretXY(BufferCoord(3, 2));
@@ -376,10 +378,8 @@ TEST(MacroRecorder, ARecordingEndsWhenItsEditorGoes)
 
 TEST(MacroRecorder, ShortcutsFollowTheSettersAndAKeylessCommandStillRecords)
 {
-    TCommandTestEdit e;
-    e.SetText({""});
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn t;
+    auto& [e, r] = t;
     const int count = e.Keystrokes().Count();
     r.SetRecordShortCut(ShortCut('Q', kCtrlShift));
     EXPECT_EQ(e.Keystrokes().Count(), count);
@@ -418,10 +418,8 @@ TEST(MacroRecorder, ARecorderThatGoesTakesItsBindingsAlong)
 
 TEST(MacroRecorder, APlaybackThatFailsStopsTheRecorder)
 {
-    TFailingEdit e;
-    e.SetText({"abc"});
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn<TFailingEdit> t({"abc"});
+    auto& [e, r] = t;
     r.RecordMacro(&e);
     e.Command(ecRight);
     e.Command(ecDeleteChar);
@@ -438,10 +436,8 @@ TEST(MacroRecorder, APlaybackThatFailsStopsTheRecorder)
 
 TEST(MacroRecorder, AMacroStreamsInTheEventsByteFormAndPlaysFromTheBytes)
 {
-    TCommandTestEdit e;
-    e.SetText({""});
-    TCodeMacroRecorder r;
-    r.SetEditor(&e);
+    TRecorderOn t;
+    auto& [e, r] = t;
     r.RecordMacro(&e);
     TypeKeys(e, "a");
     e.Command(ecLeft);

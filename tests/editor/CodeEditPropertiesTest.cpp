@@ -27,13 +27,6 @@ protected:
     void HostBorderStyleChanged() override { ++BorderChanges; }
 };
 
-std::vector<std::string> Lines(int n)
-{
-    std::vector<std::string> lines;
-    for (int i = 1; i <= n; ++i) lines.push_back("line " + std::to_string(i));
-    return lines;
-}
-
 // The pixel rows of a line (1-based) in a window scrolled to the top with 16-pixel cells.
 QRect Row(const TCustomCodeEdit& E, int Line, int X0, int X1)
 {
@@ -170,7 +163,7 @@ TEST(CodeEditProperties, FocusGoesToTheLastRegisteredControl)
 TEST(CodeEditProperties, AMousePressHandsTheFocusToTheRegisteredControl)
 {
     TFocusEdit e;
-    e.SetText(Lines(3));
+    e.SetText(NumberedLines(3));
     int control = 0;
     e.AddFocusControl(&control);
     e.MouseDown(mbLeft, TShiftState(), 60, 2);
@@ -184,7 +177,7 @@ TEST(CodeEditProperties, AMousePressHandsTheFocusToTheRegisteredControl)
 TEST(CodeEditProperties, AVisibleMarkOfTheEditorRepaintsItsOldAndNewLine)
 {
     TCommandTestEdit e;
-    e.SetText(Lines(20));
+    e.SetText(NumberedLines(20));
     auto owned = std::make_unique<TCodeEditMark>(&e);
     TCodeEditMark* mark = owned.get();
     mark->SetLine(3);
@@ -227,7 +220,7 @@ TEST(CodeEditProperties, AVisibleMarkOfTheEditorRepaintsItsOldAndNewLine)
 TEST(CodeEditProperties, ClearingALineKeepsItsBookmarks)
 {
     TCommandTestEdit e;
-    e.SetText(Lines(10));
+    e.SetText(NumberedLines(10));
     auto add = [&](int line, int image) {
         auto m = std::make_unique<TCodeEditMark>(&e);
         m->SetLine(line);
@@ -261,7 +254,7 @@ TEST(CodeEditProperties, ClearingALineKeepsItsBookmarks)
 TEST(CodeEditProperties, AtMostSixteenMarksOfALineAreReported)
 {
     TCommandTestEdit e;
-    e.SetText(Lines(3));
+    e.SetText(NumberedLines(3));
     for (int i = 0; i < 20; ++i) {
         auto m = std::make_unique<TCodeEditMark>(&e);
         m->SetLine(2);
@@ -281,7 +274,7 @@ TEST(CodeEditProperties, AtMostSixteenMarksOfALineAreReported)
 TEST(CodeEditProperties, ABookmarkSetAgainElsewhereMoves)
 {
     TCommandTestEdit e;
-    e.SetText(Lines(12));
+    e.SetText(NumberedLines(12));
     e.SetBookMark(3, 2, 9);
     e.SetBookMark(3, 1, 5);
     ASSERT_EQ(e.Marks().Count(), 1);
