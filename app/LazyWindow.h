@@ -23,7 +23,6 @@ public:
     T* operator->() { return get(); }
     // True while the window exists or can still be built.
     explicit operator bool() const { return FWindow || FMake; }
-    bool IsBuilt() const { return FWindow != nullptr; }
     // Frees the window, and no new one is built.
     void reset()
     {

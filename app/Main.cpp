@@ -621,16 +621,7 @@ void TMainForm::ActionSolveExecute()
     Grid->commitEdit();
     try {
         if (!TemperaturesInRange()) return;
-        engine::TRefrigLib& lib = engine::RefrigLib();
-        int indices[3] = {0, 0, 0};
-        lib.ClearErrorForSolve();
-        engine::SizeAllLines(indices[0], indices[1], indices[2]);
-        FSizedByHand = {};
-        for (int line = 0; line < 3; ++line) Lines[line].UpDown->SetPosition(indices[line]);
-        SetAllLineStates(lib.GetError() == 0 ? lsAuto : lsPropEst);
-        ShowResults();
-        FCycleShown = true;
-        ShowCycleStatus();
+        SizeLines(false);
     } catch (const std::exception&) {
         // Nothing of a failed solve may stand: no values, no selection table, no mass flow.
         for (auto& r : engine::LineResults) r.TempPenalty = -1.0;
@@ -641,32 +632,39 @@ void TMainForm::ActionSolveExecute()
     }
 }
 
+void TMainForm::SizeLines(bool keepHandSizes)
+{
+    engine::TRefrigLib& lib = engine::RefrigLib();
+    int indices[3] = {0, 0, 0};
+    lib.ClearErrorForSolve();
+    engine::SizeAllLines(indices[0], indices[1], indices[2]);
+    if (!keepHandSizes) FSizedByHand = {};
+    const int solved = lib.GetError() == 0 ? lsAuto : lsPropEst;
+    std::array<int, 3> states{};
+    for (int line = 0; line < 3; ++line) {
+        if (FSizedByHand[line]) {
+            engine::ApplyTubeSize(line, Lines[line].UpDown->Position());
+            states[line] = lsManual;
+        } else {
+            Lines[line].UpDown->SetPosition(indices[line]);
+            states[line] = solved;
+        }
+    }
+    for (int line = 0; line < 3; ++line) SetLineState(line, states[line]);
+    ShowResults();
+    FCycleShown = true;
+    ShowCycleStatus();
+}
+
 bool TMainForm::BringResultsUpToDate()
 {
     Grid->commitEdit();
     if (std::none_of(FLineStates.begin(), FLineStates.end(), [](int s) { return s == lsNotSolved; })) return true;
-    engine::TRefrigLib& lib = engine::RefrigLib();
     const char* why = InputsError();
     std::string detail;
     if (!why) {
         try {
-            int indices[3] = {0, 0, 0};
-            lib.ClearErrorForSolve();
-            engine::SizeAllLines(indices[0], indices[1], indices[2]);
-            const bool estimated = lib.GetError() != 0;
-            for (int line = 0; line < 3; ++line) {
-                if (FSizedByHand[line]) {
-                    engine::ApplyTubeSize(line, Lines[line].UpDown->Position());
-                    FLineStates[line] = lsManual;
-                } else {
-                    Lines[line].UpDown->SetPosition(indices[line]);
-                    FLineStates[line] = estimated ? lsPropEst : lsAuto;
-                }
-            }
-            for (int line = 0; line < 3; ++line) SetLineState(line, FLineStates[line]);
-            ShowResults();
-            FCycleShown = true;
-            ShowCycleStatus();
+            SizeLines(true);
             return true;
         } catch (const std::exception& e) {
             for (auto& r : engine::LineResults) r.TempPenalty = -1.0;

@@ -191,6 +191,10 @@ private:
     bool TemperaturesInRange();
     // The text saying why the inputs give no results; null when they are usable.
     const char* InputsError() const;
+    // Sizes the lines as the solve does and shows the results; with keepHandSizes a line sized
+    // with its arrows keeps its size and only its results are computed again. Throws where the
+    // lines cannot be sized.
+    void SizeLines(bool keepHandSizes);
 
     std::array<int, 3> FLineStates{};
     // The lines whose size the user chose with the arrows since the last solve or tube set.

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -143,13 +144,8 @@ void TSelectionForm::FillSelectionTable()
         // The captions follow the unit system, also over a list without rows.
         for (int col = 0; col < 4; ++col) view->horizontalHeaderItem(col)->setText(QString::fromUtf8(captions[col]));
         // The list is painted once, when it is full, and again also when the engine raises half way.
-        struct PaintingHeld {
-            QTableWidget* view;
-            explicit PaintingHeld(QTableWidget* v) : view(v) { view->setUpdatesEnabled(false); }
-            ~PaintingHeld() { view->setUpdatesEnabled(true); }
-            PaintingHeld(const PaintingHeld&) = delete;
-            PaintingHeld& operator=(const PaintingHeld&) = delete;
-        } const painting(view);
+        view->setUpdatesEnabled(false);
+        const auto painting = qScopeGuard([view] { view->setUpdatesEnabled(true); });
         for (int i = 0; i < engine::StdTubeCount; ++i) {
             std::string check;
             double drop = 0, velocity = 0, dt = 0;

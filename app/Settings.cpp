@@ -82,12 +82,6 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
     FitEntryGrid(*EntryGrid1, {102, 64, 50}, {"-8.88"}, {});
 }
 
-void TSettingsForm::LoadSelectionLimits()
-{
-    app::RestorePlacement(*this, false);
-    LoadStoredLimits();
-}
-
 void TSettingsForm::LoadStoredLimits()
 {
     app::SettingsStore store;

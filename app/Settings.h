@@ -14,7 +14,6 @@ class TSettingsForm : public QDialog {
 public:
     explicit TSettingsForm(QWidget* parent = nullptr);
 
-    void LoadSelectionLimits();
     // The stored limits into the solve, without the dialog.
     static void LoadStoredLimits();
     void SaveSelectionLimits();

@@ -89,12 +89,6 @@ TTubeForm::TTubeForm(QWidget* parent)
     ToolButton3 = makeButton("ToolButton3", Glyph::Edit, "Edit Database");
     ToolButton4 = makeButton("ToolButton4", Glyph::Rebuild, "Rebuild default tube");
 
-    // Tool bar buttons take no focus of their own: here they are tab stops after the list, so
-    // that Edit Database and Rebuild default tube can be reached and pressed (Space) without a
-    // mouse. The order is the list, then the buttons from left to right.
-    for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, ToolButton4})
-        if (QWidget* button = ToolBar1->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
-
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName("ListBox1");
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -111,9 +105,13 @@ TTubeForm::TTubeForm(QWidget* parent)
     layout->addWidget(ListBox1, 1);
     layout->addWidget(StatusBar1);
     resize(260, 300);
+    // Tool bar buttons take no focus of their own: here they are tab stops after the list, so
+    // that Edit Database and Rebuild default tube can be reached and pressed (Space) without a
+    // mouse. The order is the list, then the buttons from left to right.
     QWidget* previous = ListBox1;
     for (QAction* a : {ToolButton1, ToolButton2, ToolButton3, ToolButton4})
         if (QWidget* button = ToolBar1->widgetForAction(a)) {
+            button->setFocusPolicy(Qt::TabFocus);
             setTabOrder(previous, button);
             previous = button;
         }

@@ -147,7 +147,6 @@ void LoadReportLayout()
         if (font.Color < 0 || font.Color > 0xFFFFFF || !ReadableOnPaper(ColorFromValue(font.Color))) font.Color = defaults.Color;
         if (font.Size < kMinReportPoints || font.Size > kMaxReportPoints) font.Size = defaults.Size;
         ApplyFontSettings(font, *layout.Font, layout.FontColor);
-        if (layout.Font->pointSize() < 1) layout.Font->setPointSize(1);
     } catch (const std::exception&) {
         // A store that cannot be read leaves the defaults: the program starts all the same.
     }

@@ -199,15 +199,11 @@ void TStdReport::PageHeader(bool FirstPage)
                 const double maxHeightCm =
                     (preview.BottomLimitExact - preview.MarginPos[miTop]) / 2.0 / std::max(1.0, preview.PixelsPerCmYExact);
                 const double ratio = logo.Width() > 0 ? static_cast<double>(logo.Height()) / logo.Width() : 0.0;
-                const double rightX = preview.MarginPos[miRight];
-                if (FLogoWidth * ratio > maxHeightCm && maxHeightCm > 0) {
-                    const double widthCm = maxHeightCm / ratio;
-                    const int x = FLogoBeside ? LeftX : RoundHalfEven(rightX - widthCm * preview.PixelsPerCmXExact);
-                    WritePicture(logo, false, maxHeightCm, startY, x, letterheadLines);
-                } else {
-                    const int x = FLogoBeside ? LeftX : RoundHalfEven(rightX - FLogoWidth * preview.PixelsPerCmXExact);
-                    WritePicture(logo, true, FLogoWidth, startY, x, letterheadLines);
-                }
+                const double widthCm =
+                    FLogoWidth * ratio > maxHeightCm && maxHeightCm > 0 ? maxHeightCm / ratio : FLogoWidth;
+                const int x =
+                    FLogoBeside ? LeftX : RoundHalfEven(preview.MarginPos[miRight] - widthCm * preview.PixelsPerCmXExact);
+                WritePicture(logo, true, widthCm, startY, x, letterheadLines);
             } catch (const std::exception&) {
             }
         }

@@ -246,8 +246,7 @@ void TReportCanvas::TextOut(int X, int Y, const QString& Text)
     if (FPainter.isActive()) {
         FPainter.setFont(Font);
         FPainter.setPen(FontColor);
-        const double ascent = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()).ascent() : QFontMetricsF(Font).ascent();
-        FPainter.drawText(QPoint(X, Y + RoundHalfEven(ascent * FScaleY)), Text);
+        FPainter.drawText(QPoint(X, Y + RoundHalfEven(Metrics().ascent() * FScaleY)), Text);
     }
     PenPos = QPoint(X + TextWidth(Text), Y);
 }
@@ -259,17 +258,15 @@ void TReportCanvas::SetMetrics(QPaintDevice* Reference, double ScaleX, double Sc
     FScaleY = Reference && ScaleY > 0 ? ScaleY : 1.0;
 }
 
-double TReportCanvas::TextWidthF(const QString& Text) const
+QFontMetricsF TReportCanvas::Metrics() const
 {
-    const QFontMetricsF metrics = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()) : QFontMetricsF(Font);
-    return metrics.horizontalAdvance(Text) * FScaleX;
+    QPaintDevice* device = FReference ? FReference : FDevice;
+    return device ? QFontMetricsF(Font, device) : QFontMetricsF(Font);
 }
 
-double TReportCanvas::TextHeightF() const
-{
-    const QFontMetricsF metrics = MetricsDevice() ? QFontMetricsF(Font, MetricsDevice()) : QFontMetricsF(Font);
-    return metrics.height() * FScaleY;
-}
+double TReportCanvas::TextWidthF(const QString& Text) const { return Metrics().horizontalAdvance(Text) * FScaleX; }
+
+double TReportCanvas::TextHeightF() const { return Metrics().height() * FScaleY; }
 
 int TReportCanvas::TextWidth(const QString& Text) const { return RoundHalfEven(TextWidthF(Text)); }
 

@@ -79,7 +79,8 @@ public:
     std::vector<TCanvasOp>* Log = nullptr;
 
 private:
-    QPaintDevice* MetricsDevice() const { return FReference ? FReference : FDevice; }
+    // The font measured on the reference, else on this device.
+    QFontMetricsF Metrics() const;
 
     QPainter FPainter;
     QPaintDevice* FDevice = nullptr;
