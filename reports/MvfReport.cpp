@@ -1101,14 +1101,8 @@ void TPreviewForm::GIFBtnClick()
 std::string TPreviewForm::MailFolder()
 {
     // The cache of the user's own home, never a shared folder; empty when there is none.
-    std::string folder;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        folder = cache;
-    else if (const std::string home = platform::HomeFolder(); !home.empty())
-        folder = home + ".cache";
-    if (folder.empty() || !platform::IsOwnFolder(folder)) return {};
-    if (folder.back() != '/') folder += '/';
-    return folder + "Morvane/Vantrel/";
+    const std::string cache = platform::OwnUserFolder("XDG_CACHE_HOME", ".cache");
+    return cache.empty() ? cache : cache + "Morvane/Vantrel/";
 }
 
 TMapiControl& TPreviewForm::MapiControl1()
