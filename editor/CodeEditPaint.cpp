@@ -715,17 +715,14 @@ void TCustomCodeEdit::PaintLine(QPainter& Canvas, const QRect& AClip, int Line, 
     const bool longLine = text.size() > kLongLine;
     const bool highlight = FHighlighter && FHighlighter->Enabled() && lineHasLine;
 
-    // Tokens of the whole line (short lines) or from the cache (long lines).
+    // Tokens of the whole line (short lines), or the visible runs taken from the cache for
+    // each row (long lines).
     const std::vector<TTokenRun>* tokens = nullptr;
     const TLongLineCache* cache = nullptr;
     if (longLine) cache = &LongLineCache(Line);
     if (highlight) {
-        if (longLine) {
-            tokens = &FTokenScratch; // the visible runs, from the cache for each row
-        } else {
-            HighlightTokens(Line, FTokenScratch);
-            tokens = &FTokenScratch;
-        }
+        if (!longLine) HighlightTokens(Line, FTokenScratch);
+        tokens = &FTokenScratch;
     }
 
     int firstRowOfLine = Line, rowCount = 1;
