@@ -605,7 +605,7 @@ void TCustomCodeEdit::InsertTypedText(std::string_view Text, bool ForceInsert)
     if (insert && !WordWrap() && !FOptions.Contains(eoAutoSizeMaxScrollWidth) && x > FMaxScrollWidth) return;
     // The caret may stand beyond the line's end for the command.
     const TOptionOn pastEol(FOptions, eoScrollPastEol);
-    const std::string s = FLines->Get(y - 1);
+    const std::string& s = FLines->Get(y - 1); // read only before the line is put back
     const int len = Length(s);
     std::string pad;
     if (x > len + 1) pad = len > 0 ? std::string(static_cast<std::size_t>(x - 1 - len), ' ') : GetLeftSpacing(x - 1, true);
