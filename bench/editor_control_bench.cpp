@@ -1,9 +1,8 @@
 // The editor control with the INI highlighter: a 10 MB file of 200 000 lines opened and its
 // first screen painted; a page scrolled and repainted; a full highlighted screen painted; a
 // single 10 MB line opened, scrolled across and painted, changed and painted again, and typed in
-// with and without the highlighter; Enter and
-// Backspace joining two lines at the top of a 100 MB file of 2 000 000 lines with the repaint,
-// also the first of them right after opening.
+// with and without the highlighter; Enter and Backspace joining two lines at the top of a 100 MB
+// file of 2 000 000 lines with the repaint, also the first of them right after opening.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -268,37 +267,35 @@ void BM_JoinAtTopOf2MLinesAndPaint(benchmark::State& state)
 }
 BENCHMARK(BM_JoinAtTopOf2MLinesAndPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first Enter right after opening (opening not timed).
-void BM_FirstEnterAfterOpening2MLines(benchmark::State& state)
+// The first Edit right after opening with the caret at Caret (opening not timed); Lines is the
+// count the edit must leave.
+template <typename F>
+void FirstEditAfterOpening(benchmark::State& state, const TBufferCoord& Caret, F Edit, int Lines)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto editor = OpenHuge(BufferCoord(14, 1));
+        auto editor = OpenHuge(Caret);
         state.ResumeTiming();
-        EnterAndPaint(*editor);
+        Edit(*editor);
         state.PauseTiming();
-        const bool entered = editor->Edit.Lines().Count() == 2000002;
+        const bool done = editor->Edit.Lines().Count() == Lines;
         editor.reset();
         state.ResumeTiming();
-        if (!entered) state.SkipWithError("Enter added no line");
+        if (!done) state.SkipWithError("the edit did not change the line count");
     }
+}
+
+// The first Enter right after opening.
+void BM_FirstEnterAfterOpening2MLines(benchmark::State& state)
+{
+    FirstEditAfterOpening(state, BufferCoord(14, 1), EnterAndPaint, 2000002);
 }
 BENCHMARK(BM_FirstEnterAfterOpening2MLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The first Backspace right after opening, joining line 2 onto line 1.
 void BM_FirstJoinAfterOpening2MLines(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto editor = OpenHuge(BufferCoord(1, 2));
-        state.ResumeTiming();
-        JoinAndPaint(*editor);
-        state.PauseTiming();
-        const bool joined = editor->Edit.Lines().Count() == 2000000;
-        editor.reset();
-        state.ResumeTiming();
-        if (!joined) state.SkipWithError("Backspace joined no lines");
-    }
+    FirstEditAfterOpening(state, BufferCoord(1, 2), JoinAndPaint, 2000000);
 }
 BENCHMARK(BM_FirstJoinAfterOpening2MLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -119,15 +119,21 @@ static void BM_MaxExpandedLengthAfterTabWidth(benchmark::State& state)
 }
 BENCHMARK(BM_MaxExpandedLengthAfterTabWidth)->Unit(benchmark::kMillisecond);
 
-// Enter at the top of the file: one line in, the 200 000 records below move once.
-static void BM_InsertLineAtTop(benchmark::State& state)
+// Enter at the top of a loaded list, again and again: one line in and out.
+static void EnterAtTop(benchmark::State& state, TCodeEditStringList& list)
 {
-    TCodeEditStringList list;
-    list.LoadFromFile(IniFile());
     for (auto _ : state) {
         list.InsertEmptyLines(0, 1);
         list.DeleteLineRange(0, 1);
     }
+}
+
+// Enter at the top of the file.
+static void BM_InsertLineAtTop(benchmark::State& state)
+{
+    TCodeEditStringList list;
+    list.LoadFromFile(IniFile());
+    EnterAtTop(state, list);
 }
 BENCHMARK(BM_InsertLineAtTop)->Unit(benchmark::kMicrosecond);
 
@@ -142,42 +148,37 @@ static void BM_InsertLineAtTop2M(benchmark::State& state)
 {
     TCodeEditStringList list;
     list.LoadFromBytes(HugeIniText());
-    for (auto _ : state) {
-        list.InsertEmptyLines(0, 1);
-        list.DeleteLineRange(0, 1);
-    }
+    EnterAtTop(state, list);
 }
 BENCHMARK(BM_InsertLineAtTop2M)->Unit(benchmark::kMicrosecond);
 
-// The first line inserted at the top right after loading 2 000 000 lines (the load not timed).
-static void BM_FirstInsertAfterLoad2M(benchmark::State& state)
+// The first Edit of a list that has just loaded 2 000 000 lines (the load not timed).
+template <typename F>
+static void FirstEditAfterLoad2M(benchmark::State& state, F Edit)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<TCodeEditStringList>();
         list->LoadFromBytes(HugeIniText());
         state.ResumeTiming();
-        list->Insert(0, "");
+        Edit(*list);
         state.PauseTiming();
         list.reset();
         state.ResumeTiming();
     }
 }
+
+// The first line inserted at the top right after loading.
+static void BM_FirstInsertAfterLoad2M(benchmark::State& state)
+{
+    FirstEditAfterLoad2M(state, [](TCodeEditStringList& list) { list.Insert(0, ""); });
+}
 BENCHMARK(BM_FirstInsertAfterLoad2M)->Unit(benchmark::kMicrosecond)->Iterations(8);
 
-// The first line deleted at the top right after loading 2 000 000 lines.
+// The first line deleted at the top right after loading.
 static void BM_FirstDeleteAfterLoad2M(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto list = std::make_unique<TCodeEditStringList>();
-        list->LoadFromBytes(HugeIniText());
-        state.ResumeTiming();
-        list->Delete(1);
-        state.PauseTiming();
-        list.reset();
-        state.ResumeTiming();
-    }
+    FirstEditAfterLoad2M(state, [](TCodeEditStringList& list) { list.Delete(1); });
 }
 BENCHMARK(BM_FirstDeleteAfterLoad2M)->Unit(benchmark::kMicrosecond)->Iterations(8);
 

@@ -312,7 +312,6 @@ protected:
         TCodeRangeState EndRange = 0;
         // What a change is compared with: the text and the state at the line's start.
         std::string Text;
-        bool Highlighted = false;
         TCodeRangeState StartRange = 0;
         // Where the highlighter can resume, every few kilobytes: a token start, the state to
         // resume with, and the run that holds it (empty when it cannot resume).
@@ -1320,7 +1319,7 @@ protected:
     // Gives the window the keyboard focus.
     virtual void HostSetFocus() {}
 
-    // -- Options and plug-ins state (issue 19)
+    // -- Options and plug-ins state
     // Runs when the editor goes: references it holds to other objects' notices are taken back.
     struct TOnDestroy {
         std::function<void()> Run;

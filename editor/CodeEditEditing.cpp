@@ -24,11 +24,6 @@ bool AllBlank(std::string_view s)
     return std::all_of(s.begin(), s.end(), IsBlank);
 }
 
-std::vector<std::string_view> SplitPieces(std::string_view Text)
-{
-    return TCustomCodeEdit::SplitTextLines(Text);
-}
-
 } // namespace
 
 std::vector<std::string_view> TCustomCodeEdit::SplitTextLines(std::string_view Text)
@@ -409,7 +404,7 @@ void TCustomCodeEdit::InsertNormal(std::string_view Value)
     std::string left = line.substr(0, std::min<std::size_t>(static_cast<std::size_t>(x - 1), line.size()));
     if (Length(left) < x - 1) left.append(static_cast<std::size_t>(x - 1 - Length(left)), ' ');
     const std::string right = static_cast<std::size_t>(x - 1) < line.size() ? line.substr(static_cast<std::size_t>(x - 1)) : "";
-    const std::vector<std::string_view> pieces = SplitPieces(Value);
+    const std::vector<std::string_view> pieces = SplitTextLines(Value);
     const int n = static_cast<int>(pieces.size());
     TBufferCoord caret;
     if (n == 1) {
@@ -430,7 +425,7 @@ void TCustomCodeEdit::InsertNormal(std::string_view Value)
 
 void TCustomCodeEdit::InsertColumn(std::string_view Value, int Column, bool AddToUndoList)
 {
-    const std::vector<std::string_view> pieces = SplitPieces(Value);
+    const std::vector<std::string_view> pieces = SplitTextLines(Value);
     const bool record = AddToUndoList && FUndoList->LockCount() == 0 && FReplaying == 0;
     // The pieces of one insertion are undone together, also when no command bracket is open.
     if (record) BeginUndoBlock();
@@ -481,7 +476,7 @@ void TCustomCodeEdit::InsertColumn(std::string_view Value, int Column, bool AddT
 void TCustomCodeEdit::InsertLines(std::string_view Value)
 {
     if (FLines->Count() == 0) FLines->Add("");
-    const std::vector<std::string_view> pieces = SplitPieces(Value);
+    const std::vector<std::string_view> pieces = SplitTextLines(Value);
     const int y = std::clamp(FCaretY, 1, FLines->Count());
     // Every piece followed by a break is a line of its own, inserted before the caret line; the
     // last piece goes in front of the caret line's text.
@@ -610,7 +605,7 @@ void TCustomCodeEdit::InsertTypedText(std::string_view Text, bool ForceInsert)
     if (insert && !WordWrap() && !FOptions.Contains(eoAutoSizeMaxScrollWidth) && x > FMaxScrollWidth) return;
     // The caret may stand beyond the line's end for the command.
     const TOptionOn pastEol(FOptions, eoScrollPastEol);
-    const std::string s = FLines->Get(y - 1);
+    const std::string& s = FLines->Get(y - 1); // read only before the line is put back
     const int len = Length(s);
     std::string pad;
     if (x > len + 1) pad = len > 0 ? std::string(static_cast<std::size_t>(x - 1 - len), ' ') : GetLeftSpacing(x - 1, true);
@@ -1088,7 +1083,7 @@ int TCustomCodeEdit::BlockColumn(const TBufferCoord& A, const TBufferCoord& B, T
 
 void TCustomCodeEdit::InsertBlockPieces(int FirstLine, int Column, std::string_view Pieces)
 {
-    const std::vector<std::string_view> pieces = SplitPieces(Pieces);
+    const std::vector<std::string_view> pieces = SplitTextLines(Pieces);
     const TCodeEditLinesUpdate update(*FLines);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const int y = FirstLine + static_cast<int>(i);
@@ -1102,7 +1097,7 @@ void TCustomCodeEdit::InsertBlockPieces(int FirstLine, int Column, std::string_v
 
 void TCustomCodeEdit::RemoveBlockPieces(int FirstLine, int Column, std::string_view Pieces)
 {
-    const std::vector<std::string_view> pieces = SplitPieces(Pieces);
+    const std::vector<std::string_view> pieces = SplitTextLines(Pieces);
     const TCodeEditLinesUpdate update(*FLines);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const int y = FirstLine + static_cast<int>(i);
@@ -1118,7 +1113,7 @@ void TCustomCodeEdit::RemoveBlockPieces(int FirstLine, int Column, std::string_v
 TBufferCoord TCustomCodeEdit::BlockShifted(TBufferCoord P, int FirstLine, std::string_view Pieces, bool Inserted,
                                            TCodeSelectionMode Mode) const
 {
-    const std::vector<std::string_view> pieces = SplitPieces(Pieces);
+    const std::vector<std::string_view> pieces = SplitTextLines(Pieces);
     const int i = P.Line - FirstLine;
     if (i < 0 || i >= static_cast<int>(pieces.size())) return P;
     const int n = Length(pieces[static_cast<std::size_t>(i)]);

@@ -286,12 +286,8 @@ TCodeCustomHighlighter::TCodeCustomHighlighter()
 
 TCodeCustomHighlighter::~TCodeCustomHighlighter()
 {
-    // Holders drop their reference; a handler may remove itself while being called.
-    while (FFreeNotifies.Count() > 0) {
-        const auto handler = FFreeNotifies[FFreeNotifies.Count() - 1];
-        FFreeNotifies.Remove(handler);
-        handler(this);
-    }
+    // Holders drop their reference while the attributes are still there.
+    FFreeNotifier.Fire();
     while (!FAttributes.empty()) FAttributes.pop_back();
 }
 
@@ -332,14 +328,9 @@ void TCodeCustomHighlighter::AddChangeHandler(const TChangeHandler& Handler) { F
 
 void TCodeCustomHighlighter::RemoveChangeHandler(const TChangeHandler& Handler) { FChangeChain.Remove(Handler); }
 
-void TCodeCustomHighlighter::FreeNotification(const TChangeHandler& Handler)
-{
-    for (int i = 0; i < FFreeNotifies.Count(); ++i)
-        if (FFreeNotifies[i] == Handler) return;
-    FFreeNotifies.Add(Handler);
-}
+void TCodeCustomHighlighter::FreeNotification(const TChangeHandler& Handler) { FFreeNotifier.Add(Handler); }
 
-void TCodeCustomHighlighter::RemoveFreeNotification(const TChangeHandler& Handler) { FFreeNotifies.Remove(Handler); }
+void TCodeCustomHighlighter::RemoveFreeNotification(const TChangeHandler& Handler) { FFreeNotifier.Remove(Handler); }
 
 void TCodeCustomHighlighter::NextToEndOfLine()
 {

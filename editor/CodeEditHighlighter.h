@@ -197,7 +197,7 @@ protected:
 private:
     std::vector<std::unique_ptr<TCodeHighlighterAttributes>> FAttributes; // in name order
     TCodeNotifyEventChain FChangeChain;
-    TMethodList<void(TObject*)> FFreeNotifies;
+    TCodeFreeNotifier FFreeNotifier{this};
     int FUpdateCount = 0;
     bool FEnabled = true;
     TCodeCharSet FWordBreakChars;

@@ -487,12 +487,12 @@ const TCustomCodeEdit::TLongLineCache& TCustomCodeEdit::LongLineCache(int Line)
     if (it != FLongLines.end()) {
         cache = std::move(*it);
         FLongLines.erase(it);
-        if (cache->Highlighted != (FHighlighter != nullptr) || cache->StartRange != startRange) cache.reset();
+        // Another highlighter (or none) empties the cache: only the state at the start can differ.
+        if (cache->StartRange != startRange) cache.reset();
     }
     if (!cache) {
         cache = std::make_unique<TLongLineCache>();
         cache->Line = Line;
-        cache->Highlighted = FHighlighter != nullptr;
         cache->StartRange = startRange;
     }
     cache->Revision = FRevision;
@@ -518,7 +518,7 @@ void TCustomCodeEdit::UpdateLongLineCache(TLongLineCache& Cache, const std::stri
     const std::size_t oldEnd = old.size() - suffix, newEnd = S.size() - suffix;
     const int delta = static_cast<int>(static_cast<int64_t>(S.size()) - static_cast<int64_t>(old.size()));
 
-    if (Cache.Highlighted && FHighlighter) {
+    if (FHighlighter) {
         std::vector<TResumePoint>& points = Cache.ResumePoints;
         // Points [0, kept) lie before the change.
         const std::size_t kept = static_cast<std::size_t>(
@@ -704,7 +704,6 @@ void TCustomCodeEdit::PaintLine(QPainter& Canvas, const QRect& AClip, int Line, 
                                 int FirstCol, int LastCol, bool SelShown, const TDisplayCoord& SelStart,
                                 const TDisplayCoord& SelEnd, int RightEdgeX)
 {
-    const int clipRight = AClip.left() + AClip.width();
     const bool current = Line == FCaretY;
     TColor colFG = FFont.Color;
     TColor colBG = EditorBackground(Line);
@@ -716,17 +715,14 @@ void TCustomCodeEdit::PaintLine(QPainter& Canvas, const QRect& AClip, int Line, 
     const bool longLine = text.size() > kLongLine;
     const bool highlight = FHighlighter && FHighlighter->Enabled() && lineHasLine;
 
-    // Tokens of the whole line (short lines) or from the cache (long lines).
+    // Tokens of the whole line (short lines), or the visible runs taken from the cache for
+    // each row (long lines).
     const std::vector<TTokenRun>* tokens = nullptr;
     const TLongLineCache* cache = nullptr;
     if (longLine) cache = &LongLineCache(Line);
     if (highlight) {
-        if (longLine) {
-            tokens = &FTokenScratch; // the visible runs, from the cache for each row
-        } else {
-            HighlightTokens(Line, FTokenScratch);
-            tokens = &FTokenScratch;
-        }
+        if (!longLine) HighlightTokens(Line, FTokenScratch);
+        tokens = &FTokenScratch;
     }
 
     int firstRowOfLine = Line, rowCount = 1;
@@ -750,7 +746,6 @@ void TCustomCodeEdit::PaintLine(QPainter& Canvas, const QRect& AClip, int Line, 
         }
         if (rowLength != INT_MAX) rowOffset += rowLength;
     }
-    (void)clipRight;
 }
 
 void TCustomCodeEdit::PaintRow(QPainter& Canvas, const QRect& AClip, int Line, int Row, int64_t RowOffset,

@@ -778,7 +778,7 @@ bool TCodeEdit::HostClipboardHasText() const
     return data && (data->hasText() || data->hasFormat(ClipboardBlockFormat()));
 }
 
-// -- Host hooks of the options (i19)
+// -- Host hooks of the options
 
 void TCodeEdit::HostBorderStyleChanged()
 {

@@ -73,7 +73,7 @@ protected:
     bool HostSetClipboard(const std::string& Text, const std::string& Block) override;
     bool HostClipboardHasText() const override;
     bool HostGetClipboard(std::string& Text, std::string& Block) override;
-    // -- Host hooks of the options (i19): the frame follows BorderStyle; a registered focus
+    // -- Host hooks of the options: the frame follows BorderStyle; a registered focus
     // control (a QWidget) takes the focus.
     void HostBorderStyleChanged() override;
     void HostFocusControl(void* Control) override;

@@ -268,7 +268,6 @@ TEST(HighlighterRegistry, ImportColorSchemeOfBothLayouts)
     ASSERT_TRUE(k.ImportColorScheme(key, "Key", false));
     EXPECT_EQ(k.Foreground(), clWindowText);
 
-    // One missing value: nothing changes.
     // "FALSE" counts in any case; other texts but "0" are true.
     const struct {
         const char* text;
@@ -282,6 +281,7 @@ TEST(HighlighterRegistry, ImportColorSchemeOfBothLayouts)
         EXPECT_EQ(k.Style().Contains(fsBold), f.bold);
     }
 
+    // One missing value: nothing changes.
     ASSERT_TRUE(store.DeleteValue("Key", "Italic"));
     k.SetForeground(clLime);
     EXPECT_FALSE(k.ImportColorScheme(key, "Key", false));
