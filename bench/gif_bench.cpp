@@ -42,30 +42,32 @@ const std::vector<uint8_t>& Page()
     return page;
 }
 
-std::vector<uint8_t> OurEncode()
+std::vector<uint8_t> EncodeLZW(const std::vector<uint8_t>& pixels, int width, int height)
 {
     vt::gif::TGIFStream s;
     vt::gif::TLZWEncoder e;
-    e.Compress(s, 8, 256, Page().data(), false, kH, kW, {});
+    e.Compress(s, 8, 256, pixels.data(), false, height, width, {});
     return std::move(s.Bytes());
 }
 
-void BM_Encode_Vantrel(benchmark::State& state)
+void EncodeBench(benchmark::State& state, const std::vector<uint8_t>& pixels, int width, int height)
 {
     size_t size = 0;
     for (auto _ : state) {
-        auto out = OurEncode();
+        auto out = EncodeLZW(pixels, width, height);
         size = out.size();
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height);
     state.counters["compressed"] = static_cast<double>(size);
 }
+
+void BM_Encode_Vantrel(benchmark::State& state) { EncodeBench(state, Page(), kW, kH); }
 BENCHMARK(BM_Encode_Vantrel)->Unit(benchmark::kMillisecond);
 
 void BM_Decode_Vantrel(benchmark::State& state)
 {
-    const auto data = OurEncode();
+    const auto data = EncodeLZW(Page(), kW, kH);
     std::vector<uint8_t> px(static_cast<size_t>(kW) * kH);
     for (auto _ : state) {
         vt::gif::TGIFStream s(data);
@@ -172,26 +174,6 @@ const std::vector<uint8_t>& Screenshot()
     return shot;
 }
 
-std::vector<uint8_t> EncodeLZW(const std::vector<uint8_t>& pixels, int width, int height)
-{
-    vt::gif::TGIFStream s;
-    vt::gif::TLZWEncoder e;
-    e.Compress(s, 8, 256, pixels.data(), false, height, width, {});
-    return std::move(s.Bytes());
-}
-
-void EncodeBench(benchmark::State& state, const std::vector<uint8_t>& pixels, int width, int height)
-{
-    size_t size = 0;
-    for (auto _ : state) {
-        auto out = EncodeLZW(pixels, width, height);
-        size = out.size();
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height);
-    state.counters["compressed"] = static_cast<double>(size);
-}
-
 void BM_Encode_Photo(benchmark::State& state) { EncodeBench(state, DitheredPhoto(), kPhotoW, kPhotoH); }
 BENCHMARK(BM_Encode_Photo)->Unit(benchmark::kMillisecond);
 
@@ -222,17 +204,18 @@ std::unique_ptr<vt::gif::TGIFImage> Animation()
     return image;
 }
 
-void BM_SaveAnimation(benchmark::State& state)
+void SaveBench(benchmark::State& state, vt::gif::TGIFImage& image)
 {
-    auto image = Animation();
     size_t size = 0;
     for (auto _ : state) {
-        const auto bytes = image->SaveToBytes();
+        const auto bytes = image.SaveToBytes();
         size = bytes.size();
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["bytes"] = static_cast<double>(size);
 }
+
+void BM_SaveAnimation(benchmark::State& state) { SaveBench(state, *Animation()); }
 BENCHMARK(BM_SaveAnimation)->Unit(benchmark::kMillisecond);
 
 // Reducing the photograph to 256 colours: octree palette plus the nearest-colour mapping, with
@@ -284,14 +267,7 @@ std::unique_ptr<vt::gif::TGIFImage> ManyFrames(int frames)
 
 void BM_SaveManyFrames(benchmark::State& state)
 {
-    auto image = ManyFrames(static_cast<int>(state.range(0)));
-    size_t size = 0;
-    for (auto _ : state) {
-        const auto bytes = image->SaveToBytes();
-        size = bytes.size();
-        benchmark::DoNotOptimize(bytes.data());
-    }
-    state.counters["bytes"] = static_cast<double>(size);
+    SaveBench(state, *ManyFrames(static_cast<int>(state.range(0))));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SaveManyFrames)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();

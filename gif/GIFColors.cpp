@@ -59,11 +59,10 @@ void TColorLookup::LookupRow(const uint32_t* pixels, uint8_t* indices, int n)
 }
 
 TSlowColorLookup::TSlowColorLookup(const TGIFPalette& palette)
-    : TColorLookup(static_cast<int>(std::min<size_t>(palette.size(), 256))), FPalette(palette)
+    : TColorLookup(static_cast<int>(std::min<size_t>(palette.size(), 256)))
 {
-    FPalette.resize(static_cast<size_t>(FColors));
     for (int i = 0; i < FColors; ++i) {
-        const auto& c = FPalette[static_cast<size_t>(i)];
+        const auto& c = palette[static_cast<size_t>(i)];
         FAll.push_back({c.Red, c.Green, c.Blue, static_cast<uint8_t>(i)});
     }
     FBlocks.assign(4096, 0u);
@@ -191,7 +190,7 @@ int TSlowColorLookup::Nearest(int red, int green, int blue)
     // Outside the cube: every entry.
     int bestDist = INT_MAX, best = 0;
     for (int i = 0; i < FColors; ++i) {
-        const auto& c = FPalette[static_cast<size_t>(i)];
+        const auto& c = FAll[static_cast<size_t>(i)];
         const int dr = c.Red - red, dg = c.Green - green, db = c.Blue - blue;
         const int d = dr * dr + dg * dg + db * db;
         if (d < bestDist) {
@@ -209,7 +208,7 @@ int TSlowColorLookup::Lookup(int red, int green, int blue, int& r, int& g, int& 
         return 0;
     }
     const int best = Nearest(red, green, blue);
-    const auto& c = FPalette[static_cast<size_t>(best)];
+    const auto& c = FAll[static_cast<size_t>(best)];
     r = c.Red;
     g = c.Green;
     b = c.Blue;

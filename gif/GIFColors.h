@@ -88,8 +88,7 @@ private:
     }
     // Where the answers of the colour's cell start in FAnswers, once the cell is built.
     uint32_t BuildCell(int red, int green, int blue);
-    TGIFPalette FPalette;
-    std::vector<Entry> FAll; // the whole palette
+    std::vector<Entry> FAll; // the whole palette, in its order
     // Per block 0 (not built yet) or its list: start in FCandidates << 9 | length.
     std::vector<uint32_t> FBlocks;
     std::vector<Entry> FCandidates;
