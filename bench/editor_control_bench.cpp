@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "bench/IniEditorBench.h"
 #include "editor/CodeEditView.h"
 #include "editor/CodeHighlighterIni.h"
 
@@ -42,18 +43,8 @@ const std::string& LongLineFile()
     return name;
 }
 
-struct TEditor {
-    TCodeIniHighlighter Highlighter;
-    TCodeEdit Edit;
-    QImage Screen;
-    TEditor()
-    {
-        ApplyIniEditorColors(Highlighter);
-        Edit.resize(1000, 720);
-        Edit.Gutter().SetShowLineNumbers(true);
-        Edit.SetHighlighter(&Highlighter);
-        Screen = QImage(Edit.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    }
+struct TEditor : benchsupport::TIniEditor {
+    QImage Screen{Edit.viewport()->size(), QImage::Format_ARGB32_Premultiplied};
     // The whole viewport through its paint event.
     void Paint() { Edit.viewport()->render(&Screen); }
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "bench/IniEditorBench.h"
 #include "editor/CodeEditSearch.h"
 #include "editor/CodeEditTextBuffer.h"
 #include "editor/CodeEditView.h"
@@ -56,19 +57,10 @@ void BM_FindNext200kLinesWholeWord(benchmark::State& state) { FindNext(state, "M
 // A short pattern made of letters that fill every line: the worst case for the shifts.
 void BM_FindNext200kLinesShortPattern(benchmark::State& state) { FindNext(state, "m=", {}); }
 
-// The editor window's control: INI highlighter, line numbers, a window of 1000 x 720 pixels.
-struct TControl {
-    TCodeIniHighlighter Highlighter;
+// The editor window's control with its search engine.
+struct TControl : benchsupport::TIniEditor {
     TCodeEditSearch Engine;
-    TCodeEdit Edit;
-    TControl()
-    {
-        ApplyIniEditorColors(Highlighter);
-        Edit.resize(1000, 720);
-        Edit.Gutter().SetShowLineNumbers(true);
-        Edit.SetHighlighter(&Highlighter);
-        Edit.SetSearchEngine(&Engine);
-    }
+    TControl() { Edit.SetSearchEngine(&Engine); }
 };
 
 // Find next through the control: from the caret at the top to the hit on the last line, which

@@ -220,6 +220,15 @@ BENCHMARK(BM_SaveAnimation)->Unit(benchmark::kMillisecond);
 
 // Reducing the photograph to 256 colours: octree palette plus the nearest-colour mapping, with
 // and without diffusion; the custom-palette method maps onto a fixed 256-colour palette.
+// How many colours the photograph holds: what the reduction has to bring down to 256.
+size_t DistinctPhotoColours()
+{
+    std::unordered_set<QRgb> distinct;
+    for (int y = 0; y < kPhotoH; ++y)
+        for (int x = 0; x < kPhotoW; ++x) distinct.insert(Photo().pixel(x, y));
+    return distinct.size();
+}
+
 void BM_Reduce_Photo(benchmark::State& state)
 {
     const int method = static_cast<int>(state.range(0)), dither = static_cast<int>(state.range(1));
@@ -232,22 +241,13 @@ void BM_Reduce_Photo(benchmark::State& state)
         benchmark::DoNotOptimize(sum);
     }
     state.counters["check"] = static_cast<double>(sum);
+    state.counters["distinct"] = static_cast<double>(DistinctPhotoColours());
 }
 BENCHMARK(BM_Reduce_Photo)
     ->Args({vt::gif::rmQuantize, vt::gif::dmNearest})
     ->Args({vt::gif::rmQuantize, vt::gif::dmFloydSteinberg})
     ->Args({vt::gif::rmPalette, vt::gif::dmNearest})
     ->Unit(benchmark::kMillisecond);
-
-void BM_PhotoColours(benchmark::State& state)
-{
-    std::unordered_set<QRgb> distinct;
-    for (int y = 0; y < kPhotoH; ++y)
-        for (int x = 0; x < kPhotoW; ++x) distinct.insert(Photo().pixel(x, y));
-    for (auto _ : state) benchmark::DoNotOptimize(distinct.size());
-    state.counters["distinct"] = static_cast<double>(distinct.size());
-}
-BENCHMARK(BM_PhotoColours)->Iterations(1);
 
 // A picture of many 4 x 4 frames without colour tables of their own, sharing the global one.
 std::unique_ptr<vt::gif::TGIFImage> ManyFrames(int frames)

@@ -1,0 +1,21 @@
+#pragma once
+// The editor as the INI window sets it up, for the benchmarks that time it as a control: INI
+// highlighter in the window's colours, line numbers, a window of 1000 x 720 pixels.
+#include "editor/CodeEditView.h"
+#include "editor/CodeHighlighterIni.h"
+
+namespace benchsupport {
+
+struct TIniEditor {
+    TCodeIniHighlighter Highlighter;
+    TCodeEdit Edit;
+    TIniEditor()
+    {
+        ApplyIniEditorColors(Highlighter);
+        Edit.resize(1000, 720);
+        Edit.Gutter().SetShowLineNumbers(true);
+        Edit.SetHighlighter(&Highlighter);
+    }
+};
+
+} // namespace benchsupport
