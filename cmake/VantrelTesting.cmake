@@ -1,12 +1,14 @@
 include(GoogleTest)
 
-# vantrel_add_test(<name> [GUI] SOURCES ... LIBS ...)
+# vantrel_add_test(<name> [GUI] [PREFIX <p>] SOURCES ... LIBS ...)
+# PREFIX goes before every test name of the executable: ctest keeps properties (environment,
+# working folder) by test name, so two executables that run the same cases need one.
 # Every test case runs in its own process with fresh HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
 # XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR and TMPDIR folders (see tests/common/TestSupport.cpp),
 # so that no test reads or writes a folder of the user who runs it; GUI tests get a QApplication
 # on the offscreen platform.
 function(vantrel_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE vt_testmain_gui)
@@ -19,9 +21,11 @@ function(vantrel_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    # One variable only: the discovery splits a list value into separate properties. The
+    # sanitizers' options are compiled into the test support library instead.
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # vantrel_add_fuzz(<name> SOURCE tests/fuzz/<name>.cpp LIBS ...)
@@ -29,7 +33,7 @@ endfunction()
 # <name>_fuzzer; with any compiler a GoogleTest case replays every file of tests/fuzz/corpus/<name>/.
 function(vantrel_add_fuzz name)
   cmake_parse_arguments(F "" "SOURCE" "LIBS" ${ARGN})
-  vantrel_add_test(${name}_replay SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplay.cpp ${F_SOURCE} LIBS ${F_LIBS})
+  vantrel_add_test(${name}_replay PREFIX "${name}." SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzReplay.cpp ${F_SOURCE} LIBS ${F_LIBS})
   target_compile_definitions(${name}_replay PRIVATE VT_FUZZ_CORPUS="${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name}")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_executable(${name}_fuzzer ${F_SOURCE})

@@ -11,6 +11,14 @@
 #include <stdexcept>
 #include <unistd.h>
 
+// Defaults for a test run without test.sh's environment (ctest or the executable by hand); the
+// variables, where set, still override them.
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" VT_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
 namespace vt::test {
 namespace {
 std::filesystem::path g_root;
