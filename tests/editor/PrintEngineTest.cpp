@@ -633,8 +633,8 @@ TEST_F(PrintFixture, CellsWiderThanTheWStillPrintEveryCharacterInsideTheTextWidt
     while (words.size() < 260) words += "size-" + std::to_string(words.size()) + ", ";
     std::string dotted;
     while (dotted.size() < 200) dotted += "v" + std::to_string(dotted.size()) + ".";
-    const std::string tubes =
-        "ImperialOD=1/4,3/8,1/2,5/8,3/4,7/8,1-1/8,1-3/8,1-5/8,2-1/8,2-5/8,3-1/8,3-5/8,4-1/8,5-1/8,6-1/8,8-1/8,10-1/8,12-1/8";
+    const std::string tubes = "ImperialOD=1/4,3/8,1/2,5/8,3/4,7/8,1-1/8,1-3/8,1-5/8,2-1/8,2-5/8,3-1/8,3-5/8,"
+                              "4-1/8,5-1/8,6-1/8,8-1/8,10-1/8,12-1/8";
     struct Case {
         const char* what;
         std::string line;
@@ -665,7 +665,8 @@ TEST_F(PrintFixture, CellsWiderThanTheWStillPrintEveryCharacterInsideTheTextWidt
             for (const TRec::TOp& op : page.Ops) {
                 if (op.Kind != TRec::opText || op.How.CellWidth <= 0) continue;
                 EXPECT_GE(op.X, print.Margins().PLeft) << op.Text;
-                EXPECT_LE(op.X + static_cast<int>(op.Text.size()) * op.How.CellWidth, print.Margins().PRight) << op.Text;
+                const int right = op.X + static_cast<int>(op.Text.size()) * op.How.CellWidth;
+                EXPECT_LE(right, print.Margins().PRight) << op.Text;
             }
             for (const auto& row : RowTexts(page)) printed += row;
         }

@@ -272,15 +272,16 @@ bool FaceInstalled(const std::string& face)
 std::filesystem::path CourierNewAs(const std::filesystem::path& dir, const std::string& face)
 {
     const std::filesystem::path file = dir / "fonts.conf";
-    vt::test::WriteFileBytes(file, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                                   "  <match target=\"pattern\">\n"
-                                   "    <test name=\"family\"><string>Courier New</string></test>\n"
-                                   "    <edit name=\"family\" mode=\"assign\" binding=\"strong\"><string>" +
-                                       face +
-                                       "</string></edit>\n"
-                                       "  </match>\n"
-                                       "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                                       "</fontconfig>\n");
+    vt::test::WriteFileBytes(file, R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <test name="family"><string>Courier New</string></test>
+    <edit name="family" mode="assign" binding="strong"><string>)" + face + R"(</string></edit>
+  </match>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+</fontconfig>
+)");
     return file;
 }
 
@@ -294,7 +295,8 @@ std::vector<std::string> LongLines()
         std::string digits = "k" + n + "=";
         for (int i = 0; digits.size() < length - 3; ++i) digits += static_cast<char>('0' + i % 10);
         std::string words = "w" + n + "=";
-        for (int i = 0; words.size() < length - 3; ++i) words += std::to_string(i) + (i % 3 == 2 ? "-" : i % 2 ? ", " : " ");
+        for (int i = 0; words.size() < length - 3; ++i)
+            words += std::to_string(i) + (i % 3 == 2 ? "-" : i % 2 ? ", " : " ");
         std::string dotted = "d" + n + "=";
         for (int i = 0; dotted.size() < length - 3; ++i) dotted += std::to_string(i) + ".";
         for (std::string* line : {&digits, &words, &dotted}) {
@@ -310,8 +312,8 @@ std::vector<std::string> LongLines()
 std::vector<std::string> SplitLines(const std::string& bytes)
 {
     std::vector<std::string> lines;
-    for (const QString& line : QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).split(QRegularExpression("\r?\n")))
-        lines.push_back(line.toStdString());
+    const QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    for (const QString& line : text.split(QRegularExpression("\r?\n"))) lines.push_back(line.toStdString());
     return lines;
 }
 
