@@ -187,11 +187,14 @@ void TCodeEditPrint::PreparePrint(TCodePrintTarget& Target)
 void TCodeEditPrint::CountPages(TCodePrintTarget& Target)
 {
     const int textWidth = FMargins.PRight - FMargins.PLeft;
-    const int wWidth = std::max(1, Target.TextWidth("W"));
-    // As many "W" as stay below the text width; a text area narrower than one still takes one.
-    FMaxCol = textWidth > 0 ? (textWidth - 1) / wWidth : 0;
+    // Rows are drawn in cells of the character width, which in a monospaced face whose
+    // bold-italic runs wider than its plain "W" exceeds the "W": columns counted in "W" alone
+    // would wrap rows later than the text width clips them. A column is the wider of the two.
+    const int column = std::max({1, Target.TextWidth("W"), FCharWidth});
+    // As many columns as stay below the text width; a text area narrower than one still takes one.
+    FMaxCol = textWidth > 0 ? (textWidth - 1) / column : 0;
     if (FMaxCol < 1) FMaxCol = 1;
-    FMaxWidth = FMaxCol * wWidth;
+    FMaxWidth = FMaxCol * column;
 
     int first = 0, last = 0;
     LineRange(first, last);

@@ -603,3 +603,73 @@ TEST_F(PrintFixture, MarginsWiderThanThePageStillPrintEveryCharacter)
     EXPECT_EQ(printed, "abcde");
     EXPECT_EQ(target.EndCount, 1);
 }
+
+namespace {
+
+// A printer font whose bold-italic-underlined-struck-out face averages wider than its plain
+// "W", as a monospaced face may on a real printer: the print's cells are wider than the "W".
+struct TWideCellTarget : TRec {
+    int Extra = 0;
+    TCodeTextMetrics TextMetrics() override
+    {
+        TCodeTextMetrics m = TRec::TextMetrics();
+        if (FFont.bold() && FFont.italic() && FFont.underline() && FFont.strikeOut()) m.AveCharWidth += Extra;
+        return m;
+    }
+};
+
+std::string Digits(std::size_t length)
+{
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += static_cast<char>('0' + i % 10);
+    return s;
+}
+
+} // namespace
+
+TEST_F(PrintFixture, CellsWiderThanTheWStillPrintEveryCharacterInsideTheTextWidth)
+{
+    std::string words;
+    while (words.size() < 260) words += "size-" + std::to_string(words.size()) + ", ";
+    std::string dotted;
+    while (dotted.size() < 200) dotted += "v" + std::to_string(dotted.size()) + ".";
+    const std::string tubes = "ImperialOD=1/4,3/8,1/2,5/8,3/4,7/8,1-1/8,1-3/8,1-5/8,2-1/8,2-5/8,3-1/8,3-5/8,"
+                              "4-1/8,5-1/8,6-1/8,8-1/8,10-1/8,12-1/8";
+    struct Case {
+        const char* what;
+        std::string line;
+        int extra;
+        bool highlight, lineNumbers;
+    } cases[] = {
+        {"solid, cells 3 wider", "k=" + Digits(298), 3, false, false},
+        {"solid, cells 1 wider, numbered", "k=" + Digits(198), 1, false, true},
+        {"blanks, commas, hyphens", words, 3, false, false},
+        {"dots only", dotted, 5, false, true},
+        {"highlighted tubes", tubes + "," + tubes, 3, true, false},
+        {"highlighted solid, numbered", "k=" + Digits(250), 9, true, true},
+    };
+    TCodeIniHighlighter ini;
+    ini.KeyAttri()->SetStyle({fsBold});
+    print.SetHighlighter(&ini);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        print.Highlight = c.highlight;
+        print.LineNumbers = c.lineNumbers;
+        print.SetLines({c.line, "after"});
+        TWideCellTarget wide;
+        wide.Extra = c.extra;
+        print.Print(wide);
+        ASSERT_EQ(print.CharWidth(), 17 + c.extra);
+        std::string printed;
+        for (const auto& page : wide.Pages) {
+            for (const TRec::TOp& op : page.Ops) {
+                if (op.Kind != TRec::opText || op.How.CellWidth <= 0) continue;
+                EXPECT_GE(op.X, print.Margins().PLeft) << op.Text;
+                const int right = op.X + static_cast<int>(op.Text.size()) * op.How.CellWidth;
+                EXPECT_LE(right, print.Margins().PRight) << op.Text;
+            }
+            for (const auto& row : RowTexts(page)) printed += row;
+        }
+        EXPECT_EQ(printed, c.line + "after");
+    }
+}
