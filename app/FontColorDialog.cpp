@@ -15,6 +15,19 @@
 
 namespace {
 
+// The style of `family` that the chooser lists for the face `drawn`; empty when none is.
+QString ListedStyle(const QString& family, const QFontInfo& drawn, int size)
+{
+    const QStringList styles = QFontDatabase::styles(family);
+    if (styles.contains(drawn.styleName())) return drawn.styleName();
+    // The list may name a face otherwise than the face names itself ("Book" for "Condensed").
+    for (const QString& style : styles) {
+        const QFontInfo listed(QFontDatabase::font(family, style, size));
+        if (listed.family() == drawn.family() && listed.styleName() == drawn.styleName()) return style;
+    }
+    return {};
+}
+
 // The face that draws `font`, named as the chooser lists it. Without a style name the chooser
 // would select the first style of the family ("Condensed Italic" for a plain serif), and a
 // family the machine lacks ("Arial") would show as another family altogether.
@@ -23,8 +36,10 @@ QFont FaceAsListed(const QFont& font)
     const QFontInfo drawn(font);
     QFont face = font;
     if (!QFontDatabase::families().contains(font.family())) face.setFamilies({drawn.family()});
-    const QStringList styles = QFontDatabase::styles(face.family());
-    if (!styles.contains(face.styleName()) && styles.contains(drawn.styleName())) face.setStyleName(drawn.styleName());
+    if (!QFontDatabase::styles(face.family()).contains(face.styleName())) {
+        const QString style = ListedStyle(face.family(), drawn, drawn.pointSize() > 0 ? drawn.pointSize() : 12);
+        if (!style.isEmpty()) face.setStyleName(style);
+    }
     return face;
 }
 

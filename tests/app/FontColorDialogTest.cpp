@@ -118,6 +118,9 @@ TEST(FontColorDialog, TheChooserOpensAtTheFaceInUseAndOkWithoutAChangeChangesNot
         {font("DejaVu Serif", 9, false, true), "Italic"},
         {font("DejaVu Sans", 10, false, false), "Book"},
         {font("DejaVu Sans", 10, true, true), "Bold Oblique"},
+        // Listed under another name than the face's own ("Condensed").
+        {font("DejaVu Serif Condensed", 12, false, false), "Book"},
+        {font("DejaVu Sans Condensed", 11, true, false), "Bold"},
         // Not on the machine: its stand-in is shown, and the name asked for is kept.
         {font("Arial", 8, false, false), "Regular"},
         {font("Arial", 8, true, false), "Bold"},
