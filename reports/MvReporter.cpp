@@ -34,6 +34,9 @@
 namespace {
 
 const char* const kReady = "Ready";
+// Whether the stored size is one the user gave the window; without it the window is fitted to
+// its text again. Older settings lack it and count as not sized by the user.
+const char* const kSizedByUser = "SizedByUser";
 
 QList<QTextOption::Tab> TabsFor(const std::vector<int>& stops, double dpi)
 {
@@ -141,7 +144,7 @@ void TReportForm::FormCreate()
         // A window with nothing stored keeps the place the platform gives it.
         if (!ini.ReadString(section, "Left", "").empty()) {
             LoadFormPlacement(*this, false, true);
-            FSizeSettled = true;
+            FWidthChosen = ini.ReadBool(section, kSizedByUser, false);
         }
         const int size = ini.ReadInteger(section, "FontSize", font.pointSize());
         if (size > 0 && size < 1000) font.setPointSize(size);
@@ -179,16 +182,23 @@ void TReportForm::FormActivate() { SetStatus(kReady); }
 
 void TReportForm::showEvent(QShowEvent* e)
 {
-    // Until the window has a size of its own, it opens wide enough for its columns: at the
-    // design's size their rows would wrap under their labels.
-    if (!e->spontaneous() && !FSizeSettled) {
-        FSizeSettled = true;
+    // Until the user sizes the window, it opens wide enough for its columns at every showing:
+    // at the design's size, or at the size fitted to the last report (metric values are
+    // narrower than imperial ones), their rows would wrap under their labels.
+    if (!e->spontaneous() && !FWidthChosen) {
         const int wanted = std::max(width(), WidthForText());
         const QScreen* screen = this->screen();
         const int room = screen ? screen->availableGeometry().width() : wanted;
         resize(std::min(wanted, std::max(width(), room)), height());
+        FFittedWidth = width();
     }
     QDialog::showEvent(e);
+}
+
+void TReportForm::NoteChosenWidth()
+{
+    const int current = isMaximized() || isMinimized() ? normalGeometry().width() : width();
+    if (FFittedWidth > 0 && current != FFittedWidth) FWidthChosen = true;
 }
 
 int TReportForm::WidthForText() const
@@ -225,10 +235,12 @@ void TReportForm::hideEvent(QHideEvent* e)
 
 void TReportForm::SaveFormSettings()
 {
+    NoteChosenWidth();
     TIniWriteBatch batch;
     SaveFormPlacement(*this);
     TRegistryIniFile ini(GetAppRegistryKey());
     const std::string section = objectName().toStdString();
+    ini.WriteBool(section, kSizedByUser, FWidthChosen);
     const QFont font = RichEdit1->font();
     ini.WriteInteger(section, "FontSize", font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF()));
     ini.WriteInteger(section, "FontColor", ColorValue(FFontColor));

@@ -86,10 +86,15 @@ private:
 
     // The width the text needs unwrapped, for the window as a whole.
     int WidthForText() const;
+    // Notes whether the user has given the window another width than it was fitted to.
+    void NoteChosenWidth();
 
     QLabel* FStatusPanel;
-    // The window has its size: stored, or given at its first showing.
-    bool FSizeSettled = false;
+    // The user has sized the window (in this run, or in one before and stored): its width is
+    // his and no longer fitted to the text.
+    bool FWidthChosen = false;
+    // The width the window was last fitted to its text; 0 while it has not been.
+    int FFittedWidth = 0;
     std::vector<int> FTabStops;
     int FLineCount = 0;
     int FFontCharset = 1;

@@ -9,12 +9,21 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
 
 #include "app/MvPropertiesDlg.h"
 #include "app/UpDown.h"
 #include "engine/VtCalc.h"
+#include "foundation/MvRegistryTools.h"
 #include "reports/MvReporter.h"
 
 namespace {
@@ -181,4 +190,83 @@ TEST_F(TextReportCommandTest, CommandIsInTheFileMenu)
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->actions().contains(Form()->ActionTextReport));
     EXPECT_EQ(Form()->ActionTextReport->text(), "&Text Report");
+}
+
+namespace {
+
+// What a showing of the text report looked like.
+struct TextReportShowing {
+    int width = 0;           // the window's
+    int viewport = 0;        // the text area's
+    int widestRow = 0;       // the widest row laid out without wrapping
+    int wrappedRows = 0;     // rows that took more than one line
+};
+
+// Runs the command; while its window is up, measures it, hands it to `whileOpen` and closes it.
+TextReportShowing ShowTextReport(TMainForm& form, const std::function<void(TReportForm&)>& whileOpen = {})
+{
+    TextReportShowing seen;
+    QTimer::singleShot(0, &form, [&] {
+        TReportForm* report = form.ReportForm();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(report));
+        QApplication::processEvents();
+        seen.width = report->width();
+        seen.viewport = report->RichEdit1->viewport()->width();
+        QTextDocument* doc = report->RichEdit1->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.layout()->lineCount() > 1) ++seen.wrappedRows;
+        // The rows laid out without a width, each on one line: the room a row needs between
+        // the text's margins.
+        std::unique_ptr<QTextDocument> unwrapped(doc->clone());
+        unwrapped->setDefaultFont(report->RichEdit1->font());
+        unwrapped->setTextWidth(-1);
+        unwrapped->size(); // laid out
+        double widest = 0;
+        for (QTextBlock b = unwrapped->begin(); b.isValid(); b = b.next())
+            if (b.layout()->lineCount() > 0) widest = std::max(widest, b.layout()->lineAt(0).naturalTextWidth());
+        seen.widestRow = static_cast<int>(std::ceil(widest + 2 * doc->documentMargin()));
+        if (whileOpen) whileOpen(*report);
+        report->ButtonClose->click();
+    });
+    form.ActionTextReportExecute();
+    return seen;
+}
+
+} // namespace
+
+TEST_F(TextReportCommandTest, TheWindowFitsItsRowsAtEveryShowingUntilTheUserSizesIt)
+{
+    const struct {
+        const char* name;
+        bool restart; // the program is started again between the showings
+    } cases[] = {{"in one run", false}, {"over restarts", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegistryIniFile(GetAppRegistryKey()).EraseSection("ReportForm"); // none of the case before
+        Start();
+        Form()->Metric1Click();
+        Form()->ActionSolveExecute();
+        const TextReportShowing metric = ShowTextReport(*Form());
+        EXPECT_EQ(metric.wrappedRows, 0);
+        EXPECT_GE(metric.viewport, metric.widestRow);
+        if (c.restart) Restart();
+
+        // Imperial velocities ("2643" fpm) are wider than metric ones.
+        Form()->Imperial1Click();
+        Form()->ActionSolveExecute();
+        const int userWidth = 420;
+        const TextReportShowing imperial =
+            ShowTextReport(*Form(), [&](TReportForm& report) { report.resize(userWidth, report.height()); });
+        EXPECT_GT(imperial.widestRow, metric.widestRow);
+        EXPECT_EQ(imperial.wrappedRows, 0) << imperial.width;
+        EXPECT_GE(imperial.viewport, imperial.widestRow);
+        EXPECT_LT(userWidth, imperial.width);
+        if (c.restart) Restart();
+
+        // Once the user has sized the window, his width stands, narrow or not.
+        Form()->ActionSolveExecute();
+        EXPECT_EQ(ShowTextReport(*Form()).width, userWidth);
+        Form()->close();
+        Windows.reset();
+    }
 }
