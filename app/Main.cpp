@@ -816,8 +816,7 @@ void TMainForm::ClearResults()
 TSelectionForm& TMainForm::SelectionForm()
 {
     // Made on first use: most sessions never open it, and start-up stays quick.
-    if (!FSelectionForm) FSelectionForm = std::make_unique<TSelectionForm>(this);
-    return *FSelectionForm;
+    return *FSelectionForm.get([this] { return std::make_unique<TSelectionForm>(this); });
 }
 
 void TMainForm::ActionTableExecute()

@@ -87,14 +87,14 @@ public:
     void ActionEditTubesExecute();
     // The picker, made on first use; it lives as long as this window.
     TTubeForm& TubeForm();
-    bool HasTubeForm() const { return FTubeForm != nullptr; }
+    bool HasTubeForm() const { return FTubeForm.built(); }
     // How the picker's "Edit Database" edits the tube file; set before the picker is first made.
     // Unset, the data-file editor window opens the file, shown modally.
     std::function<void(const std::string& FileName)> EditTubeDatabase;
     // The data-file editor window (MainTubes.cpp), made on first use as a window of this one;
     // when it is made it opens StartFileName (the command line's file).
     TIniPadForm& IniPadForm(const std::string& StartFileName = std::string());
-    bool HasIniPadForm() const { return FIniPadForm != nullptr; }
+    bool HasIniPadForm() const { return FIniPadForm.built(); }
     // Opens FileName in the data-file editor window, shown modally until it closes.
     void EditInIniPad(const std::string& FileName);
     // Closes a shown editor window, which asks about unsaved edits; false when it stays open.
@@ -167,7 +167,7 @@ public:
     std::unique_ptr<TAboutBoxDlg> AboutBoxDlg1;
     // The selection table, made on first use.
     TSelectionForm& SelectionForm();
-    bool HasSelectionForm() const { return FSelectionForm != nullptr; }
+    bool HasSelectionForm() const { return FSelectionForm.built(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -207,8 +207,9 @@ private:
     int FReportOpen = 0;
     TLazyWindowRef<TSettingsForm> FSettingsForm;
     TLazyWindowRef<TPropertiesForm> FPropertiesForm;
-    TReportForm* FReportForm = nullptr; // a child of this window
-    TTubeForm* FTubeForm = nullptr;     // a child of this window
-    TIniPadForm* FIniPadForm = nullptr; // a child of this window
-    std::unique_ptr<TSelectionForm> FSelectionForm;
+    // Windows of this one, made on first use.
+    TLazyWindow<TReportForm> FReportForm;
+    TLazyWindow<TTubeForm> FTubeForm;
+    TLazyWindow<TIniPadForm> FIniPadForm;
+    TLazyWindow<TSelectionForm> FSelectionForm;
 };

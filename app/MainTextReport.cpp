@@ -12,8 +12,7 @@
 TReportForm* TMainForm::ReportForm()
 {
     // Made on first use, not at start-up: the program starts faster and the window is the same.
-    if (!FReportForm) FReportForm = new TReportForm(this);
-    return FReportForm;
+    return FReportForm.get([this] { return std::make_unique<TReportForm>(this); });
 }
 
 void TMainForm::ActionTextReportExecute()

@@ -9,26 +9,25 @@
 TTubeForm& TMainForm::TubeForm()
 {
     // Made on first use: start-up stays quick, and most sessions never change the tube set.
-    if (!FTubeForm) {
-        FTubeForm = new TTubeForm(this);
+    return *FTubeForm.get([this] {
+        auto form = std::make_unique<TTubeForm>(this);
         if (EditTubeDatabase)
-            FTubeForm->SetEditDatabase(EditTubeDatabase);
+            form->SetEditDatabase(EditTubeDatabase);
         else
-            FTubeForm->SetEditDatabase([this](const std::string& FileName) { EditInIniPad(FileName); });
-    }
-    return *FTubeForm;
+            form->SetEditDatabase([this](const std::string& FileName) { EditInIniPad(FileName); });
+        return form;
+    });
 }
 
 TIniPadForm& TMainForm::IniPadForm(const std::string& StartFileName)
 {
     // Made on first use as well: the editor's window costs start-up time nobody waits for.
-    if (!FIniPadForm) FIniPadForm = new TIniPadForm(this, StartFileName);
-    return *FIniPadForm;
+    return *FIniPadForm.get([&] { return std::make_unique<TIniPadForm>(this, StartFileName); });
 }
 
 bool TMainForm::CloseIniPad()
 {
-    return !FIniPadForm || !FIniPadForm->isVisible() || FIniPadForm->close();
+    return !FIniPadForm.built() || !FIniPadForm->isVisible() || FIniPadForm->close();
 }
 
 void TMainForm::EditInIniPad(const std::string& FileName)

@@ -1,15 +1,19 @@
 // Start-up to the first painted main window (a fresh process each time, offscreen, no splash),
-// against a bare main window with a menu bar and a status bar started the same way; the close
-// that follows; and one solve from F9 to repainted results.
+// against a plain Qt window with the same kinds of widgets started the same way; the close that
+// follows; and one solve from F9 to repainted results.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -98,16 +102,60 @@ int RunProgramChild(char** argv)
     });
 }
 
-// What any Qt program with a main window pays: the application, the window, its bars.
-int RunBareChild(char** argv)
+// A plain Qt window with the kinds of widgets the program shows: its menus, a tool bar, a table
+// with bold texts, a status bar with three panels. Against it the ratio is what the program adds.
+int RunControlChild(char** argv)
 {
     int childArgc = 1;
     QApplication app(childArgc, argv);
     QMainWindow window;
-    window.menuBar()->addMenu("&File")->addAction("E&xit");
-    window.menuBar()->addMenu("&Help")->addAction("&About");
-    window.statusBar()->showMessage("Ready");
-    window.resize(600, 340);
+    QMenu* file = window.menuBar()->addMenu("&File");
+    file->addAction("&Report");
+    file->addAction("&Text Report");
+    file->addSeparator();
+    file->addAction("Project");
+    file->addSeparator();
+    file->addAction("&Exit");
+    window.menuBar()->addMenu("&Edit")->addAction("&Copy");
+    QMenu* calc = window.menuBar()->addMenu("&Calculate");
+    calc->addAction("&Solve")->setShortcut(Qt::Key_F9);
+    calc->addAction("Selection &Table");
+    calc->addSeparator();
+    calc->addAction("S&ettings");
+    calc->addAction("Edit Tube &Database");
+    QMenu* units = calc->addMenu("&Units");
+    for (const char* name : {"Metric", "Imperial", "Custom"}) units->addAction(name)->setCheckable(true);
+    QMenu* help = window.menuBar()->addMenu("&Help");
+    help->addAction("&Help")->setShortcut(Qt::Key_F1);
+    help->addSeparator();
+    help->addAction("&About");
+
+    QToolBar* tools = window.addToolBar("Tools");
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* name : {"&Solve", "&Report", "Project"}) tools->addAction(name);
+
+    auto* table = new QTableWidget(40, 4, &window);
+    table->setHorizontalHeaderLabels({"Property", "Value", "Units", "Result"});
+    QFont bold = table->font();
+    bold.setBold(true);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        auto* name = new QTableWidgetItem(QString("Property %1").arg(row + 1));
+        if (row % 4 == 0) name->setFont(bold);
+        table->setItem(row, 0, name);
+        table->setItem(row, 1, new QTableWidgetItem(QString::number(row * 2.5, 'f', 1)));
+        table->setItem(row, 2, new QTableWidgetItem(row % 2 ? "kW" : "\u00b0C"));
+        table->setItem(row, 3, new QTableWidgetItem(QString("1 %1/8\"").arg(row % 8)));
+    }
+    window.setCentralWidget(table);
+
+    for (const char* text : {"Not Solved...", "Standard Copper Tube", ""}) {
+        auto* panel = new QLabel(text, &window);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        window.statusBar()->addPermanentWidget(panel);
+    }
+    window.resize(510, 311);
     AfterFirstPaint watcher(window, [&window] {
         const double painted = MonotonicMs(), cpu = ProcessCpuMs();
         window.close();
@@ -153,28 +201,28 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Program and bare window alternately, so that both see the same machine. The time is the
+// Program and plain window alternately, so that both see the same machine. The time is the
 // program's exec to first paint; the counters are medians over the pairs: "ratio" of the
-// program's time over the bare window's, "cpu_ratio" of their processor times (steadier on a
-// busy machine), the bare window's time and the program's close.
+// program's time over the plain window's, "cpu_ratio" of their processor times (steadier on a
+// busy machine), the plain window's time and the program's close.
 void BM_StartToFirstPaint(benchmark::State& state)
 {
-    std::vector<double> ratio, cpuRatio, bareMs, closeMs;
+    std::vector<double> ratio, cpuRatio, controlMs, closeMs;
     for (auto _ : state) {
-        ChildTimes bare, program;
-        if (!SpawnChild("--bare-child", bare) || !SpawnChild("--startup-child", program)) {
+        ChildTimes control, program;
+        if (!SpawnChild("--control-child", control) || !SpawnChild("--startup-child", program)) {
             state.SkipWithError("child failed");
             break;
         }
         state.SetIterationTime(program.startMs / 1e3);
-        ratio.push_back(program.startMs / bare.startMs);
-        cpuRatio.push_back(program.cpuMs / bare.cpuMs);
-        bareMs.push_back(bare.startMs);
+        ratio.push_back(program.startMs / control.startMs);
+        cpuRatio.push_back(program.cpuMs / control.cpuMs);
+        controlMs.push_back(control.startMs);
         closeMs.push_back(program.closeMs);
     }
     state.counters["ratio"] = Median(ratio);
     state.counters["cpu_ratio"] = Median(cpuRatio);
-    state.counters["bare_ms"] = Median(bareMs);
+    state.counters["control_ms"] = Median(controlMs);
     state.counters["close_ms"] = Median(closeMs);
 }
 BENCHMARK(BM_StartToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(30)->UseManualTime();
@@ -222,7 +270,7 @@ BENCHMARK(BM_SolveToRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--startup-child") == 0) return RunProgramChild(argv);
-    if (argc > 1 && std::strcmp(argv[1], "--bare-child") == 0) return RunBareChild(argv);
+    if (argc > 1 && std::strcmp(argv[1], "--control-child") == 0) return RunControlChild(argv);
     g_root = benchsupport::UseProgramFolders({"Tubes.ini"});
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

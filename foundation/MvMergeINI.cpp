@@ -113,6 +113,7 @@ public:
     }
     const std::string& Text() const { return FText; }
     const platform::ProfileLine& Line(std::size_t i) const { return FLines[i]; }
+    const std::vector<platform::ProfileLine>& Lines() const { return FLines; }
     // Header lines of the sections in file order, each name once.
     const std::vector<std::size_t>& Sections() const { return FOrder; }
     // Header line of the section, or npos.
@@ -171,59 +172,16 @@ bool SectionDiffers(const KeyValues& user, const KeyValues& installed)
     return false;
 }
 
-void AppendEntries(std::string& out, const KeyValues& values, std::string_view lb)
+std::string Entries(const KeyValues& values, std::string_view lb)
 {
+    std::string out;
     for (const auto& [key, value] : values) {
         out.append(key);
         out += '=';
         out.append(value);
         out.append(lb);
     }
-}
-
-// A new section at the end of the text, set off by a blank line as a key-by-key write would add it.
-void AppendSection(std::string& out, std::string_view section, const KeyValues& values, std::string_view lb)
-{
-    const std::size_t first = std::string_view(out).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    if (out.size() > first) {
-        std::size_t end = out.size();
-        const bool endsWithBreak = out.back() == '\n' || out.back() == '\r';
-        if (endsWithBreak) end -= (end - first >= 2 && out[end - 2] == '\r' && out[end - 1] == '\n') ? 2 : 1;
-        const std::size_t brk = end > first ? out.find_last_of("\r\n", end - 1) : std::string::npos;
-        const std::size_t begin = brk == std::string::npos || brk < first ? first : brk + 1;
-        if (!endsWithBreak) out.append(lb);
-        if (!platform::TrimBlanks(std::string_view(out).substr(begin, end - begin)).empty()) out.append(lb);
-    }
-    out += '[';
-    out.append(section);
-    out += ']';
-    out.append(lb);
-    AppendEntries(out, values, lb);
-}
-
-// The installed lines in place of the user's section: its header and the blank lines that
-// set it off from the next one stay where they are.
-struct Replacement {
-    std::size_t from = 0, to = 0;
-    std::string bytes;
-};
-
-Replacement ReplaceSectionBody(const IniText& user, std::size_t h, const KeyValues& values, std::string_view lb)
-{
-    const std::size_t end = user.End(h);
-    std::size_t last = h;
-    for (std::size_t i = h + 1; i < end; ++i) {
-        const platform::ProfileLine& l = user.Line(i);
-        if (!platform::TrimBlanks(std::string_view(user.Text()).substr(l.begin, l.length)).empty()) last = i;
-    }
-    const platform::ProfileLine& header = user.Line(h);
-    const platform::ProfileLine& tail = user.Line(last);
-    Replacement r;
-    r.from = header.begin + header.length + header.breakLen;
-    r.to = last == h ? r.from : tail.begin + tail.length + tail.breakLen;
-    if (header.breakLen == 0) r.bytes.append(lb);
-    AppendEntries(r.bytes, values, lb);
-    return r;
+    return out;
 }
 
 // One pass of the merge over the texts as they are now; later tells that a question was put off.
@@ -231,7 +189,9 @@ std::string MergeTexts(const IniText& user, const IniText& installed, const TMer
                        const std::string& userFile, bool& later)
 {
     const std::string_view lb = platform::ProfileLineBreak(user.Text());
-    std::vector<Replacement> replacements;
+    // The installed lines in place of the user's section: its header and the blank lines that
+    // set it off from the next one stay where they are.
+    std::vector<platform::ProfileSplice> replacements;
     std::string added;
     std::vector<std::pair<std::string_view, KeyValues>> newSections;
     bool acceptAll = false;
@@ -259,21 +219,24 @@ std::string MergeTexts(const IniText& user, const IniText& installed, const TMer
             }
             acceptAll = answer == crAcceptAll;
         }
-        replacements.push_back(ReplaceSectionBody(user, uh, values, lb));
+        replacements.push_back(
+            platform::ProfileSectionSplice(user.Text(), user.Lines(), uh, true, Entries(values, lb), lb));
     }
     const std::string& text = user.Text();
     std::string out;
     out.reserve(text.size() + installed.Text().size());
     std::size_t at = 0;
     std::sort(replacements.begin(), replacements.end(),
-              [](const Replacement& a, const Replacement& b) { return a.from < b.from; });
-    for (const Replacement& r : replacements) {
+              [](const platform::ProfileSplice& a, const platform::ProfileSplice& b) { return a.from < b.from; });
+    for (const platform::ProfileSplice& r : replacements) {
         out.append(text, at, r.from - at);
         out += r.bytes;
         at = r.to;
     }
     out.append(text, at, std::string::npos);
-    for (const auto& [section, values] : newSections) AppendSection(out, section, values, lb);
+    // A new section at the end, set off by a blank line as a key-by-key write would add it.
+    for (const auto& [section, values] : newSections)
+        platform::ProfileAppendSection(out, section, Entries(values, lb), lb);
     return out;
 }
 

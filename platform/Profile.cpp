@@ -668,6 +668,44 @@ std::vector<ProfileLine> ProfileSplitLines(std::string_view text) { return Split
 
 std::string_view ProfileLineBreak(std::string_view text) { return LineBreakOf(text); }
 
+ProfileSplice ProfileSectionSplice(std::string_view text, const std::vector<ProfileLine>& lines, std::size_t header,
+                                   bool replaceBody, std::string_view newLines, std::string_view lineBreak)
+{
+    const std::size_t end = SectionEnd(lines, header);
+    std::size_t last = header;
+    for (std::size_t i = header + 1; i < end; ++i)
+        if (!TrimBlanks(text.substr(lines[i].begin, lines[i].length)).empty()) last = i;
+    const Line& before = lines[replaceBody ? header : last];
+    const Line& tail = lines[last];
+    ProfileSplice s;
+    s.from = before.begin + before.length + before.breakLen;
+    s.to = tail.begin + tail.length + tail.breakLen;
+    if (before.breakLen == 0) s.bytes = lineBreak;
+    s.bytes += newLines;
+    return s;
+}
+
+void ProfileAppendSection(std::string& text, std::string_view section, std::string_view newLines,
+                          std::string_view lineBreak)
+{
+    // Only the text's last line counts: found from the end, without splitting the whole text.
+    const std::size_t first = std::string_view(text).substr(0, 3) == kUtf8Bom ? 3 : 0;
+    if (text.size() > first) {
+        std::size_t end = text.size();
+        const bool endsWithBreak = text.back() == '\n' || text.back() == '\r';
+        if (endsWithBreak) end -= (end - first >= 2 && text[end - 2] == '\r' && text[end - 1] == '\n') ? 2 : 1;
+        const std::size_t brk = end > first ? text.find_last_of("\r\n", end - 1) : std::string::npos;
+        const std::size_t begin = brk == std::string::npos || brk < first ? first : brk + 1;
+        if (!endsWithBreak) text.append(lineBreak);
+        if (!TrimBlanks(std::string_view(text).substr(begin, end - begin)).empty()) text.append(lineBreak);
+    }
+    text += '[';
+    text.append(section);
+    text += ']';
+    text.append(lineBreak);
+    text.append(newLines);
+}
+
 bool ProfileTryRead(const std::string& fileName, std::string_view section, std::string_view key, std::string& value,
                     std::size_t maxLen)
 {
@@ -752,45 +790,23 @@ bool ProfileWriteString(const std::string& fileName, std::string_view section, s
         return false;
     const std::string entry = k + "=" + OneLine(TrimBlanks(value));
     return ApplyChange(fileName, [sec, k, entry](std::string& text) {
-        const std::string_view lb = LineBreakOf(text);
+        // A copy: the text itself changes below.
+        const std::string lb(LineBreakOf(text));
         const std::vector<Line> lines = SplitLines(text);
-        std::string out;
-        out.reserve(text.size() + entry.size() + sec.size() + 8);
+        const std::string newLine = entry + lb;
         const long h = FindSection(lines, sec);
-        if (h >= 0) {
-            const long ki = FindKey(lines, static_cast<std::size_t>(h), k);
-            if (ki >= 0) {
-                const Line& l = lines[static_cast<std::size_t>(ki)];
-                out.append(text, 0, l.begin);
-                out += entry;
-                out.append(text, l.begin + l.length, std::string::npos);
-            } else {
-                // After the section's last non-blank line, so blank separators stay before the next one.
-                const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-                std::size_t last = static_cast<std::size_t>(h);
-                for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i)
-                    if (!TrimBlanks(std::string_view(text).substr(lines[i].begin, lines[i].length)).empty()) last = i;
-                const Line& l = lines[last];
-                const std::size_t cut = l.begin + l.length + l.breakLen;
-                out.append(text, 0, cut);
-                if (l.breakLen == 0) out += lb;
-                out += entry;
-                out += lb;
-                out.append(text, cut, std::string::npos);
-            }
-        } else {
-            out = text;
-            if (!lines.empty()) {
-                if (lines.back().breakLen == 0) out += lb;
-                if (!TrimBlanks(std::string_view(text).substr(lines.back().begin, lines.back().length)).empty())
-                    out += lb;
-            }
-            out += "[" + sec + "]";
-            out += lb;
-            out += entry;
-            out += lb;
+        if (h < 0) {
+            ProfileAppendSection(text, sec, newLine, lb);
+            return true;
         }
-        text = std::move(out);
+        const long ki = FindKey(lines, static_cast<std::size_t>(h), k);
+        if (ki >= 0) {
+            const Line& l = lines[static_cast<std::size_t>(ki)];
+            text.replace(l.begin, l.length, entry);
+        } else {
+            const ProfileSplice s = ProfileSectionSplice(text, lines, static_cast<std::size_t>(h), false, newLine, lb);
+            text.replace(s.from, s.to - s.from, s.bytes);
+        }
         return true;
     });
 }

@@ -120,6 +120,22 @@ std::vector<ProfileLine> ProfileSplitLines(std::string_view text);
 // The line break a write into text uses: the text's first one, CR LF when it has none.
 std::string_view ProfileLineBreak(std::string_view text);
 
+// Where a write puts lines into the section whose header is lines[header]: after the section's
+// last line that is not blank, so that the blank lines setting it off from the next section stay
+// after them; with replaceBody, in place of every line from the header's to that one. bytes are
+// newLines (each ended by its line break), after lineBreak where the line before them has none.
+struct ProfileSplice {
+    std::size_t from = 0, to = 0; // the bytes of the text that bytes replace
+    std::string bytes;
+};
+ProfileSplice ProfileSectionSplice(std::string_view text, const std::vector<ProfileLine>& lines, std::size_t header,
+                                   bool replaceBody, std::string_view newLines, std::string_view lineBreak);
+// Appends a new section as a write adds it: lineBreak where the text ends without one, a blank
+// line after a last line that is not blank, the header, then newLines (each ended by its break).
+// lineBreak must not be a view into text.
+void ProfileAppendSection(std::string& text, std::string_view section, std::string_view newLines,
+                          std::string_view lineBreak);
+
 // Where the line that starts at pos ends: the index of its line break (CR LF, a lone LF or a
 // lone CR) and in breakLen that break's length; text.size() and 0 for a last line without one.
 std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen);

@@ -507,6 +507,41 @@ TEST_F(MergeIni, UseInstallDataWritesTheInstalledLinesWhereTheSectionWas)
     }
 }
 
+TEST_F(MergeIni, InstalledLinesGoWhereAKeyByKeyWritePutsThem)
+{
+    // The installed section "[S]" with "k=v" merged into the user's text, and the same key
+    // written into the same text key by key: both give these bytes.
+    const struct {
+        const char* name;
+        const char* user;
+        const char* result;
+    } cases[] = {
+        {"empty file", "", "[S]\r\nk=v\r\n"},
+        {"byte-order mark alone", "\xEF\xBB\xBF", "\xEF\xBB\xBF[S]\r\nk=v\r\n"},
+        {"last line ended", "[A]\nk=1\n", "[A]\nk=1\n\n[S]\nk=v\n"},
+        {"last line not ended", "[A]\nk=1", "[A]\nk=1\n\n[S]\nk=v\n"},
+        {"blank line at the end", "[A]\nk=1\n\n", "[A]\nk=1\n\n[S]\nk=v\n"},
+        {"blanks without a break at the end", "[A]\nk=1\n \t", "[A]\nk=1\n \t\n[S]\nk=v\n"},
+        {"CR LF file", "[A]\r\nk=1\r\n", "[A]\r\nk=1\r\n\r\n[S]\r\nk=v\r\n"},
+        {"CR file", "[A]\rk=1", "[A]\rk=1\r\r[S]\rk=v\r"},
+        {"first break counts", "[A]\nk=1\r\n", "[A]\nk=1\r\n\n[S]\nk=v\n"},
+        {"empty section, header not ended", "[A]\nk=1\n[s]", "[A]\nk=1\n[s]\nk=v\n"},
+        {"empty section before another", "[S]\n\n[B]\nb=1\n", "[S]\nk=v\n\n[B]\nb=1\n"},
+        {"empty section, CR LF and a blank line", "[S]\r\n\r\n", "[S]\r\nk=v\r\n\r\n"},
+    };
+    const fs::path written = Root / "written.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::WriteFileBytes(written, c.user);
+        ASSERT_TRUE(platform::ProfileWriteString(written.string(), "S", "k", "v"));
+        EXPECT_EQ(vt::test::ReadFileBytes(written), c.result);
+        Afresh({crUseInstallData});
+        Pair("Tubes.ini", c.user, "[S]\nk=v\n");
+        Start();
+        EXPECT_EQ(User(), c.result);
+    }
+}
+
 TEST_F(MergeIni, WhatAnotherInstanceSavesWhileAQuestionIsOpenIsKept)
 {
     // The other program saves the user's file (the editor's whole-file save) from a process of its

@@ -30,7 +30,7 @@ TEST(GIFColors, Lookups)
     EXPECT_EQ(r, 200);
 }
 
-TEST(GIFColors, ReduceNearestWalksSerpentine)
+TEST(GIFColors, ReduceNearestPutsEveryPixelOnTheClosestWebColour)
 {
     QImage img(5, 3, QImage::Format_RGB32);
     img.fill(qRgb(100, 100, 100));
@@ -40,7 +40,7 @@ TEST(GIFColors, ReduceNearestWalksSerpentine)
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) EXPECT_EQ(out.pixelIndex(x, y), 2 * 36 + 2 * 6 + 2);
     for (int i = 216; i < 256; ++i) EXPECT_EQ(out.color(i), qRgb(0, 0, 0));
-    // A gradient row: each pixel lands where the web lookup puts it, also on the reversed rows.
+    // A gradient on two rows: on each, every pixel lands where the web lookup puts it.
     QImage ramp(256, 2, QImage::Format_RGB32);
     for (int x = 0; x < 256; ++x) {
         ramp.setPixel(x, 0, qRgb(x, 0, 0));
