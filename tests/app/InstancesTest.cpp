@@ -289,21 +289,23 @@ TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
         const char* name;
         int signal;
         Step started; // after the change of the duty; may open something modal
-        bool editor;
+        std::string commandLineFile;
     } cases[] = {
-        {"SIGTERM", SIGTERM, {}, false},
-        {"SIGHUP", SIGHUP, {}, false},
+        {"SIGTERM", SIGTERM, {}, ""},
+        {"SIGHUP", SIGHUP, {}, ""},
         {"SIGTERM with a message box open", SIGTERM,
-         [&](TMainForm&) { inModalLoop([] { platform::ShowMessage("Waiting for the user", "Vantrel"); }); }, false},
+         [&](TMainForm&) { inModalLoop([] { platform::ShowMessage("Waiting for the user", "Vantrel"); }); }, ""},
         {"SIGTERM with a dialog open", SIGTERM, [&](TMainForm& f) { inModalLoop([&f] { f.ActionSettingsExecute(); }); },
-         false},
-        {"SIGTERM with unsaved editor text", SIGTERM, typeIntoEditor, true},
+         ""},
+        {"SIGTERM with unsaved editor text", SIGTERM, typeIntoEditor, edited.string()},
         {"SIGTERM while the editor asks whether to save", SIGTERM,
          [&](TMainForm& f) {
              typeIntoEditor(f);
              inModalLoop([&f] { f.IniPadForm().close(); });
          },
-         true},
+         edited.string()},
+        // The start's message about a file it cannot open waits before the program's loop runs.
+        {"SIGTERM while a message of the start waits", SIGTERM, {}, "/proc/self/mem"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -314,14 +316,14 @@ TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
                                           Enter(f, 2, 20.0);
                                           if (c.started) c.started(f);
                                       },
-                                      {}, c.editor ? edited.string() : std::string(), false, {}});
+                                      {}, c.commandLineFile, false, {}});
         ASSERT_TRUE(program.WaitReady());
         ASSERT_EQ(::kill(program.Pid(), c.signal), 0);
         Exited(program.WaitEnd(std::chrono::seconds(30)));
         EXPECT_EQ(Stored("Settings", "Duty"), "20") << "the settings are written as at the close box";
         EXPECT_NE(Stored("MainForm", "Left"), "<missing>");
         EXPECT_EQ(vt::test::ReadFileBytes(edited), editedBytes) << "the unsaved text is not written";
-        if (c.editor) EXPECT_EQ(program.Lines(), std::vector<std::string>{"editor modified"});
+        if (c.commandLineFile == edited.string()) EXPECT_EQ(program.Lines(), std::vector<std::string>{"editor modified"});
     }
 }
 
