@@ -3,6 +3,7 @@
 
 #include <QColorDialog>
 #include <QDate>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QDialogButtonBox>
@@ -13,9 +14,11 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 
+#include "app/EndSignals.h"
 #include "app/FontColorDialog.h"
 #include "app/Main.h"
 #include "app/MvAboutDlg.h"
@@ -88,6 +91,19 @@ static void MakeRoomForTitle(QMessageBox& box)
 void InstallGuiSeams()
 {
     platform::SetMessageHandler([](const platform::MessageRequest& r) {
+        if (app::EndingOnSignal()) {
+            // Ending on a signal: nobody is there to answer, and a box would keep the program
+            // from ending. The text goes to the error output; a question gets the answer that
+            // changes nothing.
+            std::fprintf(stderr, "%s: %s\n", r.title.c_str(), r.text.c_str());
+            switch (r.buttons) {
+            case platform::mbYesNo:
+            case platform::mbYesNoCancel: return platform::mrNo;
+            case platform::mbOKCancel: return platform::mrCancel;
+            case platform::mbOK: return platform::mrOK;
+            }
+            return platform::mrCancel;
+        }
         EndSplash();
         QMessageBox box(QApplication::activeWindow());
         box.setWindowTitle(QString::fromStdString(r.title));
@@ -125,6 +141,7 @@ void InstallGuiSeams()
         return u.isValid() && QDesktopServices::openUrl(u);
     });
     platform::SetFileDialogHandler([](const platform::FileDialogRequest& r) {
+        if (app::EndingOnSignal()) return std::string();
         QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.title));
         dialog.setAcceptMode(r.kind == platform::FileDialogKind::Save ? QFileDialog::AcceptSave
                                                                        : QFileDialog::AcceptOpen);
@@ -140,6 +157,7 @@ void InstallGuiSeams()
         return accepted ? dialog.selectedFiles().first().toStdString() : std::string();
     });
     platform::SetFontDialogHandler([](QFont& font, QColor* color, const std::string& title) {
+        if (app::EndingOnSignal()) return false;
         TFontColorDialog dialog(font, color, QApplication::activeWindow());
         dialog.setWindowTitle(QString::fromStdString(title));
         const bool ok = dialog.exec() == QDialog::Accepted;
@@ -151,6 +169,7 @@ void InstallGuiSeams()
         return ok;
     });
     platform::SetColorDialogHandler([](QColor& color, const std::string& title) {
+        if (app::EndingOnSignal()) return false;
         const QColor chosen =
             QColorDialog::getColor(color, QApplication::activeWindow(), QString::fromStdString(title));
         if (::MainForm) ::MainForm->ModalReturned();
@@ -158,6 +177,7 @@ void InstallGuiSeams()
         return chosen.isValid();
     });
     platform::SetPrintDialogHandler([](QPrinter& printer) {
+        if (app::EndingOnSignal()) return false;
         QPrintDialog dialog(&printer, QApplication::activeWindow());
         // Every caller sets the printer up; the job itself is started elsewhere.
         dialog.setWindowTitle(QObject::tr("Printer Setup"));
@@ -263,6 +283,35 @@ void OpenCommandLineFile(TMainForm& Form, const std::string& FileName)
     }
     pad.show();
 }
+
+bool g_mainLoopRunning = false;
+
+// An end signal taken up by the event loop. Every loop that runs (the program's and those of
+// dialogs and message boxes above it) is left; the program then closes as from its close box.
+void EndOnSignal()
+{
+    if (g_mainLoopRunning) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    // Still starting: a box or window of the start that waits for the user is put away as its
+    // close box does; the start then ends without running the program's loop.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isModal()) continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+}
+
+// The close box's way out, without a question: nobody is there to answer it. The data-file
+// editor's unsaved text is not written over its file.
+void CloseOnSignal(TMainForm& Form)
+{
+    if (Form.HasIniPadForm()) Form.IniPadForm().SetModified(false);
+    Form.close();
+}
 } // namespace
 
 int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&)> AfterFirstPaint)
@@ -278,7 +327,11 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
                                   "belongs to another account), so they are not saved in this session.",
                                   "Vantrel", platform::MsgIcon::Warning);
         if (!CommandLineFile.empty()) OpenCommandLineFile(*windows.MainForm, CommandLineFile);
-        return QApplication::exec();
+        g_mainLoopRunning = true;
+        const int rc = app::EndingOnSignal() ? 0 : QApplication::exec();
+        g_mainLoopRunning = false;
+        if (app::EndingOnSignal()) CloseOnSignal(*windows.MainForm);
+        return rc;
     } catch (const std::exception& e) {
         platform::ShowMessage(e.what(), "Vantrel");
         return 1;
@@ -287,8 +340,10 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
 
 int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirstPaint)
 {
+    app::IgnoreFileSizeSignal();
     InitNumberFormat();
     TVantrelApplication app(argc, argv);
     InstallGuiSeams();
+    app::WatchEndSignals(EndOnSignal);
     return RunWindows(GetCommandLineFileName(), std::move(AfterFirstPaint));
 }

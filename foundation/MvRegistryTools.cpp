@@ -1,11 +1,48 @@
 #include "foundation/MvRegistryTools.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "foundation/MvIniBatch.h"
+#include "foundation/MvNumConv.h"
 #include "platform/Machine.h"
 
 namespace {
 constexpr const char* kNtKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr const char* kWinKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+
+// A settings value as this process last saw it: the stored text (none: absent) and, once the
+// program has taken it as a value, that value in the text its writer gives (a stored "12.0" is
+// held as "12", so writing 12 back is no change).
+struct TSeenValue {
+    std::optional<std::string> Stored;
+    std::optional<std::string> Held;
+};
+
+// Per store file, keyed by section and ident without regard to case.
+struct TSeenValues {
+    std::mutex Mutex;
+    std::unordered_map<std::string, std::unordered_map<std::string, TSeenValue>> Files;
+};
+
+TSeenValues& Seen()
+{
+    static TSeenValues seen;
+    return seen;
+}
+
+std::string LowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string SeenKey(std::string_view Section, std::string_view Ident)
+{
+    return LowerAscii(Section) + '\0' + LowerAscii(Ident);
+}
 } // namespace
 
 void GetAppRegistryKey(const std::string& ExeName, std::string& Key)
@@ -27,16 +64,91 @@ std::string GetAppRegistryKey(const std::string& ExeName)
 
 // ---- TRegistryIniFile -----------------------------------------------------------------------
 
-TRegistryIniFile::TRegistryIniFile(const std::string& KeyPath) : TCustomIniFile(KeyPath), FKey(KeyPath) {}
+TRegistryIniFile::TRegistryIniFile(const std::string& KeyPath) : TCustomIniFile(KeyPath), FKey(KeyPath)
+{
+    if (FKey.FileName().empty()) return;
+    TSeenValues& seen = Seen();
+    const std::lock_guard<std::mutex> hold(seen.Mutex);
+    if (seen.Files.count(FKey.FileName())) return;
+    // The store as this process first finds it stands for every value it never reads.
+    auto& values = seen.Files[FKey.FileName()];
+    for (const std::string& section : FKey.Sections())
+        for (const std::string& name : FKey.Names(section)) values.try_emplace(SeenKey(section, name), TSeenValue{FKey.Read(section, name), {}});
+}
+
+void TRegistryIniFile::Remember(const std::string& Section, const std::string& Ident,
+                                const std::optional<std::string>& Stored, const std::string& Held)
+{
+    if (FKey.FileName().empty()) return;
+    TSeenValues& seen = Seen();
+    const std::lock_guard<std::mutex> hold(seen.Mutex);
+    seen.Files[FKey.FileName()][SeenKey(Section, Ident)] = TSeenValue{Stored, Held};
+}
+
+void TRegistryIniFile::RememberHeld(const std::string& Section, const std::string& Ident, const std::string& Held)
+{
+    if (FKey.FileName().empty()) return;
+    TSeenValues& seen = Seen();
+    const std::lock_guard<std::mutex> hold(seen.Mutex);
+    seen.Files[FKey.FileName()][SeenKey(Section, Ident)].Held = Held;
+}
 
 std::string TRegistryIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default)
 {
-    return FKey.Read(Section, Ident).value_or(Default);
+    std::optional<std::string> stored = FKey.Read(Section, Ident);
+    std::string value = stored.value_or(Default);
+    Remember(Section, Ident, stored, value);
+    return value;
+}
+
+int TRegistryIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default)
+{
+    const int value = TCustomIniFile::ReadInteger(Section, Ident, Default);
+    RememberHeld(Section, Ident, IntToStr(value));
+    return value;
+}
+
+bool TRegistryIniFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default)
+{
+    const bool value = TCustomIniFile::ReadBool(Section, Ident, Default);
+    RememberHeld(Section, Ident, value ? "1" : "0");
+    return value;
+}
+
+double TRegistryIniFile::ReadFloat(const std::string& Section, const std::string& Ident, double Default)
+{
+    const double value = TCustomIniFile::ReadFloat(Section, Ident, Default);
+    RememberHeld(Section, Ident, FloatToStr(value));
+    return value;
+}
+
+std::optional<std::string> TRegistryIniFile::ValueToStore(const std::string& Section, const std::string& Ident,
+                                                          const std::string& Value)
+{
+    if (FKey.FileName().empty()) return Value;
+    const std::optional<std::string> stored = FKey.Read(Section, Ident);
+    TSeenValue seenValue;
+    {
+        TSeenValues& seen = Seen();
+        const std::lock_guard<std::mutex> hold(seen.Mutex);
+        const auto& values = seen.Files[FKey.FileName()];
+        const auto it = values.find(SeenKey(Section, Ident));
+        if (it != values.end()) seenValue = it->second;
+    }
+    // Nobody else has changed it since: this process's value, as always.
+    if (stored == seenValue.Stored) return Value;
+    // Someone else has: theirs stays unless this process changed it too (then the later wins).
+    const std::optional<std::string>& held = seenValue.Held ? seenValue.Held : seenValue.Stored;
+    if (held && *held == Value) return stored;
+    return Value;
 }
 
 void TRegistryIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
+    const std::optional<std::string> keep = ValueToStore(Section, Ident, Value);
+    if (keep != Value) return;
     if (!FKey.Write(Section, Ident, Value)) throw EIniFileException("Unable to write to " + FKey.FileName());
+    Remember(Section, Ident, Value, Value);
 }
 
 void TRegistryIniFile::ReadSection(const std::string& Section, std::vector<std::string>& Strings)
@@ -49,17 +161,27 @@ void TRegistryIniFile::ReadSections(std::vector<std::string>& Strings) { Strings
 void TRegistryIniFile::ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings)
 {
     Strings.clear();
-    for (const std::string& name : FKey.Names(Section)) Strings.push_back(name + "=" + ReadString(Section, name, ""));
+    for (const std::string& name : FKey.Names(Section)) Strings.push_back(name + "=" + FKey.Read(Section, name).value_or(""));
 }
 
 void TRegistryIniFile::EraseSection(const std::string& Section)
 {
     if (!FKey.EraseSection(Section)) throw EIniFileException("Unable to write to " + FKey.FileName());
+    if (FKey.FileName().empty()) return;
+    // Gone by this process's own hand: writing the values again is no change of someone else's.
+    TSeenValues& seen = Seen();
+    const std::lock_guard<std::mutex> hold(seen.Mutex);
+    const std::string prefix = SeenKey(Section, "");
+    for (auto& [key, value] : seen.Files[FKey.FileName()])
+        if (key.compare(0, prefix.size(), prefix) == 0) value = TSeenValue{};
 }
 
 void TRegistryIniFile::DeleteKey(const std::string& Section, const std::string& Ident)
 {
-    FKey.DeleteValue(Section, Ident);
+    if (!FKey.DeleteValue(Section, Ident) || FKey.FileName().empty()) return;
+    TSeenValues& seen = Seen();
+    const std::lock_guard<std::mutex> hold(seen.Mutex);
+    seen.Files[FKey.FileName()][SeenKey(Section, Ident)] = TSeenValue{};
 }
 
 // ---- Window placement -----------------------------------------------------------------------

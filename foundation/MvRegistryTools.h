@@ -18,14 +18,29 @@ std::string GetAppRegistryKey(const std::string& ExeName = std::string());
 
 // INI-style accessor on a settings key: a section is a subkey, an ident a value name.
 // Values keep their exact text; a write that fails raises EIniFileException "Unable to write to %s".
+//
+// Several instances of the program share one store, and each writes its settings back when it
+// closes. So that one does not undo what another saved meanwhile, the process remembers each value
+// as it last read or wrote it (the file as first opened, for values it never read). A write then
+// leaves a value alone that someone else changed since while this process did not: it writes only
+// what this process changed, or what nobody else did.
 class TRegistryIniFile : public TCustomIniFile {
 public:
     explicit TRegistryIniFile(const std::string& KeyPath);
 
     std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
+    // The typed readers remember the value as the program holds it, in the text its writer gives.
+    int ReadInteger(const std::string& Section, const std::string& Ident, int Default) override;
+    bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) override;
+    double ReadFloat(const std::string& Section, const std::string& Ident, double Default) override;
+    // Writes Value unless the stored value is another's newer one that this process has not changed.
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
+    // What a WriteString of Value would leave stored: Value, or the value someone else stored
+    // meanwhile (absent when they removed it).
+    std::optional<std::string> ValueToStore(const std::string& Section, const std::string& Ident, const std::string& Value);
     void ReadSection(const std::string& Section, std::vector<std::string>& Strings) override;
     void ReadSections(std::vector<std::string>& Strings) override;
+    // A look at what is stored: the values are not taken as read.
     void ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings) override;
     void EraseSection(const std::string& Section) override;
     void DeleteKey(const std::string& Section, const std::string& Ident) override;
@@ -34,6 +49,10 @@ public:
     const std::string& StoreFileName() const { return FKey.FileName(); }
 
 private:
+    void Remember(const std::string& Section, const std::string& Ident, const std::optional<std::string>& Stored,
+                  const std::string& Held);
+    void RememberHeld(const std::string& Section, const std::string& Ident, const std::string& Held);
+
     platform::RegistryKey FKey;
 };
 

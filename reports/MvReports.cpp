@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/MvIniFiles.h"
@@ -152,29 +154,35 @@ void LoadReportLayout()
     }
 }
 
-void SaveReportLayout(TCustomIniFile& Ini)
+void SaveReportLayout(TRegistryIniFile& Ini)
 {
     const TReportLayout& layout = StoredReportLayout();
     // The section as it is to be written: the twelve positions, "Zoom", then the font's values.
-    std::vector<std::string> wanted;
-    for (int i = 0; i < TReportMargins::Count; ++i)
-        wanted.push_back(std::string(ReportMarginKeys[i]) + "=" + FloatToStr(layout.Margins[i]));
-    wanted.push_back("Zoom=" + IntToStr(layout.ZoomMode));
+    std::vector<std::pair<std::string, std::string>> mine;
+    for (int i = 0; i < TReportMargins::Count; ++i) mine.emplace_back(ReportMarginKeys[i], FloatToStr(layout.Margins[i]));
+    mine.emplace_back("Zoom", IntToStr(layout.ZoomMode));
     const TFontSettings font = FontSettingsFromQFont(*layout.Font, layout.FontColor);
-    wanted.push_back("Name=" + font.Name);
-    wanted.push_back("Charset=" + IntToStr(font.Charset));
-    wanted.push_back("Style=" + IntToStr(font.Style));
-    wanted.push_back("Size=" + IntToStr(font.Size));
-    wanted.push_back("Color=" + IntToStr(font.Color));
+    mine.emplace_back("Name", font.Name);
+    mine.emplace_back("Charset", IntToStr(font.Charset));
+    mine.emplace_back("Style", IntToStr(font.Style));
+    mine.emplace_back("Size", IntToStr(font.Size));
+    mine.emplace_back("Color", IntToStr(font.Color));
+    // A value that another instance of the program stored meanwhile, and this one left as it was,
+    // stays as they stored it.
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::string> wanted;
+    for (const auto& [key, value] : mine)
+        if (const std::optional<std::string> kept = Ini.ValueToStore(kSection, key, value)) {
+            values.emplace_back(key, *kept);
+            wanted.push_back(key + "=" + *kept);
+        }
     // Every write of the store is a synchronous file replacement: a section that already holds
     // exactly this is left alone rather than written again key by key at every exit.
     std::vector<std::string> stored;
     Ini.ReadSectionValues(kSection, stored);
     if (stored == wanted) return;
     Ini.EraseSection(kSection);
-    for (int i = 0; i < TReportMargins::Count; ++i) Ini.WriteString(kSection, ReportMarginKeys[i], FloatToStr(layout.Margins[i]));
-    Ini.WriteInteger(kSection, "Zoom", layout.ZoomMode);
-    SaveFontSettings(*layout.Font, layout.FontColor, kSection);
+    for (const auto& [key, value] : values) Ini.WriteString(kSection, key, value);
 }
 
 TReportPicture LoadReportPicture(const std::string& FileName)

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-class TCustomIniFile;
+class TRegistryIniFile;
 class TReportCanvas;
 
 // Twelve positions in cm: four margins (right and bottom measured inwards from the right and
@@ -81,7 +81,7 @@ void StoreLayout();
 void LoadReportLayout();
 // Writes section "Report" through the caller's open settings object: erases it, then the
 // twelve positions, "Zoom" and the font.
-void SaveReportLayout(TCustomIniFile& Ini);
+void SaveReportLayout(TRegistryIniFile& Ini);
 
 // Report font sizes a stored layout may hold, in points; others take the default.
 inline constexpr int kMinReportPoints = 4;

@@ -37,10 +37,11 @@ std::string Stored(const char* section, const char* ident)
     return ini.ReadString(section, ident, "<missing>");
 }
 
+// Written as another instance of the program (or the user) writes it, past what this process
+// remembers of the store.
 void Store(const char* section, const char* ident, const std::string& value)
 {
-    TRegistryIniFile ini(GetAppRegistryKey());
-    ini.WriteString(section, ident, value);
+    ASSERT_TRUE(platform::RegistryKey(GetAppRegistryKey()).Write(section, ident, value));
 }
 
 } // namespace

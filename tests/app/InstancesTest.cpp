@@ -1,0 +1,385 @@
+// The whole program in child processes: two instances on one settings store, the end signals of a
+// log-out or `kill`, and a file-size limit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/AppMain.h"
+#include "app/Main.h"
+#include "editor/CodeEdit.h"
+#include "editor/CodeEditKeyCmds.h"
+#include "editor/MvIniPad.h"
+#include "foundation/MvApplicationPath.h"
+#include "platform/Registry.h"
+#include "platform/Seams.h"
+#include "reports/MvReports.h"
+#include <QListWidget> // MvEntryGrid.h holds a QPointer to it
+#include "entry/MvEntryGrid.h"
+#include "tests/common/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Step = std::function<void(TMainForm&)>;
+
+int g_toParent = -1; // in a child: lines for the parent ("ready", messages)
+
+void Tell(const std::string& line)
+{
+    const std::string text = line + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(g_toParent, text.data(), text.size());
+}
+
+// The program started as main() starts it, in a child process with its own program folder. Once
+// its main window has painted, Started runs; the child then says "ready" and, when there is a
+// Finish, waits for the parent's go, runs it and closes the main window.
+class Instance {
+public:
+    struct Options {
+        Step Started;
+        Step Finish;
+        std::string CommandLineFile;
+        bool RecordMessages = true; // false: the real message boxes
+        std::optional<rlim_t> FileSizeLimit;
+    };
+
+    Instance(const fs::path& programDir, Options options)
+    {
+        int up[2], down[2];
+        if (::pipe(up) != 0 || ::pipe(down) != 0) throw std::runtime_error("pipe");
+        FPid = ::fork();
+        if (FPid < 0) throw std::runtime_error("fork");
+        if (FPid == 0) {
+            ::close(up[0]);
+            ::close(down[1]);
+            g_toParent = up[1];
+            RunChild(programDir, std::move(options), down[0]);
+        }
+        ::close(up[1]);
+        ::close(down[0]);
+        FFromChild = up[0];
+        FToChild = down[1];
+    }
+
+    ~Instance()
+    {
+        if (FPid > 0 && !FReaped) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        ::close(FFromChild);
+        ::close(FToChild);
+    }
+
+    pid_t Pid() const { return FPid; }
+
+    // Lines from the child until "ready"; false when it did not come within the time.
+    bool WaitReady()
+    {
+        std::string line;
+        while (ReadLine(line))
+            if (line == "ready") return true;
+        return false;
+    }
+
+    void Go() { [[maybe_unused]] const ssize_t n = ::write(FToChild, "g", 1); }
+
+    // The child's wait status once it has ended; killed (and reported as hanging) after the time.
+    int WaitEnd(std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FReaped = true;
+                std::string line;
+                while (ReadLine(line)) {
+                }
+                return status;
+            }
+            ::usleep(20000);
+        }
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+
+    // Every line the child sent besides "ready".
+    const std::vector<std::string>& Lines() const { return FLines; }
+
+private:
+    bool ReadLine(std::string& line)
+    {
+        for (;;) {
+            const std::size_t end = FBuffer.find('\n');
+            if (end != std::string::npos) {
+                line = FBuffer.substr(0, end);
+                FBuffer.erase(0, end + 1);
+                if (line != "ready") FLines.push_back(line);
+                return true;
+            }
+            pollfd p{FFromChild, POLLIN, 0};
+            if (::poll(&p, 1, 60000) <= 0) return false;
+            char chunk[512];
+            const ssize_t n = ::read(FFromChild, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            FBuffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    [[noreturn]] static void RunChild(const fs::path& programDir, Options options, int fromParent)
+    {
+        ::alarm(90); // a child that hangs must not hold the test up
+        if (options.FileSizeLimit) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = *options.FileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        SetApplicationDir(programDir.string());
+        SetSharedDataDir(vt::test::SourceDataDir().string());
+        std::vector<std::string> args = {"app_instance_tests"};
+        if (!options.CommandLineFile.empty()) args.push_back(options.CommandLineFile);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(args.size());
+        const int rc = RunVantrel(argc, argv.data(), [&](TMainForm& form) {
+            if (options.RecordMessages)
+                platform::SetMessageHandler([](const platform::MessageRequest& r) {
+                    Tell("message: " + r.text);
+                    return platform::mrOK;
+                });
+            if (options.Started) options.Started(form);
+            Tell("ready");
+            if (!options.Finish) return;
+            char go = 0;
+            if (::read(fromParent, &go, 1) != 1) ::_exit(3);
+            options.Finish(form);
+            form.close(); // the close box
+        });
+        ::_exit(rc == 0 ? 0 : 2);
+    }
+
+    pid_t FPid = -1;
+    bool FReaped = false;
+    int FFromChild = -1;
+    int FToChild = -1;
+    std::string FBuffer;
+    std::vector<std::string> FLines;
+};
+
+void Enter(TMainForm& form, int row, double value)
+{
+    form.Grid->SetRowValue(1, row, value);
+    form.Grid->OnDoSetData(*form.Grid, 1, row);
+}
+
+// The settings key of this test program, as the program names it after its file.
+const char* const kKey = "Software\\Morvane\\app_instance_tests";
+
+std::string Stored(const char* section, const char* ident)
+{
+    return platform::RegistryKey(kKey).Read(section, ident).value_or("<missing>");
+}
+
+std::string StoreFile() { return platform::RegistryKeyFile(kKey); }
+
+class Instances : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramDir = vt::test::MakeTempDir("bin");
+        for (const char* f : {"Tubes.ini", "Limits.ini"})
+            if (fs::exists(vt::test::SourceDataDir() / f)) fs::copy_file(vt::test::SourceDataDir() / f, ProgramDir / f);
+    }
+
+    // A settings folder of its own for each case.
+    void FreshSettings(const std::string& name)
+    {
+        ::setenv("XDG_CONFIG_HOME", vt::test::MakeTempDir(name).c_str(), 1);
+        fs::create_directories(fs::path(StoreFile()).parent_path());
+    }
+
+    fs::path ProgramDir;
+};
+
+void Exited(int status)
+{
+    ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                                           : "status " + std::to_string(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+
+TEST_F(Instances, ASecondInstanceKeepsWhatTheFirstSavedAndSavesWhatItChanged)
+{
+    const struct {
+        const char* name;
+        Step a, b; // what each instance changes before it quits, A first
+        std::vector<std::pair<std::pair<const char*, const char*>, std::string>> expected;
+    } cases[] = {
+        {"B changed nothing", [](TMainForm& f) { Enter(f, 2, 20.0); }, {},
+         {{{"Settings", "Duty"}, "20"}, {{"Settings", "Evaporating"}, "5"}}},
+        {"each changed another value", [](TMainForm& f) { Enter(f, 2, 20.0); },
+         [](TMainForm& f) { Enter(f, 3, -10.0); },
+         {{{"Settings", "Duty"}, "20"}, {{"Settings", "Evaporating"}, "-10"}}},
+        {"both changed one value: the later stands", [](TMainForm& f) { Enter(f, 2, 20.0); },
+         [](TMainForm& f) { Enter(f, 2, 30.0); }, {{{"Settings", "Duty"}, "30"}}},
+        {"A changed a value the store did not hold", [](TMainForm& f) { Enter(f, 4, 40.0); }, {},
+         {{{"Settings", "Condensing"}, "40"}}},
+        {"A moved its window", [](TMainForm& f) { f.setGeometry(300, 200, f.width(), f.height()); }, {},
+         {{{"MainForm", "Left"}, "300"}, {{"MainForm", "Top"}, "200"}}},
+        {"A changed the report layout", [](TMainForm&) { StoredReportLayout().Margins.LeftMargin = 1.75; }, {},
+         {{{"Report", "Left margin"}, "1.75"}, {{"Report", "Right margin"}, "2.5"}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshSettings("config" + std::to_string(n++));
+        // Both start from a store that a session before them wrote, window place included; its
+        // duty is written otherwise than the program writes 12, and it holds no condensing value.
+        vt::test::WriteFileBytes(StoreFile(), "[MainForm]\r\nLeft=40\r\nTop=50\r\nWidth=560\r\nHeight=311\r\nVisible=1\r\n"
+                                              "WinState=0\r\n[Settings]\r\nDuty=12.0\r\nEvaporating=5\r\n");
+        Instance a(ProgramDir, {[](TMainForm&) {}, c.a, {}, true, {}});
+        Instance b(ProgramDir, {[](TMainForm&) {}, c.b ? c.b : Step([](TMainForm&) {}), {}, true, {}});
+        ASSERT_TRUE(a.WaitReady());
+        ASSERT_TRUE(b.WaitReady());
+        a.Go();
+        Exited(a.WaitEnd());
+        b.Go();
+        Exited(b.WaitEnd());
+        for (const auto& [key, value] : c.expected) EXPECT_EQ(Stored(key.first, key.second), value) << key.second;
+        EXPECT_TRUE(a.Lines().empty() && b.Lines().empty()) << "no message";
+    }
+}
+
+TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
+{
+    const fs::path edited = ProgramDir / "Edited.ini";
+    const std::string editedBytes = "[Copper]\r\nImperialOD=1/2\r\n";
+    const auto typeIntoEditor = [](TMainForm& f) {
+        TIniPadForm& pad = f.IniPadForm();
+        for (char ch : std::string("x=1"))
+            pad.CodeEdit1->ExecuteCommand(ecChar, ch, nullptr);
+        Tell(pad.Modified() ? "editor modified" : "editor not modified");
+    };
+    // Runs body inside a modal loop, once that loop runs: the child says "ready" from there.
+    const auto inModalLoop = [](std::function<void()> open) {
+        QTimer::singleShot(0, [] { Tell("ready"); });
+        open();
+    };
+    const struct {
+        const char* name;
+        int signal;
+        Step started; // after the change of the duty; may open something modal
+        std::string commandLineFile;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, {}, ""},
+        {"SIGHUP", SIGHUP, {}, ""},
+        {"SIGTERM with a message box open", SIGTERM,
+         [&](TMainForm&) { inModalLoop([] { platform::ShowMessage("Waiting for the user", "Vantrel"); }); }, ""},
+        {"SIGTERM with a dialog open", SIGTERM, [&](TMainForm& f) { inModalLoop([&f] { f.ActionSettingsExecute(); }); },
+         ""},
+        {"SIGTERM with unsaved editor text", SIGTERM, typeIntoEditor, edited.string()},
+        {"SIGTERM while the editor asks whether to save", SIGTERM,
+         [&](TMainForm& f) {
+             typeIntoEditor(f);
+             inModalLoop([&f] { f.IniPadForm().close(); });
+         },
+         edited.string()},
+        // The start's message about a file it cannot open waits before the program's loop runs.
+        {"SIGTERM while a message of the start waits", SIGTERM, {}, "/proc/self/mem"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshSettings("config" + std::to_string(n++));
+        vt::test::WriteFileBytes(edited, editedBytes);
+        Instance program(ProgramDir, {[&c](TMainForm& f) {
+                                          Enter(f, 2, 20.0);
+                                          if (c.started) c.started(f);
+                                      },
+                                      {}, c.commandLineFile, false, {}});
+        ASSERT_TRUE(program.WaitReady());
+        ASSERT_EQ(::kill(program.Pid(), c.signal), 0);
+        Exited(program.WaitEnd(std::chrono::seconds(30)));
+        EXPECT_EQ(Stored("Settings", "Duty"), "20") << "the settings are written as at the close box";
+        EXPECT_NE(Stored("MainForm", "Left"), "<missing>");
+        EXPECT_EQ(vt::test::ReadFileBytes(edited), editedBytes) << "the unsaved text is not written";
+        if (c.commandLineFile == edited.string()) EXPECT_EQ(program.Lines(), std::vector<std::string>{"editor modified"});
+    }
+}
+
+TEST_F(Instances, AWritePastTheFileSizeLimitIsReportedAndLeavesTheOldFileWhole)
+{
+    // The old files are smaller than the limit; what the program writes is larger.
+    const rlim_t limit = 400;
+    const std::string oldSettings = "[Settings]\r\nDuty=12\r\n";
+    const fs::path edited = ProgramDir / "Edited.ini";
+    const std::string editedBytes = "[Copper]\r\nImperialOD=1/2\r\n";
+    const struct {
+        const char* name;
+        Step finish;
+        std::string commandLineFile;
+        std::string message; // the start of the text reported
+    } cases[] = {
+        {"the settings at the close", [](TMainForm& f) {
+             Enter(f, 2, 20.0);
+             f.close();
+         },
+         "", "Unable to write to "},
+        {"a file the editor saves",
+         [](TMainForm& f) {
+             TIniPadForm& pad = f.IniPadForm();
+             for (int i = 0; i < 500; ++i) pad.CodeEdit1->ExecuteCommand(ecChar, 'x', nullptr);
+             try {
+                 pad.FileSave1Execute();
+             } catch (const std::exception& e) {
+                 platform::ShowMessage(e.what());
+             }
+             Tell(pad.Modified() ? "still modified" : "not modified");
+             pad.SetModified(false);
+         },
+         edited.string(), "Cannot create file \"" + edited.string() + "\""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshSettings("config" + std::to_string(n++));
+        vt::test::WriteFileBytes(StoreFile(), oldSettings);
+        vt::test::WriteFileBytes(edited, editedBytes);
+        Instance program(ProgramDir, {{}, [&c](TMainForm& f) { c.finish(f); }, c.commandLineFile, true, limit});
+        ASSERT_TRUE(program.WaitReady());
+        program.Go();
+        Exited(program.WaitEnd());
+        std::string said;
+        for (const std::string& line : program.Lines())
+            if (line.rfind("message: " + c.message, 0) == 0) said = line;
+        EXPECT_NE(said, "") << ::testing::PrintToString(program.Lines());
+        if (!c.commandLineFile.empty()) {
+            EXPECT_NE(std::find(program.Lines().begin(), program.Lines().end(), "still modified"), program.Lines().end());
+            EXPECT_EQ(vt::test::ReadFileBytes(edited), editedBytes);
+        } else {
+            EXPECT_EQ(vt::test::ReadFileBytes(StoreFile()), oldSettings);
+        }
+        for (const auto& entry : fs::directory_iterator(fs::path(StoreFile()).parent_path()))
+            EXPECT_EQ(entry.path(), fs::path(StoreFile())) << "nothing left behind";
+    }
+}
