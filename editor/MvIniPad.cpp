@@ -23,14 +23,10 @@
 
 #include "editor/CodeEditQtPrintTarget.h"
 #include "foundation/MvApplicationPath.h"
+#include "foundation/MvFormPlacementQt.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 #include "platform/Seams.h"
-
-// Window placement (foundation/MvRegistryToolsQt.h). That header's font-style names clash with
-// the editor's, so the two routines are declared here.
-void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize);
-void SaveFormPlacement(const QWidget& Form);
 
 namespace {
 
