@@ -42,6 +42,11 @@ std::string ErrnoText()
     return errno != 0 ? std::string(". ") + std::strerror(errno) : std::string();
 }
 
+[[noreturn]] void CannotCreate(const std::string& FileName)
+{
+    throw EFileError("Cannot create file \"" + FileName + "\"" + ErrnoText());
+}
+
 } // namespace
 
 // ---- TCodeEditStringList
@@ -499,9 +504,15 @@ void TCodeEditStringList::LoadFromStream(std::istream& Stream)
 void TCodeEditStringList::LoadFromFile(const std::string& FileName)
 {
     std::string data;
+    LoadFromFile(FileName, data);
+}
+
+void TCodeEditStringList::LoadFromFile(const std::string& FileName, std::string& Bytes)
+{
     errno = 0;
-    if (!platform::ReadFileBytes(FileName, data)) throw EFileError("Cannot open file \"" + FileName + "\"" + ErrnoText());
-    LoadFromBytes(data);
+    if (!platform::ReadFileBytes(FileName, Bytes))
+        throw EFileError("Cannot open file \"" + FileName + "\"" + ErrnoText());
+    LoadFromBytes(Bytes);
 }
 
 void TCodeEditStringList::SetTextStr(std::string_view Value)
@@ -546,8 +557,21 @@ void TCodeEditStringList::SaveToFile(const std::string& FileName) const
     const std::string bytes = SaveToBytes();
     errno = 0;
     // A temporary file is renamed over the old one: a failure leaves the old file whole.
-    if (!platform::WriteFileAtomic(FileName, bytes))
-        throw EFileError("Cannot create file \"" + FileName + "\"" + ErrnoText());
+    if (!platform::WriteFileAtomic(FileName, bytes)) CannotCreate(FileName);
+}
+
+bool TCodeEditStringList::SaveToFileIf(const std::string& FileName, const std::function<bool()>& StillAsKnown,
+                                       std::string& Bytes) const
+{
+    std::string bytes = SaveToBytes();
+    errno = 0;
+    switch (platform::ReplaceFileIf(FileName, StillAsKnown, bytes)) {
+    case platform::ReplaceOutcome::Changed: return false;
+    case platform::ReplaceOutcome::Failed: CannotCreate(FileName);
+    case platform::ReplaceOutcome::Replaced: break;
+    }
+    Bytes = std::move(bytes);
+    return true;
 }
 
 TCodeRangeState TCodeEditStringList::LineRange(int Index) const

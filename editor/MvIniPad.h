@@ -5,8 +5,10 @@
 // and asks before unsaved edits are lost.
 #include <QMainWindow>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "editor/CodeEditPrint.h"
 #include "editor/CodeEditSearch.h"
@@ -44,7 +46,9 @@ public:
     // Loads Name the same way; only a successful load makes it FileName.
     void OpenFile(const std::string& Name);
     // Writes the lines to FileName (the old file stays whole when that fails, which raises and
-    // keeps the flag), then the caption becomes FileName and the flag is cleared.
+    // keeps the flag), then the caption becomes FileName and the flag is cleared. When the file
+    // changed on disk (or went) since this window loaded or saved it, the user is asked first;
+    // declined, nothing is written and text and flag stay.
     void SaveFile();
     // Whether the text may be replaced or the window closed: true when nothing is unsaved;
     // otherwise the user is asked, and Yes saves (false when that did not happen).
@@ -125,7 +129,26 @@ private:
     // Writes the lines to Name; on success it becomes FileName.
     void SaveFileAs(const std::string& Name);
 
+    // The file as this window last read or wrote it, so that a save can tell whether someone
+    // else changed it since: its size and a hash of its bytes, or that it did not exist.
+    struct TDiskRecord {
+        std::string Name;
+        bool Known = false;
+        bool Exists = false;
+        std::uint64_t Size = 0;
+        std::uint64_t Hash = 0;
+    };
+    enum class TDiskState { Same, Changed, Gone };
+    void RecordDisk(const std::string& Name, std::string_view Bytes);
+    void RecordMissing(const std::string& Name);
+    // The file named by the record compared with the record (the file is read when its size
+    // agrees).
+    TDiskState CompareWithDisk() const;
+    // Whether a file changed or gone on disk may be written over; the user decides.
+    bool AskOverwrite(const std::string& Name, TDiskState State);
+
     bool FModified = false;
+    TDiskRecord FDisk;
     // Folders and names the open and save-as dialogs start with.
     std::string FOpenDir, FSaveDir, FSaveName;
     std::unique_ptr<QPrinter> FPrinter;

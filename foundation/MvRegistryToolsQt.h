@@ -5,15 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "foundation/MvFormPlacementQt.h"
 #include "foundation/MvRegistryTools.h"
 
 class QWidget;
-
-// Section = the widget's objectName. Placement is taken against the widget's screen
-// (the primary screen when it has none yet). Left, Top, Width and Height are those of the
-// window's client area (QWidget::geometry), saved and restored alike.
-void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize);
-void SaveFormPlacement(const QWidget& Form);
 
 // A window hidden and shown again (a dialog run again) comes back exactly where it was,
 // also where the user moved it; Qt would otherwise centre a dialog over its parent anew.

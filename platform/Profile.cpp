@@ -656,6 +656,25 @@ ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_v
     return changed ? ReplaceOutcome::Changed : ReplaceOutcome::Replaced;
 }
 
+ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bool()>& stillAsKnown,
+                             std::string_view bytes)
+{
+    bool changed = false;
+    const bool ok = RewriteFile(fileName, false, [&](std::string& text) {
+        if (stillAsKnown && !stillAsKnown()) {
+            changed = true;
+            return false;
+        }
+        text.assign(bytes);
+        return true;
+    });
+    const int err = errno;
+    ForgetCopy(fileName);
+    errno = err;
+    if (!ok) return ReplaceOutcome::Failed;
+    return changed ? ReplaceOutcome::Changed : ReplaceOutcome::Replaced;
+}
+
 bool CreatePrivateFile(const std::string& fileName)
 {
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -4,6 +4,7 @@
 // match wins, a write changes one line and keeps every other byte of the file.
 // A file is read and split once and read again only when it changed on disk.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +98,12 @@ enum class ReplaceOutcome { Replaced, Changed, Failed };
 // WriteFileAtomic, provided the file still holds expected when it is read under the folder lock;
 // Changed (and nothing written) when someone else changed it since.
 ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_view expected, std::string_view bytes);
+
+// WriteFileAtomic, provided stillAsKnown, asked under the folder lock right before the file is
+// replaced, says the file is still the one the caller knows (it may read the file itself);
+// Changed (and nothing written) when it says no. An empty stillAsKnown writes unasked.
+ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bool()>& stillAsKnown,
+                             std::string_view bytes);
 
 // Creates an empty file that only its owner may read, unless something of that name exists
 // (links are not followed). False when it cannot be created.

@@ -16,7 +16,10 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +70,12 @@ protected:
     static void Type(TIniPadForm& f, const std::string& s)
     {
         for (char c : s) f.CodeEdit1->CommandProcessor(ecChar, c, nullptr);
+    }
+    // A line typed above the caret's line (the caret at the start of a line).
+    static void AddLine(TIniPadForm& f, const std::string& s)
+    {
+        Type(f, s);
+        f.CodeEdit1->CommandProcessor(ecLineBreak, '\0', nullptr);
     }
 
     fs::path Dir;
@@ -352,6 +361,202 @@ TEST_F(IniPadFixture, FailedFileOperationsKeepTextNameAndFlag)
     EXPECT_TRUE(Messages.empty());
     std::error_code ec;
     fs::remove_all(ro, ec);
+}
+
+// Two windows on one file, as two instances of the program have them: what the other one did to
+// the file since this window loaded it is never written over without a question.
+TEST_F(IniPadFixture, ASaveDoesNotSilentlyUndoWhatAnotherWindowSaved)
+{
+    const std::string original = vt::test::ReadFileBytes(Tubes);
+    const std::string theirs = "[Alu]\r\n" + original;
+    enum class TOther { Nothing, WindowSaves, ProcessSaves, RewritesInPlaceSameSizeAndTime, Deletes };
+    struct TCase {
+        const char* Name;
+        TOther Other;
+        platform::MsgResult Answer; // mrNone: no question is expected
+        const char* Question;
+        bool Overwritten;           // the file holds this window's text afterwards
+    };
+    const char* changed = "Tubes.ini has changed on disk.\nOverwrite it?";
+    const char* gone = "Tubes.ini no longer exists.\nSave it again?";
+    const TCase cases[] = {
+        {"no outside change", TOther::Nothing, platform::mrNone, nullptr, true},
+        {"window saved, keep theirs", TOther::WindowSaves, platform::mrNo, changed, false},
+        {"window saved, overwrite", TOther::WindowSaves, platform::mrYes, changed, true},
+        {"process saved, keep theirs", TOther::ProcessSaves, platform::mrNo, changed, false},
+        {"process saved, overwrite", TOther::ProcessSaves, platform::mrYes, changed, true},
+        {"same size, same time", TOther::RewritesInPlaceSameSizeAndTime, platform::mrNo, changed, false},
+        {"deleted, keep it gone", TOther::Deletes, platform::mrNo, gone, false},
+        {"deleted, save again", TOther::Deletes, platform::mrYes, gone, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        vt::test::WriteFileBytes(Tubes, original);
+        Messages.clear();
+        TIniPadForm mine(nullptr, Tubes);
+        AddLine(mine, ";mine");
+
+        std::string onDisk = original;
+        switch (c.Other) {
+        case TOther::Nothing: break;
+        case TOther::WindowSaves: {
+            TIniPadForm other(nullptr, Tubes);
+            AddLine(other, "[Alu]");
+            other.FileSave1Execute();
+            onDisk = theirs;
+            break;
+        }
+        case TOther::ProcessSaves: {
+            const int status = vt::test::RunInChild(
+                [&] {
+                    TIniPadForm other(nullptr, Tubes);
+                    AddLine(other, "[Alu]");
+                    other.FileSave1Execute();
+                    ::_exit(other.Modified() ? 1 : 0);
+                },
+                60);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            onDisk = theirs;
+            break;
+        }
+        case TOther::RewritesInPlaceSameSizeAndTime: {
+            // A file system with whole seconds shows nothing else: same size, same time.
+            struct stat before{};
+            ASSERT_EQ(::stat(Tubes.c_str(), &before), 0);
+            onDisk = original;
+            onDisk.replace(onDisk.find("1/4"), 3, "5/8");
+            vt::test::WriteFileBytes(Tubes, onDisk);
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, Tubes.c_str(), times, 0), 0);
+            struct stat after{};
+            ASSERT_EQ(::stat(Tubes.c_str(), &after), 0);
+            ASSERT_EQ(after.st_size, before.st_size);
+            ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            break;
+        }
+        case TOther::Deletes:
+            fs::remove(Tubes);
+            onDisk.clear();
+            break;
+        }
+
+        if (c.Answer != platform::mrNone) Answers = {c.Answer};
+        mine.FileSave1Execute();
+        if (c.Question) {
+            EXPECT_EQ(Messages, std::vector<std::string>{c.Question});
+        } else {
+            EXPECT_TRUE(Messages.empty());
+        }
+        const std::string mineText = ";mine\r\n" + original;
+        if (c.Overwritten) {
+            EXPECT_EQ(vt::test::ReadFileBytes(Tubes), mineText);
+            EXPECT_FALSE(mine.Modified());
+            EXPECT_EQ(mine.StatusPanel0->text(), "Ready...");
+            // What it wrote is what it knows now: the next save asks nothing.
+            mine.CodeEdit1->SetCaretXY(BufferCoord(1, 1));
+            Type(mine, "x");
+            Messages.clear();
+            mine.FileSave1Execute();
+            EXPECT_TRUE(Messages.empty());
+            EXPECT_EQ(vt::test::ReadFileBytes(Tubes), "x" + mineText);
+        } else {
+            if (c.Other == TOther::Deletes) {
+                EXPECT_FALSE(fs::exists(Tubes));
+            } else {
+                EXPECT_EQ(vt::test::ReadFileBytes(Tubes), onDisk);
+            }
+            // The window keeps its text, its name and its mark.
+            EXPECT_EQ(LinesOf(*mine.CodeEdit1)[0], ";mine");
+            EXPECT_EQ(mine.FileName, Tubes);
+            EXPECT_TRUE(mine.Modified());
+            EXPECT_TRUE(mine.CodeEdit1->Modified());
+            EXPECT_EQ(mine.StatusPanel0->text(), "Modified...");
+        }
+    }
+}
+
+// The same question comes on the way out: declining it keeps the window open with its text.
+TEST_F(IniPadFixture, ClosingAfterAnotherWindowSavedKeepsTheTextWhenTheOverwriteIsDeclined)
+{
+    TIniPadForm mine(nullptr, Tubes);
+    AddLine(mine, ";mine");
+    {
+        TIniPadForm other(nullptr, Tubes);
+        AddLine(other, "[Alu]");
+        other.FileSave1Execute();
+    }
+    const std::string theirs = vt::test::ReadFileBytes(Tubes);
+    Answers = {platform::mrYes, platform::mrNo}; // save now: yes; overwrite: no
+    EXPECT_FALSE(mine.AskSave());
+    EXPECT_EQ(Messages, (std::vector<std::string>{"Tubes.ini not saved.\nSave now?",
+                                                  "Tubes.ini has changed on disk.\nOverwrite it?"}));
+    EXPECT_EQ(vt::test::ReadFileBytes(Tubes), theirs);
+    EXPECT_TRUE(mine.Modified());
+}
+
+// Which file a save is checked against: the one the window read or wrote, or the absence of the
+// one it was given to create; Save As to another name is the save dialog's question alone.
+TEST_F(IniPadFixture, TheCheckFollowsTheFileTheWindowKnows)
+{
+    const std::string other = (Dir / "Other.ini").string();
+    vt::test::WriteFileBytes(other, "[Other]\n");
+
+    {
+        // Save As to another name: no question of ours, though the old file changed.
+        TIniPadForm f(nullptr, Tubes);
+        Type(f, "a");
+        vt::test::WriteFileBytes(Tubes, "[Changed]\n");
+        Files = {other};
+        f.FileSaveAs1Execute();
+        EXPECT_TRUE(Messages.empty());
+        EXPECT_EQ(vt::test::ReadFileBytes(other).substr(0, 9), "a[Copper]");
+        // From now on the window knows the new file, which nobody changed.
+        Type(f, "b");
+        f.FileSave1Execute();
+        EXPECT_TRUE(Messages.empty());
+        // Save As onto the file it knows, changed meanwhile: asked as by Save.
+        vt::test::WriteFileBytes(other, "[Theirs]\n");
+        Type(f, "c");
+        Files = {other};
+        Answers = {platform::mrNo};
+        f.FileSaveAs1Execute();
+        EXPECT_EQ(Messages, std::vector<std::string>{"Other.ini has changed on disk.\nOverwrite it?"});
+        EXPECT_EQ(vt::test::ReadFileBytes(other), "[Theirs]\n");
+        EXPECT_TRUE(f.Modified());
+        Messages.clear();
+    }
+    {
+        // A file the window was to create, made by someone else first.
+        const std::string fresh = (Dir / "fresh.ini").string();
+        TIniPadForm f(nullptr, fresh);
+        Type(f, "mine");
+        vt::test::WriteFileBytes(fresh, "theirs");
+        Answers = {platform::mrNo};
+        f.FileSave1Execute();
+        EXPECT_EQ(Messages, std::vector<std::string>{"fresh.ini has changed on disk.\nOverwrite it?"});
+        EXPECT_EQ(vt::test::ReadFileBytes(fresh), "theirs");
+        Messages.clear();
+
+        // The same through EditFile, as the tube-set picker opens a file that is not there yet.
+        const std::string later = (Dir / "later.ini").string();
+        ASSERT_TRUE(f.EditFile(later));
+        Type(f, "mine");
+        vt::test::WriteFileBytes(later, "theirs");
+        Answers = {platform::mrYes};
+        f.FileSave1Execute();
+        EXPECT_EQ(Messages, std::vector<std::string>{"later.ini has changed on disk.\nOverwrite it?"});
+        EXPECT_EQ(vt::test::ReadFileBytes(later), "mine");
+        Messages.clear();
+
+        // Still not there when saved: made without a question.
+        const std::string absent = (Dir / "absent.ini").string();
+        ASSERT_TRUE(f.EditFile(absent));
+        Type(f, "new");
+        f.FileSave1Execute();
+        EXPECT_TRUE(Messages.empty());
+        EXPECT_EQ(vt::test::ReadFileBytes(absent), "new");
+    }
 }
 
 TEST_F(IniPadFixture, FindWithBothDialogsEmptyOpensEmptyAndTakesTheReplaceText)

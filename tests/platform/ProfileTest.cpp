@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -766,6 +767,43 @@ TEST_F(ProfileFile, ReplaceIfUnchangedWritesOnlyOverWhatWasRead)
     EXPECT_EQ(ReplaceFileIfUnchanged(file, "[A]\nk=1\n", "[A]\nk=2\n"), ReplaceOutcome::Replaced);
     EXPECT_EQ(Bytes(), "[A]\nk=2\n");
     EXPECT_EQ(ReplaceFileIfUnchanged((dir / "no-folder" / "x.ini").string(), "", "x"), ReplaceOutcome::Failed);
+}
+
+// The caller's check runs while the folder is locked against other writers, so that no write
+// lands between the check and the rename; a no leaves the file as it is.
+TEST_F(ProfileFile, ReplaceIfAsksUnderTheLockAndWritesOnlyOnYes)
+{
+    struct TCase {
+        const char* Name;
+        int Answer; // -1: no check given
+        ReplaceOutcome Outcome;
+        const char* After;
+    };
+    const TCase cases[] = {
+        {"still as known", 1, ReplaceOutcome::Replaced, "[A]\nk=2\n"},
+        {"changed since", 0, ReplaceOutcome::Changed, "[A]\nk=1\n"},
+        {"no check", -1, ReplaceOutcome::Replaced, "[A]\nk=2\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Put("[A]\nk=1\n");
+        int asked = 0;
+        bool lockedMeanwhile = false;
+        std::function<bool()> check;
+        if (c.Answer >= 0)
+            check = [&] {
+                ++asked;
+                const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                lockedMeanwhile = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                if (fd >= 0) ::close(fd);
+                return c.Answer == 1;
+            };
+        EXPECT_EQ(ReplaceFileIf(file, check, "[A]\nk=2\n"), c.Outcome);
+        EXPECT_EQ(Bytes(), c.After);
+        EXPECT_EQ(asked, c.Answer >= 0 ? 1 : 0);
+        if (c.Answer >= 0) EXPECT_TRUE(lockedMeanwhile);
+    }
+    EXPECT_EQ(ReplaceFileIf((dir / "no-folder" / "x.ini").string(), [] { return true; }, "x"), ReplaceOutcome::Failed);
 }
 
 TEST_F(ProfileFile, PrivateFilesAndCopiesWithTheirOwnMode)
