@@ -190,6 +190,7 @@ void TCustomCodeEdit::UnHookTextBuffer()
     FUndoList = FOwnUndoList.get();
     FRedoList = FOwnRedoList.get();
     FRangesValidThrough = 0;
+    FRangesKeptFrom = FRangesKeptTo = 0;
     ++FRevision;
     Invalidate();
     if (FOptions.Contains(eoAutoSizeMaxScrollWidth)) {
@@ -575,6 +576,7 @@ void TCustomCodeEdit::ListCleared(TObject*)
     ++FRevision;
     FLongLines.clear();
     FRangesValidThrough = 0;
+    FRangesKeptFrom = FRangesKeptTo = 0;
     if (FWordWrapPlugin) FWordWrapPlugin->Reset();
     FUndoList->Clear();
     FRedoList->Clear();
@@ -595,8 +597,15 @@ void TCustomCodeEdit::ListDeleted(TObject*, int Index, int Count)
 {
     ++FRevision;
     FLongLines.clear();
-    // Ranges of the lines after the deleted ones start from another line now.
-    FRangesValidThrough = std::min(FRangesValidThrough, Index);
+    // Ranges of the lines after the deleted ones start from another line now; those that were
+    // valid are kept to end a later scan early.
+    if (Index < FRangesValidThrough) {
+        FRangesKeptFrom = Index;
+        FRangesKeptTo = FRangesValidThrough - Count;
+        FRangesValidThrough = Index;
+    } else {
+        KeptRangesDeleted(Index, Count);
+    }
     if (FHighlighter && FLines->Count() > 0) ScanFrom(Index);
     if (FWordWrapPlugin) FWordWrapPlugin->LinesDeleted(Index, Count);
     InvalidateLines(Index + 1, INT_MAX);
@@ -607,8 +616,15 @@ void TCustomCodeEdit::ListInserted(TObject*, int Index, int Count)
 {
     ++FRevision;
     FLongLines.clear();
-    // The inserted lines are scanned when first needed (painting, or a caller asking for ranges).
-    FRangesValidThrough = std::min(FRangesValidThrough, Index);
+    // The inserted lines are scanned when first needed (painting, or a caller asking for ranges);
+    // the valid ones they pushed down are kept to end that scan early.
+    if (Index < FRangesValidThrough) {
+        FRangesKeptFrom = Index + Count;
+        FRangesKeptTo = FRangesValidThrough + Count;
+        FRangesValidThrough = Index;
+    } else {
+        KeptRangesInserted(Index, Count);
+    }
     if (FWordWrapPlugin) FWordWrapPlugin->LinesInserted(Index, Count);
     InvalidateLines(Index + 1, INT_MAX);
     InvalidateGutterLines(Index + 1, INT_MAX);
@@ -625,6 +641,7 @@ void TCustomCodeEdit::ListReplaced(TObject*, int Index, int Count)
         InvalidateGutterLines(Index + 1, INT_MAX);
         lastLine = INT_MAX;
     }
+    KeptRangesChanged(Index, std::max(Count, 1));
     if (FHighlighter) {
         lastLine = std::max(lastLine, ScanFrom(Index) + 1);
         if (FLines != FOwnLines.get()) lastLine = INT_MAX;
@@ -643,15 +660,75 @@ void TCustomCodeEdit::AutoSizeMaxScrollWidthFor(int Index)
 
 TCodeRangeState TCustomCodeEdit::HighlightLineRange(int Index)
 {
+    return HighlightLineRange(Index, Index == 0 ? 0 : FLines->LineRange(Index - 1));
+}
+
+TCodeRangeState TCustomCodeEdit::HighlightLineRange(int Index, TCodeRangeState StartRange)
+{
+    const std::string& s = FLines->Get(Index);
     // A very long line is scanned once per change: its runs are kept for painting as well.
-    if (FLines->Get(Index).size() > kLongLine) return LongLineCache(Index + 1).EndRange;
-    if (Index == 0)
+    if (s.size() > kLongLine) return LongLineCache(Index + 1).EndRange;
+    if (Index == 0 || !FHighlighter->StateCrossesLines())
+        FHighlighter->ResetRangeState();
+    else
+        FHighlighter->SetRangeState(StartRange);
+    FHighlighter->StartLine(s, Index + 1);
+    FHighlighter->NextToEndOfLine();
+    return FHighlighter->RangeState();
+}
+
+void TCustomCodeEdit::StartHighlighterState(int Index)
+{
+    if (Index == 0 || !FHighlighter->StateCrossesLines())
         FHighlighter->ResetRangeState();
     else
         FHighlighter->SetRangeState(FLines->LineRange(Index - 1));
-    FHighlighter->StartLine(FLines->Get(Index), Index + 1);
-    FHighlighter->NextToEndOfLine();
-    return FHighlighter->RangeState();
+}
+
+void TCustomCodeEdit::KeptRangesInserted(int Index, int Count)
+{
+    if (Index <= FRangesKeptFrom) {
+        FRangesKeptFrom += Count;
+        FRangesKeptTo += Count;
+    } else if (Index < FRangesKeptTo) {
+        // The lines after the new ones no longer follow from those before them: the larger
+        // part stays kept.
+        KeepLargerPart(Index, Index + Count, FRangesKeptTo + Count);
+    }
+}
+
+void TCustomCodeEdit::KeptRangesDeleted(int Index, int Count)
+{
+    if (Index + Count <= FRangesKeptFrom) {
+        FRangesKeptFrom -= Count;
+        FRangesKeptTo -= Count;
+    } else if (Index <= FRangesKeptFrom) {
+        // The kept lines after the deleted ones still follow one another.
+        FRangesKeptTo = std::max(Index, FRangesKeptTo - Count);
+        FRangesKeptFrom = Index;
+    } else if (Index < FRangesKeptTo) {
+        KeepLargerPart(Index, Index, std::max(Index, FRangesKeptTo - Count));
+    }
+}
+
+void TCustomCodeEdit::KeptRangesChanged(int Index, int Count)
+{
+    if (Index + Count <= FRangesKeptFrom || Index >= FRangesKeptTo) return;
+    // A changed line's state is stale; the kept lines after it still follow one another.
+    if (Index <= FRangesKeptFrom)
+        FRangesKeptFrom = std::min(Index + Count, FRangesKeptTo);
+    else
+        KeepLargerPart(Index, std::min(Index + Count, FRangesKeptTo), FRangesKeptTo);
+}
+
+void TCustomCodeEdit::KeepLargerPart(int LowerEnd, int UpperFrom, int UpperTo)
+{
+    if (LowerEnd - FRangesKeptFrom >= UpperTo - UpperFrom) {
+        FRangesKeptTo = LowerEnd;
+    } else {
+        FRangesKeptFrom = UpperFrom;
+        FRangesKeptTo = UpperTo;
+    }
 }
 
 // Range writes run inside one update of the line store whose notices this editor ignores: a
@@ -679,7 +756,8 @@ private:
 int TCustomCodeEdit::ScanFrom(int Index)
 {
     const int count = FLines->Count();
-    if (!FHighlighter || Index < 0 || Index >= count) return std::clamp(Index, 0, std::max(count - 1, 0));
+    if (!HighlighterStateCrossesLines() || Index < 0 || Index >= count)
+        return std::clamp(Index, 0, std::max(count - 1, 0));
     // Lines from the watermark on are not known yet; they are scanned when first needed.
     if (Index >= FRangesValidThrough) return Index;
     const TRangeScan scan(*this);
@@ -700,21 +778,34 @@ int TCustomCodeEdit::ScanFrom(int Index)
 void TCustomCodeEdit::ScanRanges()
 {
     FRangesValidThrough = 0;
+    FRangesKeptFrom = FRangesKeptTo = 0;
     Invalidate();
 }
 
 void TCustomCodeEdit::EnsureRangesScanned(int LastIndex)
 {
-    if (!FHighlighter) return;
+    // Where no state crosses a line, no line needs the lines above it.
+    if (!HighlighterStateCrossesLines()) return;
     // Bounded by the line count: a scan never runs past the last line.
     LastIndex = std::min(LastIndex, FLines->Count() - 1);
     if (FRangesValidThrough > LastIndex) return;
     const TRangeScan scan(*this);
+    // Each line starts from the state just found for the one before it.
+    TCodeRangeState range = FRangesValidThrough == 0 ? 0 : FLines->LineRange(FRangesValidThrough - 1);
     while (FRangesValidThrough <= LastIndex) {
         const int i = FRangesValidThrough;
-        FLines->SetLineRange(i, HighlightLineRange(i));
+        range = HighlightLineRange(i, range);
+        if (i >= FRangesKeptFrom && i < FRangesKeptTo && FLines->LineRange(i) == range) {
+            // The kept states after this one follow from it.
+            FRangesValidThrough = FRangesKeptTo;
+            FRangesKeptFrom = FRangesKeptTo = 0;
+            range = FLines->LineRange(FRangesValidThrough - 1);
+            continue;
+        }
+        FLines->SetLineRange(i, range);
         FRangesValidThrough = i + 1;
     }
+    if (FRangesValidThrough >= FRangesKeptTo) FRangesKeptFrom = FRangesKeptTo = 0;
 }
 
 // ---- Text helpers

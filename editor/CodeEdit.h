@@ -434,7 +434,9 @@ public:
     int ScanFrom(int Index);
     // Marks every range unknown; they are scanned again as they are needed.
     void ScanRanges();
-    // Makes the range states of lines 0 .. LastIndex valid (scanning from the watermark).
+    // Makes the range states of lines 0 .. LastIndex valid (scanning from the watermark, up to
+    // the end of the kept states once one of them agrees); nothing to do where no highlighter
+    // state crosses a line.
     void EnsureRangesScanned(int LastIndex);
     int RangesValidThrough() const { return FRangesValidThrough; }
 
@@ -492,6 +494,19 @@ protected:
     void UnhookLines(TCodeEditStringList& List);
     // Highlights one line starting from the previous line's stored end state; returns the end state.
     TCodeRangeState HighlightLineRange(int Index);
+    // The same from StartRange, the state of the line before (unused for the first line).
+    TCodeRangeState HighlightLineRange(int Index, TCodeRangeState StartRange);
+    // Puts the highlighter in the state line Index (0-based) starts in.
+    void StartHighlighterState(int Index);
+    bool HighlighterStateCrossesLines() const { return FHighlighter && FHighlighter->StateCrossesLines(); }
+    // Keeps the block of kept states in step with lines inserted, deleted or changed past the
+    // watermark; Index and Count are those of the notice.
+    void KeptRangesInserted(int Index, int Count);
+    void KeptRangesDeleted(int Index, int Count);
+    void KeptRangesChanged(int Index, int Count);
+    // The kept block split in two, [kept from, LowerEnd) and [UpperFrom, UpperTo): the larger
+    // part stays.
+    void KeepLargerPart(int LowerEnd, int UpperFrom, int UpperTo);
     // The eoAutoSizeMaxScrollWidth rule for line Index (0-based).
     void AutoSizeMaxScrollWidthFor(int Index);
     // Returns to the own line store and undo lists when the buffer is shared.
@@ -1267,6 +1282,11 @@ protected:
     TFont FFont;
     TColor FColor = clWindow;
     int FRangesValidThrough = 0;
+    // Lines FRangesKeptFrom .. FRangesKeptTo - 1, past the watermark, whose stored states were
+    // valid before lines above them changed; each still follows from the one before it, so a
+    // scan that finds one of them unchanged needs to go no further than their end.
+    int FRangesKeptFrom = 0;
+    int FRangesKeptTo = 0;
     uint64_t FRevision = 0;
     QPainter* FPaintCanvas = nullptr;
     // Caret geometry as last created and placed.

@@ -135,6 +135,11 @@ public:
     virtual void StartLine(std::string_view Text, int LineNumber) = 0;
     virtual void SetRangeState(TCodeRangeState) {}
     virtual void ResetRangeState() {}
+    // False promises that every line scans alike whatever state it is started in, so that no
+    // line's state matters to the next: the editor then starts each line from ResetRangeState,
+    // keeps no states and scans no lines above the ones it paints. A highlighter whose answer
+    // changes reports it as a change of the whole highlighter.
+    virtual bool StateCrossesLines() const { return true; }
     // Scanning from inside a line, so that a change to a very long line is scanned again only
     // from shortly before it. A highlighter that answers true promises two things: ResumeLine
     // at the start of a token other than the line's first, with the ResumeState read while that

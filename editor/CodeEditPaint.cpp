@@ -351,10 +351,7 @@ void TCustomCodeEdit::HighlightTokens(int Line, std::vector<TTokenRun>& Tokens)
     const int index = Line - 1;
     EnsureRangesScanned(index - 1);
     const std::string& s = FLines->Get(index);
-    if (index == 0)
-        FHighlighter->ResetRangeState();
-    else
-        FHighlighter->SetRangeState(FLines->LineRange(index - 1));
+    StartHighlighterState(index);
     FHighlighter->StartLine(s, Line);
     while (!FHighlighter->EndOfLine()) {
         const int start = FHighlighter->TokenStart();
@@ -477,7 +474,7 @@ const TCustomCodeEdit::TLongLineCache& TCustomCodeEdit::LongLineCache(int Line)
         if (c->Line == Line && c->Revision == FRevision) return *c;
     // The state at the line's start first: scanning the lines before may cache others.
     TCodeRangeState startRange = 0;
-    if (FHighlighter) {
+    if (HighlighterStateCrossesLines()) {
         EnsureRangesScanned(Line - 2);
         if (Line > 1) startRange = FLines->LineRange(Line - 2);
     }
@@ -529,7 +526,7 @@ void TCustomCodeEdit::UpdateLongLineCache(TLongLineCache& Cache, const std::stri
         std::size_t firstRun = 0;
         int nextPoint = 0;
         if (kept == 0) {
-            if (Cache.Line == 1)
+            if (Cache.Line == 1 || !FHighlighter->StateCrossesLines())
                 FHighlighter->ResetRangeState();
             else
                 FHighlighter->SetRangeState(Cache.StartRange);

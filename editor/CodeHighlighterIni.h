@@ -40,6 +40,8 @@ public:
     int TokenStart() const override { return static_cast<int>(FTokenPos); }
     void NextToken() override;
     void StartLine(std::string_view Text, int LineNumber) override;
+    // Every line starts afresh.
+    bool StateCrossesLines() const override { return false; }
     // A token depends only on the text from its start (and on whether it starts the line).
     bool CanResumeInLine() const override { return true; }
     void ResumeLine(std::string_view Text, int LineNumber, int Pos, TCodeRangeState State) override;
