@@ -29,6 +29,7 @@
 #include "foundation/MvInstallDataConfirm.h"
 #include "foundation/MvLocaleInit.h"
 #include "foundation/MvMergeINI.h"
+#include "foundation/MvRegistryTools.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 #include "platform/Registry.h"
@@ -273,7 +274,9 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
-        if (platform::ConfigHome().empty())
+        // Also a settings folder below it that another account made, or that links into a folder
+        // everyone may write in.
+        if (platform::RegistryKeyFile(GetAppRegistryKey()).empty())
             platform::ShowMessage("There is no folder of your own for the settings (no home folder, or one that "
                                   "belongs to another account), so they are not saved in this session.",
                                   "Vantrel", platform::MsgIcon::Warning);

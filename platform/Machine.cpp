@@ -100,6 +100,21 @@ std::string OwnUserFolder(const char* envName, std::string_view underHome)
     return IsOwnFolder(dir) ? dir : std::string();
 }
 
+std::string OwnSubFolder(const std::string& root, std::string_view sub)
+{
+    if (root.empty() || !IsOwnFolder(root)) return {};
+    std::string dir = root;
+    if (dir.back() != '/') dir += '/';
+    while (!sub.empty()) {
+        const std::size_t slash = sub.find('/');
+        dir += sub.substr(0, slash);
+        dir += '/';
+        sub = slash == std::string_view::npos ? std::string_view() : sub.substr(slash + 1);
+        if (!IsOwnFolder(dir)) return {};
+    }
+    return dir;
+}
+
 std::string DataHome() { return OwnUserFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::optional<std::string> MachineValue(std::string_view keyPath, std::string_view name)

@@ -20,6 +20,11 @@ std::string HomeFolder();
 // only when the link is the user's too), or it does not exist yet and the nearest folder above it
 // that does is the user's. Folders of other accounts and shared ones such as /tmp are refused.
 bool IsOwnFolder(const std::string& dir);
+// root + sub (a relative folder path with trailing '/') when root is not empty and it and every
+// folder below it down to root + sub are the user's own (see IsOwnFolder; one not made yet counts
+// as the nearest one above it); else empty. A folder of one's own may hold a folder of another
+// account, or a link into a folder everyone may write in: what is written there is not the user's.
+std::string OwnSubFolder(const std::string& root, std::string_view sub);
 // $<envName> when it names an absolute folder, else <home>/<underHome>, with trailing '/'; empty
 // when there is no home folder or the folder is not the user's own (see IsOwnFolder).
 std::string OwnUserFolder(const char* envName, std::string_view underHome);
