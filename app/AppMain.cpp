@@ -16,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/AppSettings.h"
 #include "app/FontColorDialog.h"
 #include "app/Main.h"
 #include "app/MvAboutDlg.h"
@@ -29,10 +30,8 @@
 #include "foundation/MvInstallDataConfirm.h"
 #include "foundation/MvLocaleInit.h"
 #include "foundation/MvMergeINI.h"
-#include "foundation/MvRegistryTools.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
-#include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
 #include "reports/MvStdReport.h"
@@ -274,11 +273,10 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
-        // Also a settings folder below it that another account made, or that links into a folder
-        // everyone may write in.
-        if (platform::RegistryKeyFile(GetAppRegistryKey()).empty())
-            platform::ShowMessage("There is no folder of your own for the settings (no home folder, or one that "
-                                  "belongs to another account), so they are not saved in this session.",
+        if (!app::SettingsKept())
+            platform::ShowMessage("There is no folder of your own for the settings (no home folder, or a settings "
+                                  "folder that belongs to another account or lies in a folder shared with others), "
+                                  "so they are not saved in this session.",
                                   "Vantrel", platform::MsgIcon::Warning);
         if (!CommandLineFile.empty()) OpenCommandLineFile(*windows.MainForm, CommandLineFile);
         return QApplication::exec();
