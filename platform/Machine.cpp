@@ -100,6 +100,16 @@ std::string OwnUserFolder(const char* envName, std::string_view underHome)
     return IsOwnFolder(dir) ? dir : std::string();
 }
 
+bool IsNoForeignFolder(const std::string& dir)
+{
+    if (IsOwnFolder(dir)) return true;
+    std::string p = dir;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    struct stat st{};
+    if (::stat(p.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    return errno == ENOTDIR;
+}
+
 std::string OwnSubFolder(const std::string& root, std::string_view sub)
 {
     if (root.empty() || !IsOwnFolder(root)) return {};
@@ -110,7 +120,7 @@ std::string OwnSubFolder(const std::string& root, std::string_view sub)
         dir += sub.substr(0, slash);
         dir += '/';
         sub = slash == std::string_view::npos ? std::string_view() : sub.substr(slash + 1);
-        if (!IsOwnFolder(dir)) return {};
+        if (!IsNoForeignFolder(dir)) return {};
     }
     return dir;
 }

@@ -89,11 +89,12 @@ std::string WriteTarget(const std::string& fileName);
 // Replaces the file's bytes atomically: a temporary file in the same folder (without a name while
 // it is written, so a process that dies mid-write leaves nothing; stale ones of a crash are
 // removed), then a rename over the old one. A chain of symbolic links is followed to the file it
-// ends at, which is the one replaced (as WriteTarget gives it; a link it refuses fails the write). Keeps the mode of an existing file, and its owner and group
-// where the process may set them. Writers of one folder take an exclusive advisory lock on it for
-// the time of the change; a lock that someone else holds for more than two seconds fails the
-// write. Returns false on any failure, leaving the old file as it was. Changes of the file that
-// an open batch still holds are dropped: the new bytes replace them.
+// ends at, which is the one replaced (as WriteTarget gives it; a link it refuses fails the write).
+// Keeps the mode of an existing file, and its owner and group where the process may set them.
+// Writers of one folder take an exclusive advisory lock on it for the time of the change; a lock
+// that someone else holds for more than two seconds fails the write. Returns false on any
+// failure, leaving the old file as it was. Changes of the file that an open batch still holds are
+// dropped: the new bytes replace them.
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
 // WriteFileAtomic, but the file gets the given mode whether it is new or replaced (a copy that

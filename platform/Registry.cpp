@@ -57,7 +57,7 @@ std::string FindKeyFile(std::string_view keyPath)
     const std::size_t cut = file.rfind('/') + 1;
     if (OwnSubFolder(root, std::string_view(file).substr(root.size(), cut - root.size())).empty()) return {};
     const std::string target = WriteTarget(file);
-    if (target.empty() || !IsOwnFolder(std::filesystem::path(target).parent_path().string() + "/")) return {};
+    if (target.empty() || !IsNoForeignFolder(std::filesystem::path(target).parent_path().string() + "/")) return {};
     return file;
 }
 

@@ -13,8 +13,10 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
@@ -617,22 +619,26 @@ TEST_F(ProfileFile, ReadsFollowTheFileOnDisk)
          }, "gone"},
     };
     for (const bool settled : {false, true}) {
-        // A copy read in the same tick of the file clock as the file's last change is checked
-        // against the bytes; one read later is trusted on the file's stamp alone.
+        // A copy read within two seconds of the file's last change is checked against the bytes
+        // on each use; one read later is trusted on the file's stamp alone.
         SCOPED_TRACE(settled ? "copy read after the file settled" : "copy read right after a change");
-        for (const auto& c : cases) {
+        std::vector<std::string> files;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            files.push_back((dir / ("Follow" + std::to_string(settled) + "-" + std::to_string(i) + ".ini")).string());
+            vt::test::WriteFileBytes(files.back(), kSample);
+        }
+        if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            const std::string& f = files[i];
             SCOPED_TRACE(c.name);
-            fs::remove_all(file);
-            Put(kSample);
-            if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            ASSERT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), "96.15");
-            c.change(file);
-            EXPECT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), c.expected);
+            ASSERT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "96.15");
+            c.change(f);
+            EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), c.expected);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            EXPECT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), c.expected);
+            EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), c.expected);
         }
     }
-    fs::remove_all(file);
 }
 
 namespace {
