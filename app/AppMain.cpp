@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/AppSettings.h"
 #include "app/EndSignals.h"
 #include "app/FontColorDialog.h"
 #include "app/Main.h"
@@ -34,7 +35,6 @@
 #include "foundation/MvMergeINI.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
-#include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
 #include "reports/MvStdReport.h"
@@ -322,9 +322,10 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
-        if (platform::ConfigHome().empty())
-            platform::ShowMessage("There is no folder of your own for the settings (no home folder, or one that "
-                                  "belongs to another account), so they are not saved in this session.",
+        if (!app::SettingsKept())
+            platform::ShowMessage("There is no folder of your own for the settings (no home folder, or a settings "
+                                  "folder that belongs to another account or lies in a folder shared with others), "
+                                  "so they are not saved in this session.",
                                   "Vantrel", platform::MsgIcon::Warning);
         if (!CommandLineFile.empty()) OpenCommandLineFile(*windows.MainForm, CommandLineFile);
         g_mainLoopRunning = true;

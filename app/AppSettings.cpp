@@ -12,6 +12,7 @@
 #include "foundation/MvRegistryTools.h"
 #include "foundation/MvRegistryToolsQt.h"
 #include "foundation/MvVerInfo.h"
+#include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "VtBuildVersion.h"
 
@@ -59,6 +60,8 @@ void SettingsStore::WriteBool(const char* section, const char* ident, bool value
 {
     FIni->WriteBool(section, ident, value);
 }
+
+bool SettingsKept() { return !platform::RegistryKeyFile(GetAppRegistryKey()).empty(); }
 
 bool ReadSettingBool(const char* ident, bool fallback)
 {

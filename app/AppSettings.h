@@ -31,6 +31,10 @@ private:
     std::unique_ptr<TRegistryIniFile> FIni;
 };
 
+// False when the settings have no folder of the user's own (none at all, or one that another
+// account made or that links into a folder everyone may write in): nothing is kept then.
+bool SettingsKept();
+
 // A Boolean of section "Settings"; reading never fails (the fallback stands).
 bool ReadSettingBool(const char* ident, bool fallback);
 void WriteSettingBool(const char* ident, bool value);

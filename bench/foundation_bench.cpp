@@ -2,9 +2,13 @@
 // and the checked formatter that every displayed value goes through.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
 
 #include "bench/BenchSupport.h"
@@ -25,6 +29,20 @@ std::string ScratchCopy()
         return f;
     }();
     return file;
+}
+
+// Waits until the file's last change is more than two seconds old: until then the readers check
+// their copy against the file's bytes on each use (a change within the step of a coarse file
+// clock leaves the times as they were), and the benchmarks measure the reads of a settled file.
+void WaitUntilSettled(const std::string& file)
+{
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec - st.st_ctim.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - st.st_ctim.tv_nsec);
+    if (age < std::chrono::milliseconds(2100)) std::this_thread::sleep_for(std::chrono::milliseconds(2100) - age);
 }
 
 std::string LastSection()
@@ -83,6 +101,7 @@ std::string ManySectionsFile(int sections)
         std::string text;
         for (int i = 0; i < sections; ++i) text += "[Set " + std::to_string(i) + "]\r\nOD=6.35\r\nID=4.57\r\n";
         if (!platform::WriteFileAtomic(file, text)) std::abort();
+        WaitUntilSettled(file);
     }
     return file;
 }
@@ -110,6 +129,7 @@ static void BM_IniFileReadManyKeys(benchmark::State& state)
         std::string text = "[Tubes]\r\n";
         for (int i = 0; i < keys; ++i) text += "Size " + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
         if (!platform::WriteFileAtomic(file, text)) std::abort();
+        WaitUntilSettled(file);
     }
     TIniFile ini(file);
     std::vector<std::string> s;

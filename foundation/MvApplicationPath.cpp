@@ -79,14 +79,14 @@ std::string ApplicationDirFor(const std::string& ExeDir)
 {
     const std::string exeDir = WithSlash(ExeDir);
     if (::faccessat(AT_FDCWD, exeDir.c_str(), W_OK, AT_EACCESS) == 0) return exeDir;
-    const std::string dataHome = platform::DataHome();
-    // Without a data folder of the user's own the installed files are read where they are.
-    if (dataHome.empty()) return exeDir;
-    const std::string userDir = dataHome + "Morvane/Vantrel/";
+    // Without a data folder of the user's own (also one below the data home that another account
+    // made, or a link into a folder everyone may write in) the installed files are read where they are.
+    const std::string userDir = platform::OwnSubFolder(platform::DataHome(), "Morvane/Vantrel/");
+    if (userDir.empty()) return exeDir;
     std::error_code ec;
     fs::create_directories(userDir, ec);
     // Without a user folder the installed files can still be read where they are.
-    if (!fs::is_directory(userDir, ec)) return exeDir;
+    if (!fs::is_directory(userDir, ec) || !platform::IsOwnFolder(userDir)) return exeDir;
     Seed(exeDir, userDir, false);
     return userDir;
 }

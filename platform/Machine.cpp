@@ -100,6 +100,31 @@ std::string OwnUserFolder(const char* envName, std::string_view underHome)
     return IsOwnFolder(dir) ? dir : std::string();
 }
 
+bool IsNoForeignFolder(const std::string& dir)
+{
+    if (IsOwnFolder(dir)) return true;
+    std::string p = dir;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    struct stat st{};
+    if (::stat(p.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    return errno == ENOTDIR;
+}
+
+std::string OwnSubFolder(const std::string& root, std::string_view sub)
+{
+    if (root.empty() || !IsOwnFolder(root)) return {};
+    std::string dir = root;
+    if (dir.back() != '/') dir += '/';
+    while (!sub.empty()) {
+        const std::size_t slash = sub.find('/');
+        dir += sub.substr(0, slash);
+        dir += '/';
+        sub = slash == std::string_view::npos ? std::string_view() : sub.substr(slash + 1);
+        if (!IsNoForeignFolder(dir)) return {};
+    }
+    return dir;
+}
+
 std::string DataHome() { return OwnUserFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::optional<std::string> MachineValue(std::string_view keyPath, std::string_view name)

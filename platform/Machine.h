@@ -20,6 +20,14 @@ std::string HomeFolder();
 // only when the link is the user's too), or it does not exist yet and the nearest folder above it
 // that does is the user's. Folders of other accounts and shared ones such as /tmp are refused.
 bool IsOwnFolder(const std::string& dir);
+// True unless dir is a folder (or a link to one) that is not the user's own: also where a file
+// stands in the way of it, as nothing can be written below a file (such writes fail by themselves).
+bool IsNoForeignFolder(const std::string& dir);
+// root + sub (a relative folder path with trailing '/') when root is the user's own (IsOwnFolder)
+// and no folder below it down to root + sub is foreign (IsNoForeignFolder; one not made yet counts
+// as the nearest one above it); else empty. A folder of one's own may hold a folder of another
+// account, or a link into a folder everyone may write in: what is written there is not the user's.
+std::string OwnSubFolder(const std::string& root, std::string_view sub);
 // $<envName> when it names an absolute folder, else <home>/<underHome>, with trailing '/'; empty
 // when there is no home folder or the folder is not the user's own (see IsOwnFolder).
 std::string OwnUserFolder(const char* envName, std::string_view underHome);

@@ -380,13 +380,13 @@ std::string ComposeMailMessage(const MailMessage& message, const std::string& da
     return out;
 }
 
-std::string MailFolder() { return DataHome() + "Morvane/Mail/"; }
+std::string MailFolder() { return OwnSubFolder(DataHome(), "Morvane/Mail/"); }
 
 std::string SaveMailCopy(const MailMessage& message)
 {
     const std::string bytes = ComposeMailMessage(message);
-    if (DataHome().empty()) throw EMailError(mailFailure, "There is no folder of your own to save the message in.");
     const std::string folder = MailFolder();
+    if (folder.empty()) throw EMailError(mailFailure, "There is no folder of your own to save the message in.");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string stem = folder + "Message-" + Timestamp();

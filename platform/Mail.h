@@ -74,7 +74,8 @@ std::vector<std::string> MailProgramArguments(const MailMessage& message);
 std::string ComposeMailMessage(const MailMessage& message, const std::string& date = {});
 
 // Where messages that could not be handed over are saved: $XDG_DATA_HOME/Morvane/Mail/
-// (default ~/.local/share/Morvane/Mail/), with trailing '/'.
+// (default ~/.local/share/Morvane/Mail/), with trailing '/'; empty when that folder, or one on
+// the way to it, is not the user's own (see OwnSubFolder).
 std::string MailFolder();
 
 // Saves the composed message under a new name in MailFolder() and returns its path. Raises

@@ -1,6 +1,7 @@
 // Key-by-key INI access over plain files, and the atomic, locked rewrite every writer uses.
 #include "platform/Profile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -142,8 +143,24 @@ mode_t CurrentUmask()
 
 namespace fs = std::filesystem;
 
-// The file a name finally stands for, every symbolic link of a chain followed; false for a loop
-// or a link that cannot be read. A missing final target is fine: the write creates it.
+// A link the kernel's protected-links rule would not follow: one in a folder everyone may write
+// in and only owners may delete from (sticky, as /tmp) that belongs neither to the user nor to the
+// folder's owner. Another account may have planted it there to turn our write onto a file of ours;
+// as the links are read here, the kernel's own rule never sees them.
+bool IsPlantedLink(const fs::path& link, const struct stat& lst)
+{
+    if (lst.st_uid == ::geteuid()) return false;
+    fs::path dir = link.parent_path();
+    if (dir.empty()) dir = ".";
+    struct stat ds{};
+    if (::stat(dir.c_str(), &ds) != 0) return true;
+    const bool shared = (ds.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return shared && ds.st_uid != lst.st_uid;
+}
+
+// The file a name finally stands for, every symbolic link of a chain followed; false for a loop,
+// a link that cannot be read or one that is not to be followed (IsPlantedLink). A missing final
+// target is fine: the write creates it.
 bool ResolveLinks(const std::string& fileName, fs::path& target)
 {
     fs::path p(fileName);
@@ -153,6 +170,7 @@ bool ResolveLinks(const std::string& fileName, fs::path& target)
             target = p;
             return true;
         }
+        if (IsPlantedLink(p, st)) return false;
         std::error_code ec;
         const fs::path to = fs::read_symlink(p, ec);
         if (ec) return false;
@@ -327,9 +345,23 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
 // the limits) dozens of times while it starts. Each file is read and split once; a later read
 // uses that copy while the file on disk is still the one it was made from.
 
+// Tests: the step the file times are cut to (see SetProfileFileTimeStep); 0 keeps them.
+std::atomic<long long> g_timeStep{0};
+
+struct timespec CutToStep(struct timespec t)
+{
+    const long long step = g_timeStep.load(std::memory_order_relaxed);
+    if (step <= 0) return t;
+    long long ns = (static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec) / step * step;
+    t.tv_sec = static_cast<time_t>(ns / 1'000'000'000LL);
+    t.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
+    return t;
+}
+
 // What tells one state of a file from another without reading it. Every writer of ours renames a
 // new file over the old one (a new inode); an editor that writes in place changes the size or
-// the times.
+// the times, unless it writes within the step of the file system's clock that the times already
+// show (see IsRacy).
 struct FileStamp {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -339,7 +371,8 @@ struct FileStamp {
     struct timespec ctime{};
 
     explicit FileStamp(const struct stat& st)
-        : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mode(st.st_mode), mtime(st.st_mtim), ctime(st.st_ctim)
+        : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mode(st.st_mode), mtime(CutToStep(st.st_mtim)),
+          ctime(CutToStep(st.st_ctim))
     {
     }
     bool operator==(const FileStamp& o) const
@@ -361,9 +394,8 @@ using ParsedPtr = std::shared_ptr<const ParsedText>;
 
 struct CachedFile {
     FileStamp stamp;
-    // File times have the clock's coarse step: a change in the same step as the one the copy
-    // was read in may leave every field of the stamp as it was. Such a copy is checked against
-    // the bytes on its next use.
+    // Read while a change could still leave every field of the stamp as it was (IsRacy): the copy
+    // is checked against the bytes on each use.
     bool recent = false;
     ParsedPtr parsed;
 };
@@ -374,14 +406,19 @@ constexpr std::size_t kCacheBudget = 16u << 20;
 std::mutex g_cacheMutex;
 std::unordered_map<std::string, CachedFile> g_cache;
 
-bool ChangedSinceNow(const struct stat& st)
+// The coarsest step a file system keeps its times in (FAT: two seconds; ext4 with small inodes,
+// several network file systems: one).
+constexpr long long kCoarsestTimeStep = 2'000'000'000LL;
+
+long long Nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+// True when bytes read at `now` may yet change without changing the stamp: a later write in place
+// of the same length gets times of the same step as the stamp's as long as that step has not
+// passed, and a step may be as long as kCoarsestTimeStep. Times ahead of the clock count as well.
+bool IsRacy(const FileStamp& stamp, const struct timespec& now)
 {
-    struct timespec now{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    auto notBefore = [&now](const struct timespec& t) {
-        return t.tv_sec > now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec >= now.tv_nsec);
-    };
-    return notBefore(st.st_mtim) || notBefore(st.st_ctim);
+    const long long settled = Nanoseconds(now) - kCoarsestTimeStep;
+    return Nanoseconds(stamp.mtime) > settled || Nanoseconds(stamp.ctime) > settled;
 }
 
 void ForgetCopy(const std::string& fileName)
@@ -414,13 +451,17 @@ ParsedPtr ReadParsedFromDisk(const std::string& fileName)
             known = it->second.parsed;
         }
     }
-    // Stamped before the read: a change after the stamp shows in the next one.
+    // Stamped before the read: a change after the stamp shows in the next one. The clock is read
+    // before the bytes too, so that it is never later than the read it stands for (the coarse
+    // clock lags, which errs on the safe side).
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     std::string bytes;
     if (!ReadFileBytes(fileName, bytes)) {
         ForgetCopy(fileName);
         return nullptr;
     }
-    const bool recent = ChangedSinceNow(st);
+    const bool recent = IsRacy(stamp, now);
     ParsedPtr parsed = known && known->text == bytes ? known : std::make_shared<const ParsedText>(std::move(bytes));
     const std::lock_guard<std::mutex> hold(g_cacheMutex);
     std::size_t held = 0;
@@ -593,6 +634,14 @@ bool WriteWhole(const std::string& fileName, std::string_view bytes, const mode_
 }
 
 } // namespace
+
+std::string WriteTarget(const std::string& fileName)
+{
+    fs::path target;
+    return ResolveLinks(fileName, target) ? target.string() : std::string();
+}
+
+void SetProfileFileTimeStep(long long nanoseconds) { g_timeStep.store(nanoseconds, std::memory_order_relaxed); }
 
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
 {

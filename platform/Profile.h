@@ -2,7 +2,8 @@
 // Key-by-key INI file access with the rules the data files were written for:
 // section and key names compared without regard to case, values trimmed, the first
 // match wins, a write changes one line and keeps every other byte of the file.
-// A file is read and split once and read again only when it changed on disk.
+// A file is read and split once and read again only when it changed on disk; a copy read while a
+// change could still leave the file's size and times as they were is checked against the bytes.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -80,14 +81,21 @@ private:
     std::string failed_;
 };
 
+// The file a write of fileName replaces: the end of its chain of symbolic links. A link is followed
+// only where the kernel's protected-links rule would follow it: not one in a sticky folder that
+// everyone may write in (such as /tmp) that belongs neither to the user nor to the folder's owner.
+// Empty for such a link, a loop, or a link that cannot be read.
+std::string WriteTarget(const std::string& fileName);
+
 // Replaces the file's bytes atomically: a temporary file in the same folder (without a name while
 // it is written, so a process that dies mid-write leaves nothing; stale ones of a crash are
 // removed), then a rename over the old one. A chain of symbolic links is followed to the file it
-// ends at, which is the one replaced. Keeps the mode of an existing file, and its owner and group
-// where the process may set them. Writers of one folder take an exclusive advisory lock on it for
-// the time of the change; a lock that someone else holds for more than two seconds fails the
-// write. Returns false on any failure, leaving the old file as it was. Changes of the file that
-// an open batch still holds are dropped: the new bytes replace them.
+// ends at, which is the one replaced (as WriteTarget gives it; a link it refuses fails the write).
+// Keeps the mode of an existing file, and its owner and group where the process may set them.
+// Writers of one folder take an exclusive advisory lock on it for the time of the change; a lock
+// that someone else holds for more than two seconds fails the write. Returns false on any
+// failure, leaving the old file as it was. Changes of the file that an open batch still holds are
+// dropped: the new bytes replace them.
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
 // WriteFileAtomic, but the file gets the given mode whether it is new or replaced (a copy that
@@ -146,6 +154,11 @@ void ProfileAppendSection(std::string& text, std::string_view section, std::stri
 // Where the line that starts at pos ends: the index of its line break (CR LF, a lone LF or a
 // lone CR) and in breakLen that break's length; text.size() and 0 for a last line without one.
 std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen);
+
+// Tests: the readers take every file time as cut to whole steps of this many nanoseconds, as a
+// file system that keeps coarse times (whole seconds, FAT's two) gives them; 0, the default,
+// takes them as they are.
+void SetProfileFileTimeStep(long long nanoseconds);
 
 // ASCII case-insensitive comparison, independent of the locale.
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -32,9 +32,10 @@ std::string FindKeyFile(std::string_view keyPath)
         pos = next + 1;
     }
     if (!parts.empty() && SameTextAscii(parts.front(), "Software")) parts.erase(parts.begin());
-    std::string file = ConfigHome();
-    if (file.empty()) return {};
-    if (parts.empty()) return file + "settings.ini";
+    const std::string root = ConfigHome();
+    if (root.empty()) return {};
+    std::string file = root;
+    if (parts.empty()) file += "settings.ini";
     // Key names are not case-sensitive: an existing folder or file of another case is the same key.
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
@@ -50,6 +51,13 @@ std::string FindKeyFile(std::string_view keyPath)
         file += name;
         if (!last) file += '/';
     }
+    // The folder the file is written in must be the user's as well, and so must the one its links
+    // finally lead to: a settings folder that links into a folder everyone may write in would let
+    // another account choose the file that the settings are written over.
+    const std::size_t cut = file.rfind('/') + 1;
+    if (OwnSubFolder(root, std::string_view(file).substr(root.size(), cut - root.size())).empty()) return {};
+    const std::string target = WriteTarget(file);
+    if (target.empty() || !IsNoForeignFolder(std::filesystem::path(target).parent_path().string() + "/")) return {};
     return file;
 }
 

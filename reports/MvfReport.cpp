@@ -1100,9 +1100,9 @@ void TPreviewForm::GIFBtnClick()
 
 std::string TPreviewForm::MailFolder()
 {
-    // The cache of the user's own home, never a shared folder; empty when there is none.
-    const std::string cache = platform::OwnUserFolder("XDG_CACHE_HOME", ".cache");
-    return cache.empty() ? cache : cache + "Morvane/Vantrel/";
+    // The cache of the user's own home, never a shared folder, nor one that another account made
+    // or that links into one; empty when there is none.
+    return platform::OwnSubFolder(platform::OwnUserFolder("XDG_CACHE_HOME", ".cache"), "Morvane/Vantrel/");
 }
 
 TMapiControl& TPreviewForm::MapiControl1()

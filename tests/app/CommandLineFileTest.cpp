@@ -1,12 +1,14 @@
 // The program started with a file to edit: a file that cannot be read, and an exit with the
 // file's edits unsaved.
 #include <QApplication>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
 #include "app/AppMain.h"
 #include "app/Main.h"
 #include "editor/MvIniPad.h"
+#include "platform/Machine.h"
 #include "tests/app/AppFixture.h"
 
 namespace fs = std::filesystem;
@@ -69,20 +71,53 @@ TEST_F(CommandLineFile, SomethingThatIsNoFileIsReportedAsOneThatCannotBeRead)
 
 TEST_F(CommandLineFile, AStartWithoutASettingsFolderOfTheUsersOwnSaysSoAndSavesNothing)
 {
-    // A settings folder that another account made first in a folder everyone may write in.
-    if (::geteuid() != 0) GTEST_SKIP() << "needs to make a folder of another account";
-    const fs::path shared = vt::test::MakeTempDir("shared");
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    fs::create_directories(shared / ".config");
-    ASSERT_EQ(::chown((shared / ".config").c_str(), 65534, 65534), 0);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making folders and links of another account (uid 65534) needs root; this process is not root";
+    // A file of the user's that a planted link points at.
+    const fs::path victim = vt::test::MakeTempDir("mine") / "notes.txt";
+    vt::test::WriteFileBytes(victim, "the user's own text\n");
+    // The program's settings file: its key is named after the program.
+    const std::string settingsFile = fs::path(platform::ExecutablePath()).stem().string() + ".ini";
+    const struct {
+        const char* name;
+        // Makes the settings root in a folder everyone may write in and only owners remove from.
+        std::function<fs::path(const fs::path& shared)> make;
+    } cases[] = {
+        {"a settings root that another account made first",
+         [](const fs::path& shared) {
+             fs::create_directories(shared / ".config");
+             EXPECT_EQ(::chown((shared / ".config").c_str(), 65534, 65534), 0);
+             return shared / ".config";
+         }},
+        {"a settings folder of the user's own root that links into another account's, with a planted link",
+         [&](const fs::path& shared) {
+             const fs::path config = vt::test::MakeTempDir("config");
+             fs::create_directories(shared / "Morvane");
+             EXPECT_EQ(::chown((shared / "Morvane").c_str(), 65534, 65534), 0);
+             EXPECT_EQ(::chmod((shared / "Morvane").c_str(), 01777), 0);
+             fs::create_symlink(victim, shared / "Morvane" / settingsFile);
+             EXPECT_EQ(::lchown((shared / "Morvane" / settingsFile).c_str(), 65534, 65534), 0);
+             fs::create_directory_symlink(shared / "Morvane", config / "Morvane");
+             return config;
+         }},
+    };
     const std::string saved = std::getenv("XDG_CONFIG_HOME");
-    ::setenv("XDG_CONFIG_HOME", (shared / ".config").c_str(), 1);
-    const int rc = RunWindows("", [](TMainForm& form) { form.close(); });
-    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    EXPECT_EQ(rc, 0);
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_NE(Messages[0].find("not saved"), std::string::npos) << Messages[0];
-    EXPECT_TRUE(fs::is_empty(shared / ".config"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages.clear();
+        const fs::path shared = vt::test::MakeTempDir("shared");
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+        const fs::path config = c.make(shared);
+        const auto before = Snapshot(shared);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        const int rc = RunWindows("", [](TMainForm& form) { form.close(); });
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(Messages.size(), 1u);
+        if (!Messages.empty()) EXPECT_NE(Messages[0].find("not saved"), std::string::npos) << Messages[0];
+        EXPECT_EQ(Snapshot(shared), before);
+        EXPECT_EQ(vt::test::ReadFileBytes(victim), "the user's own text\n");
+    }
 }
 
 TEST_F(CommandLineFile, OpensInTheEditorBesideTheMainWindow)

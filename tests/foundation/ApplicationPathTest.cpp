@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -194,5 +195,54 @@ TEST(ApplicationPath, SeededCopiesKeepTheInstalledTimeStampsAndAreTheUsersToEdit
         EXPECT_EQ(st.st_mtim.tv_sec, 1'600'000'000) << f;
         EXPECT_EQ(st.st_mtim.tv_nsec, 456) << f;
         EXPECT_EQ(st.st_mode & 0777, 0644u) << f;
+    }
+}
+
+TEST(ApplicationPath, AUserFolderThatIsNotTheUsersOwnIsNotSeeded)
+{
+    // Acting as the account 65534 with folders of another one (root) needs root.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as uid 65534 among folders of another account needs root; this process is not root";
+    namespace fs = std::filesystem;
+    const ReadOnlyInstall install(std::vector<std::pair<std::string, std::string>>{{"Tubes.ini", "[Copper]"}});
+    const ScratchDir scratch;
+    // A folder everyone may write in and only owners remove from (as /tmp), of another account.
+    const fs::path shared = scratch.dir + "/shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& morvane, const fs::path& sharedBelow)> make;
+        bool seeded;
+    } cases[] = {
+        {"a link of the user's into a sticky folder of another account",
+         [](const fs::path& morvane, const fs::path& sharedBelow) {
+             fs::create_directories(sharedBelow / "Vantrel");
+             fs::create_directory_symlink(sharedBelow, morvane);
+             (void)::lchown(morvane.c_str(), 65534, 65534);
+         }, false},
+        {"a folder of another account", [](const fs::path& morvane, const fs::path&) { fs::create_directory(morvane); },
+         false},
+        {"a link of the user's to a folder of the user's",
+         [](const fs::path& morvane, const fs::path&) {
+             fs::create_directory(morvane.parent_path() / "elsewhere");
+             (void)::chown((morvane.parent_path() / "elsewhere").c_str(), 65534, 65534);
+             fs::create_directory_symlink(morvane.parent_path() / "elsewhere", morvane);
+             (void)::lchown(morvane.c_str(), 65534, 65534);
+         }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dataHome = scratch.dir + "/data" + std::to_string(n);
+        fs::create_directory(dataHome);
+        ASSERT_EQ(::chown(dataHome.c_str(), 65534, 65534), 0);
+        c.make(dataHome / "Morvane", shared / ("folder" + std::to_string(n++)));
+        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        ASSERT_EQ(::seteuid(65534), 0);
+        const std::string dir = ApplicationDirFor(install.dir);
+        ASSERT_EQ(::seteuid(0), 0);
+        EXPECT_EQ(dir, c.seeded ? dataHome.string() + "/Morvane/Vantrel/" : install.dir + "/");
+        EXPECT_EQ(fs::exists(dataHome / "Morvane" / "Vantrel" / "Tubes.ini"), c.seeded);
     }
 }

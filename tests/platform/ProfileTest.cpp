@@ -14,8 +14,10 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
@@ -385,6 +387,55 @@ TEST_F(ProfileFile, WriteThroughALinkChainReplacesTheFileAtItsEnd)
     EXPECT_TRUE(fs::is_symlink(dir / "loop-a.ini"));
 }
 
+TEST_F(ProfileFile, ALinkPlantedInAStickySharedFolderIsNotFollowed)
+{
+    // Links of another account (uid 65534) can only be made as root.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making links of another account (uid 65534) needs root; this process is not root";
+    Put("[Mine]\nk=1\n");
+    const std::string original = Bytes();
+    // As /tmp: everyone may write in it, only owners may remove from it. One is the user's, one
+    // another account's.
+    const fs::path sharedMine = dir / "shared-mine", sharedTheirs = dir / "shared-theirs", plain = dir / "plain";
+    for (const fs::path& d : {sharedMine, sharedTheirs, plain}) fs::create_directory(d);
+    ASSERT_EQ(::chmod(sharedMine.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(sharedTheirs.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(sharedTheirs.c_str(), 65534, 65534), 0);
+    const uid_t me = ::geteuid();
+    const struct {
+        const char* name;
+        fs::path folder;
+        uid_t linkOwner;
+        bool throughOwnLink; // reached through a link of the user's that leads to the planted one
+        bool followed;
+    } cases[] = {
+        {"another account's link in a sticky folder everyone may write in", sharedMine, 65534, false, false},
+        {"the same, reached through a link of the user's", sharedMine, 65534, true, false},
+        {"the user's own link there", sharedMine, me, false, true},
+        {"the link of the sticky folder's owner", sharedTheirs, 65534, false, true},
+        {"another account's link in a folder that is not shared", plain, 65534, false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(original);
+        const fs::path link = c.folder / ("Vantrel" + std::to_string(n++) + ".ini");
+        fs::create_symlink(file, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        fs::path name = link;
+        if (c.throughOwnLink) {
+            name = dir / ("mine" + std::to_string(n) + ".ini");
+            fs::create_symlink(link, name);
+        }
+        EXPECT_EQ(WriteTarget(name.string()), c.followed ? file : "");
+        EXPECT_EQ(ProfileWriteString(name.string(), "Mine", "k", "2"), c.followed);
+        EXPECT_EQ(WriteFileAtomic(name.string(), "[Mine]\nk=3\n"), c.followed);
+        EXPECT_EQ(Bytes(), c.followed ? "[Mine]\nk=3\n" : original);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), fs::path(file));
+    }
+}
+
 TEST_F(ProfileFile, WriteKeepsOwnerAndGroup)
 {
     Put("[A]\nk=1\n");
@@ -569,22 +620,88 @@ TEST_F(ProfileFile, ReadsFollowTheFileOnDisk)
          }, "gone"},
     };
     for (const bool settled : {false, true}) {
-        // A copy read in the same tick of the file clock as the file's last change is checked
-        // against the bytes; one read later is trusted on the file's stamp alone.
+        // A copy read within two seconds of the file's last change is checked against the bytes
+        // on each use; one read later is trusted on the file's stamp alone.
         SCOPED_TRACE(settled ? "copy read after the file settled" : "copy read right after a change");
-        for (const auto& c : cases) {
+        std::vector<std::string> files;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            files.push_back((dir / ("Follow" + std::to_string(settled) + "-" + std::to_string(i) + ".ini")).string());
+            vt::test::WriteFileBytes(files.back(), kSample);
+        }
+        if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            const std::string& f = files[i];
             SCOPED_TRACE(c.name);
-            fs::remove_all(file);
-            Put(kSample);
-            if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            ASSERT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), "96.15");
-            c.change(file);
-            EXPECT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), c.expected);
+            ASSERT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "96.15");
+            c.change(f);
+            EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), c.expected);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            EXPECT_EQ(ProfileReadString(file, "R22", "Tc", "gone"), c.expected);
+            EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), c.expected);
         }
     }
-    fs::remove_all(file);
+}
+
+namespace {
+
+long long NowNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+} // namespace
+
+TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
+{
+    // File systems that keep whole seconds (ext4 with small inodes, some network mounts) or two
+    // (FAT): a rewrite in place of the same length within the step of the copy's read leaves the
+    // size and every time of the file as they were.
+    struct StepBack {
+        ~StepBack() { SetProfileFileTimeStep(0); }
+    } stepBack;
+    const struct {
+        const char* name;
+        long long step;
+    } cases[] = {
+        {"whole seconds", 1'000'000'000LL},
+        {"two seconds", 2'000'000'000LL},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetProfileFileTimeStep(c.step);
+        bool sameStep = false;
+        for (int attempt = 0; attempt < 5 && !sameStep; ++attempt) {
+            // Late in a step: the copy is read well after the time the file shows, with time to
+            // spare before the step ends.
+            const long long late = c.step - 400'000'000LL;
+            while (NowNs() % c.step < late || NowNs() % c.step >= late + 100'000'000LL)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const std::string f = (dir / ("Racy" + std::to_string(n++) + ".ini")).string();
+            vt::test::WriteFileBytes(f, kSample);
+            struct stat before{};
+            ASSERT_EQ(::stat(f.c_str(), &before), 0);
+            ASSERT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "96.15");
+            // Another program writes a value of the same length in place and puts the time back.
+            std::string bytes = kSample;
+            bytes.replace(bytes.find("96.15"), 5, "11.11");
+            vt::test::WriteFileBytes(f, bytes);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+            struct stat after{};
+            ASSERT_EQ(::stat(f.c_str(), &after), 0);
+            sameStep = Ns(after.st_ctim) / c.step == Ns(before.st_ctim) / c.step;
+            if (!sameStep) continue; // the step ended meanwhile: the times tell the change
+            EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
+        }
+        EXPECT_TRUE(sameStep) << "the change never fell in the step of the read";
+    }
 }
 
 TEST_F(ProfileFile, ABatchRewritesEachFileOnceWithTheSameBytes)

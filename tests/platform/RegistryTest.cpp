@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <pwd.h>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/Machine.h"
+#include "platform/Mail.h"
 #include "platform/Registry.h"
 #include "tests/common/TestSupport.h"
 
@@ -172,6 +174,86 @@ TEST_F(HomeFolders, FoldersThatAreNotTheUsersOwnAreRefused)
     Set("HOME", theirs.string());
     EXPECT_EQ(ConfigHome(), "");
     EXPECT_EQ(DataHome(), "");
+}
+
+TEST_F(HomeFolders, AFolderBelowTheRootThatIsNotTheUsersOwnIsRefused)
+{
+    // Folders and links of another account (uid 65534) can only be made as root.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making folders and links of another account (uid 65534) needs root; this process is not root";
+    namespace fs = std::filesystem;
+    const fs::path root = vt::test::MakeTempDir("below");
+    // A file of the user's that a planted link points at.
+    const fs::path victim = root / "notes.txt";
+    vt::test::WriteFileBytes(victim, "the user's own text\n");
+    // A folder that everyone may write in and only owners remove from, made by another account.
+    const fs::path shared = root / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    auto planted = [](const fs::path& link, const fs::path& to) {
+        fs::create_symlink(to, link);
+        return ::lchown(link.c_str(), 65534, 65534) == 0;
+    };
+    const struct {
+        const char* name;
+        // Makes the Morvane folder below the (own) root; false when that failed.
+        std::function<bool(const fs::path& morvane, const fs::path& sharedBelow)> make;
+        bool accepted;
+    } cases[] = {
+        {"a link of the user's into a sticky folder of another account, holding a planted link",
+         [&](const fs::path& morvane, const fs::path& sharedBelow) {
+             fs::create_directory(sharedBelow);
+             fs::create_directory_symlink(sharedBelow, morvane);
+             return ::chown(sharedBelow.c_str(), 65534, 65534) == 0 && ::chmod(sharedBelow.c_str(), 01777) == 0 &&
+                    planted(sharedBelow / "Vantrel.ini", victim) && planted(sharedBelow / "Mail", victim.parent_path());
+         }, false},
+        {"a folder of another account", [](const fs::path& morvane, const fs::path&) {
+             fs::create_directory(morvane);
+             return ::chown(morvane.c_str(), 65534, 65534) == 0;
+         }, false},
+        {"a link of the user's to a folder of the user's", [&](const fs::path& morvane, const fs::path&) {
+             fs::create_directory(root / "elsewhere");
+             fs::create_directory_symlink(root / "elsewhere", morvane);
+             return true;
+         }, true},
+        {"not made yet", [](const fs::path&, const fs::path&) { return true; }, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = root / ("home" + std::to_string(n));
+        const fs::path sharedBelow = shared / ("folder" + std::to_string(n++));
+        fs::create_directories(home);
+        ASSERT_TRUE(c.make(home / "Morvane", sharedBelow));
+        Set("XDG_CONFIG_HOME", home.string());
+        Set("XDG_DATA_HOME", home.string());
+        EXPECT_EQ(OwnSubFolder(home.string(), "Morvane/"), c.accepted ? home.string() + "/Morvane/" : "");
+        EXPECT_EQ(MailFolder(), c.accepted ? home.string() + "/Morvane/Mail/" : "");
+        RegistryKey key("Software\\Morvane\\Vantrel");
+        EXPECT_EQ(key.FileName(), c.accepted ? home.string() + "/Morvane/Vantrel.ini" : "");
+        // Refused: the settings are dropped as without any folder of one's own.
+        EXPECT_TRUE(key.Write("Settings", "Duty", "20"));
+        EXPECT_EQ(key.Read("Settings", "Duty").value_or("none"), c.accepted ? "20" : "none");
+        EXPECT_EQ(vt::test::ReadFileBytes(victim), "the user's own text\n");
+    }
+    // The settings file itself may be a link of the user's: the folder it leads to counts.
+    const struct {
+        const char* name;
+        fs::path to;
+        bool accepted;
+    } files[] = {
+        {"a link of the user's to a file of the user's", victim, true},
+        {"a link of the user's into a sticky folder of another account", shared / "settings.ini", false},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const fs::path home = root / ("home" + std::to_string(n++));
+        fs::create_directories(home / "Morvane");
+        fs::create_symlink(f.to, home / "Morvane" / "Vantrel.ini");
+        Set("XDG_CONFIG_HOME", home.string());
+        EXPECT_EQ(RegistryKeyFile("Software\\Morvane\\Vantrel"), f.accepted ? home.string() + "/Morvane/Vantrel.ini" : "");
+    }
 }
 
 TEST(Registry, ANewSettingsStoreIsTheUsersAlone)

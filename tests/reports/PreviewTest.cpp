@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/MvApplicationPath.h"
 #include "foundation/MvRegistryTools.h"
@@ -985,6 +988,39 @@ TEST_F(PreviewTest, MailedPagesGoToTheUsersCacheInPageOrder)
     EXPECT_EQ(fs::status(first.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     const QImage page1(QString::fromStdString(sent[0].files[1].pathName));
     EXPECT_EQ(page1.size(), P().Pages[1].size());
+}
+
+TEST_F(PreviewTest, PagesAreNotWrittenWhereTheCacheFolderIsNotTheUsersOwn)
+{
+    // Folders and links of another account (uid 65534) can only be made as root.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making folders and links of another account (uid 65534) needs root; this process is not root";
+    // The cache's Morvane folder links into a folder that everyone may write in and only owners
+    // remove from (as /tmp), where another account made the folder first.
+    const fs::path shared = vt::test::MakeTempDir("shared");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directories(shared / "Morvane" / "Vantrel");
+    for (const fs::path& d : {shared / "Morvane", shared / "Morvane" / "Vantrel"}) {
+        ASSERT_EQ(::chown(d.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(d.c_str(), 01777), 0);
+    }
+    const fs::path cache = std::getenv("XDG_CACHE_HOME");
+    fs::remove_all(cache / "Morvane");
+    fs::create_directories(cache);
+    fs::create_directory_symlink(shared / "Morvane", cache / "Morvane");
+    EXPECT_EQ(TPreviewForm::MailFolder(), "");
+    int mailed = 0;
+    platform::SetMailHandler([&mailed](const platform::MailMessage&, bool, platform::MailDone done) {
+        ++mailed;
+        done(platform::mailSuccess);
+    });
+    Init(Lines(1));
+    Layout();
+    P().EMailBtnClick();
+    EXPECT_EQ(mailed, 0);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("no folder of your own"), std::string::npos) << Messages[0];
+    EXPECT_TRUE(fs::is_empty(shared / "Morvane" / "Vantrel"));
 }
 
 TEST_F(PreviewTest, AMailingDoesNotTouchThePagesOfAnEarlierOne)
