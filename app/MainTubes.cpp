@@ -4,7 +4,7 @@
 
 #include "app/AppSettings.h"
 #include "app/TubeBase.h"
-#include "editor/MvIniPad.h"
+#include "inipad/MvIniPad.h"
 
 TTubeForm& TMainForm::TubeForm()
 {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "editor/MvIniPad.h"
+#include "inipad/MvIniPad.h"
 
 namespace {
 

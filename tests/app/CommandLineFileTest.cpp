@@ -7,7 +7,7 @@
 
 #include "app/AppMain.h"
 #include "app/Main.h"
-#include "editor/MvIniPad.h"
+#include "inipad/MvIniPad.h"
 #include "platform/Machine.h"
 #include "tests/app/AppFixture.h"
 

@@ -23,7 +23,7 @@
 #include "app/Main.h"
 #include "editor/CodeEdit.h"
 #include "editor/CodeEditKeyCmds.h"
-#include "editor/MvIniPad.h"
+#include "inipad/MvIniPad.h"
 #include "foundation/MvApplicationPath.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"

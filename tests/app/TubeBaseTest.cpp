@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "app/TubeBase.h"
-#include "editor/MvIniPad.h"
+#include "inipad/MvIniPad.h"
 #include "app/UpDown.h"
 #include "engine/VtTubes.h"
 

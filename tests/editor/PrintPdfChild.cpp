@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/MvIniPad.h"
+#include "inipad/MvIniPad.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 

@@ -12,7 +12,7 @@
 #include "editor/CodeEditPrint.h"
 #include "editor/CodeEditQtPrintTarget.h"
 #include "editor/CodeHighlighterIni.h"
-#include "editor/MvIniPad.h"
+#include "inipad/MvIniPad.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 #include "tests/common/TestSupport.h"

@@ -1,4 +1,4 @@
 # The "INI File Editor" window.
-vantrel_add_test(editor_inipad_tests GUI
+vantrel_add_test(inipad_tests GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MvIniPadTest.cpp
-  LIBS vt_editor_widgets Qt6::Test)
+  LIBS vt_inipad Qt6::Test)

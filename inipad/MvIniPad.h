@@ -15,7 +15,7 @@
 #include "editor/CodeEditView.h"
 #include "editor/CodeHighlighterIni.h"
 #include "editor/CodeMacroRecorder.h"
-#include "editor/MvFindDialogs.h"
+#include "inipad/MvFindDialogs.h"
 
 class QAction;
 class QEventLoop;

@@ -1,7 +1,7 @@
 // The "INI File Editor" window: menus, actions, tool bar and status bar; loading, saving and
 // asking before unsaved edits go; find and replace; printing; line count, line numbers and
 // background colour; dropped files.
-#include "editor/MvIniPad.h"
+#include "inipad/MvIniPad.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The file named on the program's command line.
-#include "editor/MvCommandLine.h"
+#include "inipad/MvCommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>

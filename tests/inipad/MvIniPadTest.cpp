@@ -23,8 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "editor/MvCommandLine.h"
-#include "editor/MvIniPad.h"
+#include "inipad/MvCommandLine.h"
+#include "inipad/MvIniPad.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 #include "platform/Seams.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "editor/MvCommandLine.h"
+#include "inipad/MvCommandLine.h"
 #include "tests/common/TestSupport.h"
 
 TEST(MvCommandLine, ParametersJoinedAndExpanded)

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <vector>
 
-#include "editor/MvFindDialogs.h"
+#include "inipad/MvFindDialogs.h"
 #include "platform/Seams.h"
 
 namespace {

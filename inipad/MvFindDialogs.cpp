@@ -1,5 +1,5 @@
 // The find and replace dialogs.
-#include "editor/MvFindDialogs.h"
+#include "inipad/MvFindDialogs.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
