@@ -368,8 +368,9 @@ std::optional<TRefrigDamage> TRefrigLib::CheckProperties(const TRefrigData& Data
         return bad("TMin", Format("no temperature is usable (from %g to %g \u00b0C)", low, high));
 
     // The default design cycle, brought into the usable range: evaporating at 5 °C, condensing
-    // at 47 °C, 10 K of suction superheat. Neither temperature is 0 °C, where the fits' higher
-    // terms would not be looked at.
+    // at 47 °C, 10 K of suction superheat, isentropic compression. Neither temperature is 0 °C,
+    // where the fits' higher terms would not be looked at. A fit that only fails further out
+    // (a real compressor's hotter discharge) is the solve's to report.
     double te = std::clamp(5.0, low, high);
     double tc = std::clamp(47.0, low, high);
     if (tc - te < 1.0) {
