@@ -197,7 +197,10 @@ void InitialiseUnits()
     LoadSplashWanted();
     QString owner, organization;
     GetRegisteredDefaults(owner, organization);
-    engine::RefrigLib();
+    // Damaged refrigerant records are said once, before any window: which file, refrigerant and
+    // key; the list then holds only the records that can be used.
+    const std::string damage = engine::RefrigLib().DamageMessage();
+    if (!damage.empty()) platform::ShowMessage(damage, "Vantrel", platform::MsgIcon::Warning);
     engine::LoadLimits();
 }
 

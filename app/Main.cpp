@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -125,10 +126,14 @@ void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, cons
     texts[1] << valueSamples;
     texts[2] << unitSamples;
     const std::array<int, 3> extra = {pad, pad + rowHeight, pad};
+    // A text from a data file may be of any length: past a third of the screen it is cut off in
+    // its cell rather than widening the window beyond the screen.
+    const int widest = grid.screen()->availableGeometry().width() / 3;
     std::array<int, 3> widths = designWidths;
     for (int col = 0; col < 3; ++col) {
         texts[col].removeDuplicates();
-        for (const QString& t : texts[col]) widths[col] = std::max(widths[col], fm.horizontalAdvance(t) + extra[col]);
+        for (const QString& t : texts[col])
+            widths[col] = std::max(widths[col], std::min(fm.horizontalAdvance(t) + extra[col], widest));
     }
     int total = 0;
     for (int col = 0; col < 3; ++col) {
@@ -448,11 +453,13 @@ void TMainForm::FormCreate()
     ClearResults();
     SetAllLineStates(lsNotSolved);
 
-    // The layout decides the size the texts need; the design size is the floor.
+    // The layout decides the size the texts need; the design size is the floor and the screen
+    // the ceiling, whatever a data file names.
     centralWidget()->adjustSize();
-    const QSize need = minimumSizeHint().expandedTo(QSize(510, 296));
+    const QSize room = screen()->availableGeometry().size();
+    const QSize need = minimumSizeHint().expandedTo(QSize(510, 296)).boundedTo(room);
     setMinimumSize(need);
-    setMaximumSize(need.expandedTo(QSize(650, 350)).expandedTo(need + QSize(140, 54)));
+    setMaximumSize(need.expandedTo(QSize(650, 350)).expandedTo(need + QSize(140, 54)).boundedTo(room));
 }
 
 void TMainForm::LoadSettings()

@@ -3,9 +3,13 @@
 #include "engine/MvCommaList.h"
 #include "engine/MvMath.h"
 #include "foundation/MvApplicationPath.h"
+#include "foundation/MvFormat.h"
 #include "foundation/MvIniFiles.h"
+#include "foundation/MvNumConv.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 #include <strings.h>
 
@@ -19,6 +23,14 @@ namespace {
 constexpr const char* kDataFileName = "ZavEro8.rdf";
 constexpr const char* kZeroList = "0,0,0,0,0,0,0,0,0,0";
 constexpr double kSaturationSlack = 1e-9;
+
+// Bounds no refrigerant comes near within its usable range, well beyond what any fit of real
+// data gives: a record past them holds a wrong number.
+constexpr double kMostPressure = 1e8;      // Pa
+constexpr double kMostLatentHeat = 1e7;    // J/kg
+constexpr double kMostLiquidVolume = 1.0;  // m³/kg
+constexpr double kMostVapourVolume = 1e4;  // m³/kg
+constexpr double kMostViscosity = 1.0;     // Pa·s
 
 TRefrigData MakeR22()
 {
@@ -75,10 +87,78 @@ double SuperheatCorrection(const std::array<double, 6>& c, double Tsat, double d
     return d * (c[0] + c[1] * d + Tsat * (c[2] + c[3] * d + c[4] * Tsat + c[5] * d * Tsat));
 }
 
-template <std::size_t N>
-void ReadList(TIniFile& ini, const std::string& section, const char* key, std::array<double, N>& values)
+// A name or value from the file as it can be shown in a message: printable ASCII as it is,
+// any other byte as \xNN, cut after Max characters.
+std::string Shown(std::string_view s, std::size_t Max = 40)
 {
-    ParseFloats(ini.ReadString(section, key, kZeroList), values);
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (out.size() >= Max) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7f)
+            out += static_cast<char>(c);
+        else
+            out += Format("\\x%02X", static_cast<unsigned>(c));
+    }
+    return out;
+}
+
+// A name the refrigerant list may show: UTF-8 text without control characters.
+bool IsPrintableName(std::string_view s)
+{
+    if (s.empty())
+        return false;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f)
+                return false;
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        char32_t cp = 0;
+        if ((c & 0xe0) == 0xc0) {
+            n = 1;
+            cp = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            n = 2;
+            cp = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || (cp >= 0x80 && cp < 0xa0))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+bool SameName(const std::string& a, const char* b)
+{
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+std::string DamageLine(const TRefrigDamage& d)
+{
+    if (d.Key.empty())
+        return "Section \"" + d.Section + "\": " + d.Reason + ".";
+    return d.Section + ", key " + d.Key + ": " + d.Reason + ".";
 }
 
 } // namespace
@@ -114,6 +194,12 @@ TRefrigLib::TRefrigLib(std::filesystem::path DataFile)
     }
 }
 
+TRefrigLib::TRefrigLib(const TRefrigData& Data, ProbeTag)
+    : FData(Data), FRoot([this](long double T) { return EnthalpyResidual(T); })
+{
+    FRoot.SetLimits(120, 0.001L);
+}
+
 void TRefrigLib::Open(std::filesystem::path DataFile)
 {
     FDataFile = std::move(DataFile);
@@ -124,8 +210,303 @@ void TRefrigLib::Open(std::filesystem::path DataFile)
 void TRefrigLib::ReadNames()
 {
     RefrigerantNames.clear();
+    FDamage.clear();
     TIniFile ini(FDataFile.string());
-    ini.ReadSections(RefrigerantNames);
+    std::vector<std::string> sections;
+    ini.ReadSections(sections);
+    // Only records that can be used are offered; each one that cannot is said once, at start.
+    for (const std::string& name : sections) {
+        if (!IsPrintableName(name)) {
+            FDamage.push_back({Shown(name), "", "the name is not printable text"});
+            continue;
+        }
+        TRefrigData d = BuiltInRefrigerant();
+        std::optional<TRefrigDamage> damage;
+        if (!ini.SectionExists(name))
+            damage = TRefrigDamage{Shown(name), "", "it holds no keys"};
+        else
+            damage = ReadRecord(ini, name, d);
+        if (damage)
+            FDamage.push_back(*damage);
+        // A damaged R22 stays in the list: the built-in record stands in for it.
+        if (!damage || SameName(name, "R22"))
+            RefrigerantNames.push_back(name);
+    }
+}
+
+std::string TRefrigLib::DamageMessage() const
+{
+    if (FDamage.empty())
+        return {};
+    // A file of noise may hold hundreds of sections: the box names the first few.
+    constexpr std::size_t kShown = 8;
+    std::string text = "The refrigerant data file " + FDataFile.string() + " is damaged:";
+    for (std::size_t i = 0; i < FDamage.size() && i < kShown; ++i)
+        text += "\n" + DamageLine(FDamage[i]);
+    if (FDamage.size() > kShown)
+        text += Format("\n... and %d more damaged sections.", static_cast<int>(FDamage.size() - kShown));
+    bool r22 = false, others = false;
+    for (const TRefrigDamage& d : FDamage)
+        (SameName(d.Section, "R22") ? r22 : others) = true;
+    if (r22)
+        text += "\nR22 is computed with its built-in data.";
+    if (others)
+        text += r22 ? "\nThe other refrigerants named are left out of the list."
+                    : "\nThe refrigerants named are left out of the list.";
+    return text;
+}
+
+std::optional<TRefrigDamage> TRefrigLib::ReadRecord(TCustomIniFile& ini, const std::string& s, TRefrigData& d)
+{
+    std::vector<std::string> keys;
+    ini.ReadSection(s, keys);
+    const auto present = [&keys](const char* key) {
+        return std::any_of(keys.begin(), keys.end(), [key](const std::string& k) { return SameName(k, key); });
+    };
+    std::optional<TRefrigDamage> damage;
+    const auto fault = [&damage, &s](const char* key, std::string reason) {
+        if (!damage)
+            damage = TRefrigDamage{Shown(s), key, std::move(reason)};
+    };
+    const auto notNumber = [](const std::string& text) { return "'" + Shown(text) + "' is not a finite number"; };
+    const auto integer = [&](const char* key, std::int32_t& v) {
+        if (ini.ReadString(s, key, "").empty())
+            return;
+        // Read with two defaults: they differ only where the text is not a number.
+        const int a = ini.ReadInteger(s, key, 0);
+        if (a != ini.ReadInteger(s, key, 1))
+            fault(key, notNumber(ini.ReadString(s, key, "")));
+        else
+            v = a;
+    };
+    const auto text = [&](const char* key, std::string& v) { v = ini.ReadString(s, key, v); };
+    const auto number = [&](const char* key, double& v) {
+        const std::string t = ini.ReadString(s, key, "");
+        double x = 0;
+        if (t.empty())
+            return;
+        if (TryStrToFloat(t, x) && std::isfinite(x))
+            v = x;
+        else
+            fault(key, notNumber(t));
+    };
+    const auto list = [&](const char* key, auto& values) {
+        std::vector<std::string> items;
+        CommaTextToStrings(ini.ReadString(s, key, kZeroList), items);
+        if (items.size() < values.size()) {
+            fault(key, Format("it holds %d numbers where %d are needed", static_cast<int>(items.size()),
+                              static_cast<int>(values.size())));
+            return;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            double x = 0;
+            if (TryStrToFloat(items[i], x) && std::isfinite(x)) {
+                values[i] = x;
+            } else {
+                fault(key, notNumber(items[i]));
+                return;
+            }
+        }
+    };
+    integer("InternalNumber", d.InternalNumber);
+    text("RNumber", d.RNumber);
+    text("Formula", d.Formula);
+    text("ChemicalName", d.ChemicalName);
+    d.CASNumber = ini.ReadString(s, "CASNumber", "");
+    text("RefTer", d.RefTer);
+    integer("Components", d.Components);
+    text("RefState", d.RefState);
+    text("SourceFile", d.SourceFile);
+    text("FluidType", d.FluidType);
+    number("TCrit", d.TCrit);
+    number("PCrit", d.PCrit);
+    number("DCrit", d.DCrit);
+    number("wm", d.wm);
+    number("TTrip", d.TTrip);
+    number("TBoil", d.TBoil);
+    number("TMax", d.TMax);
+    number("TMin", d.TMin);
+    list("dp", d.dp);
+    list("bp", d.bp);
+    list("lh", d.lh);
+    list("th", d.th);
+    list("vh", d.vh);
+    list("sh", d.sh);
+    list("vv", d.vv);
+    list("sv", d.sv);
+    list("ic", d.ic);
+    list("sc", d.sc);
+    list("lv", d.lv);
+    list("cl", d.cl);
+    list("cv", d.cv);
+    list("ul", d.ul);
+    list("uv", d.uv);
+    list("kl", d.kl);
+    list("kv", d.kv);
+    if (damage)
+        return damage;
+    if (auto bad = CheckProperties(d)) {
+        bad->Section = Shown(s);
+        // A key left out takes zeros, which is where most such records come from.
+        if (!present(bad->Key.c_str()))
+            bad->Reason = "missing, so " + bad->Reason;
+        return bad;
+    }
+    return std::nullopt;
+}
+
+std::optional<TRefrigDamage> TRefrigLib::CheckProperties(const TRefrigData& Data)
+{
+    TRefrigLib lib(Data, ProbeTag{});
+    const auto bad = [](const char* key, std::string reason) { return TRefrigDamage{"", key, std::move(reason)}; };
+    const double low = lib.LowTemperature();
+    const double high = lib.HighTemperature();
+    if (!(high > -273.15 && high <= 1000.0))
+        return bad(Data.TCrit > -273.15 && Data.TCrit <= 1000.0 ? "TMax" : "TCrit",
+                   Format("the highest usable temperature, %g \u00b0C, is not physical", high));
+    if (!(low < high))
+        return bad("TMin", Format("no temperature is usable (from %g to %g \u00b0C)", low, high));
+
+    // The default design cycle, brought into the usable range: evaporating at 5 °C, condensing
+    // at 47 °C, 10 K of suction superheat, isentropic compression. Neither temperature is 0 °C,
+    // where the fits' higher terms would not be looked at. A fit that only fails further out
+    // (a real compressor's hotter discharge) is the solve's to report.
+    double te = std::clamp(5.0, low, high);
+    double tc = std::clamp(47.0, low, high);
+    if (tc - te < 1.0) {
+        te = low;
+        tc = high;
+    }
+    const double sh = 10.0;
+    const std::string at = Format("%.1f \u00b0C", te);
+    const std::string atc = Format("%.1f \u00b0C", tc);
+    double pe = 0, pc = 0, w = 0, td = 0;
+
+    // Each step names the key whose numbers it is the first to use; a step's answer is empty
+    // when the values are sound.
+    struct Step {
+        const char* key;
+        std::function<std::string()> check;
+    };
+    const Step steps[] = {
+        {"dp",
+         [&]() -> std::string {
+             pe = lib.DewPressure(te);
+             pc = lib.DewPressure(tc);
+             if (!(pe > 0.0 && pc > pe))
+                 return "the saturation pressure does not rise from " + at + " to " + atc;
+             if (!(pc < kMostPressure))
+                 return Format("the saturation pressure at %s, %g Pa, is not physical", atc, pc);
+             if (!(std::fabs(lib.DewTemperature(pc) - tc) < 0.01))
+                 return "the saturation temperature at " + atc + " does not come back from its pressure";
+             return {};
+         }},
+        {"bp", [&]() -> std::string { return std::isfinite(lib.BubbleTemperature(pc)) ? "" : "no bubble point"; }},
+        {"lh",
+         [&]() -> std::string {
+             return lib.LiquidEnthalpy(tc) > lib.LiquidEnthalpy(te)
+                        ? ""
+                        : "the liquid enthalpy does not rise from " + at + " to " + atc;
+         }},
+        {"vh",
+         [&]() -> std::string {
+             for (double t : {te, tc}) {
+                 const double latent = lib.VapourEnthalpy(t) + Data.vh[4] - lib.LiquidEnthalpy(t);
+                 if (!(latent > 0.0 && latent < kMostLatentHeat))
+                     return Format("the heat of evaporation at %.1f \u00b0C, %g J/kg, is not physical", t, latent);
+             }
+             return {};
+         }},
+        {"lv",
+         [&]() -> std::string {
+             for (double t : {te, tc}) {
+                 const double v = lib.LiquidVolume(t);
+                 if (!(v > 0.0 && v < kMostLiquidVolume))
+                     return Format("the liquid volume at %.1f \u00b0C, %g m\u00b3/kg, is not physical", t, v);
+             }
+             return {};
+         }},
+        {"vv",
+         [&]() -> std::string {
+             for (double t : {te, tc}) {
+                 const double v = lib.VapourVolume(t);
+                 if (!(v > lib.LiquidVolume(t) && v < kMostVapourVolume))
+                     return Format("the vapour volume at %.1f \u00b0C, %g m\u00b3/kg, is not physical", t, v);
+             }
+             return {};
+         }},
+        {"sh",
+         [&]() -> std::string {
+             return lib.SuperheatedEnthalpy(te, te + sh) > lib.SuperheatedEnthalpy(te, te)
+                        ? ""
+                        : "the vapour enthalpy does not rise with superheat at " + at;
+         }},
+        {"sv",
+         [&]() -> std::string {
+             return lib.SuperheatedVolume(pe, te + sh) > lib.VapourVolume(lib.DewTemperature(pe))
+                        ? ""
+                        : "the vapour volume does not rise with superheat at " + at;
+         }},
+        {"ul",
+         [&]() -> std::string {
+             const double mu = lib.LiquidViscosity(tc);
+             return mu > 0.0 && mu < kMostViscosity
+                        ? ""
+                        : Format("the liquid viscosity at %s, %g Pa\u00b7s, is not physical", atc, mu);
+         }},
+        {"uv",
+         [&]() -> std::string {
+             const double mu = lib.VapourViscosity(te);
+             return mu > 0.0 && mu < kMostViscosity
+                        ? ""
+                        : Format("the vapour viscosity at %s, %g Pa\u00b7s, is not physical", at, mu);
+         }},
+        // The exponents are fitted to discharge temperatures, so some lie a little below 1; only
+        // what no vapour can have is refused.
+        {"ic",
+         [&]() -> std::string {
+             const double k = lib.IsentropicExponentFit(te, tc - te);
+             return k > 0.5 && k < 3.0 ? "" : Format("the isentropic exponent, %g, is not physical", k);
+         }},
+        {"sc",
+         [&]() -> std::string {
+             const double k = lib.IsentropicExponent(te, sh, tc - te);
+             return k > 0.5 && k < 3.0 ? "" : Format("the isentropic exponent, %g, is not physical", k);
+         }},
+        {"ic",
+         [&]() -> std::string {
+             w = lib.CompressionWork(te, tc, te + sh);
+             return w > 0.0 ? "" : "the compression work is not positive";
+         }},
+        {"sh",
+         [&]() -> std::string {
+             lib.GetError();
+             td = lib.TemperatureFromEnthalpy(pc, lib.SuperheatedEnthalpy(te, te + sh) + w);
+             if (lib.GetError() == reNoConvergence || !(td > tc))
+                 return "the discharge temperature cannot be found from its enthalpy";
+             return {};
+         }},
+        {"sv",
+         [&]() -> std::string {
+             return lib.SuperheatedVolume(pc, td) > 0.0 ? "" : "the discharge volume is not positive";
+         }},
+        {"uv",
+         [&]() -> std::string {
+             const double mu = lib.VapourViscosity(td);
+             return mu > 0.0 && mu < kMostViscosity ? "" : "the discharge viscosity is not physical";
+         }},
+    };
+    for (const Step& step : steps) {
+        std::string why;
+        try {
+            why = step.check();
+        } catch (const std::exception& e) {
+            why = std::string("its fit cannot be evaluated (") + e.what() + ")";
+        }
+        if (!why.empty())
+            return bad(step.key, why);
+    }
+    return std::nullopt;
 }
 
 std::int32_t TRefrigLib::PositionOf(const std::string& Name) const
@@ -138,48 +519,20 @@ std::int32_t TRefrigLib::PositionOf(const std::string& Name) const
 
 void TRefrigLib::Load(const std::string& Name)
 {
-    // Everything goes into a scratch record first: a malformed section must not leave a
+    // Everything goes into a scratch record first: a damaged section must not leave a
     // half-loaded refrigerant behind.
     TRefrigData d = BuiltInRefrigerant();
     TIniFile ini(FDataFile.string());
-    const bool found = ini.SectionExists(Name);
+    bool found = ini.SectionExists(Name);
     if (found) {
-        const std::string& s = Name;
-        d.InternalNumber = ini.ReadInteger(s, "InternalNumber", d.InternalNumber);
-        d.RNumber = ini.ReadString(s, "RNumber", d.RNumber);
-        d.Formula = ini.ReadString(s, "Formula", d.Formula);
-        d.ChemicalName = ini.ReadString(s, "ChemicalName", d.ChemicalName);
-        d.CASNumber = ini.ReadString(s, "CASNumber", "");
-        d.RefTer = ini.ReadString(s, "RefTer", d.RefTer);
-        d.Components = ini.ReadInteger(s, "Components", d.Components);
-        d.RefState = ini.ReadString(s, "RefState", d.RefState);
-        d.SourceFile = ini.ReadString(s, "SourceFile", d.SourceFile);
-        d.FluidType = ini.ReadString(s, "FluidType", d.FluidType);
-        d.TCrit = ini.ReadFloat(s, "TCrit", d.TCrit);
-        d.PCrit = ini.ReadFloat(s, "PCrit", d.PCrit);
-        d.DCrit = ini.ReadFloat(s, "DCrit", d.DCrit);
-        d.wm = ini.ReadFloat(s, "wm", d.wm);
-        d.TTrip = ini.ReadFloat(s, "TTrip", d.TTrip);
-        d.TBoil = ini.ReadFloat(s, "TBoil", d.TBoil);
-        d.TMax = ini.ReadFloat(s, "TMax", d.TMax);
-        d.TMin = ini.ReadFloat(s, "TMin", d.TMin);
-        ReadList(ini, s, "dp", d.dp);
-        ReadList(ini, s, "bp", d.bp);
-        ReadList(ini, s, "lh", d.lh);
-        ReadList(ini, s, "th", d.th);
-        ReadList(ini, s, "vh", d.vh);
-        ReadList(ini, s, "sh", d.sh);
-        ReadList(ini, s, "vv", d.vv);
-        ReadList(ini, s, "sv", d.sv);
-        ReadList(ini, s, "ic", d.ic);
-        ReadList(ini, s, "sc", d.sc);
-        ReadList(ini, s, "lv", d.lv);
-        ReadList(ini, s, "cl", d.cl);
-        ReadList(ini, s, "cv", d.cv);
-        ReadList(ini, s, "ul", d.ul);
-        ReadList(ini, s, "uv", d.uv);
-        ReadList(ini, s, "kl", d.kl);
-        ReadList(ini, s, "kv", d.kv);
+        if (const auto damage = ReadRecord(ini, Name, d)) {
+            if (!SameName(Name, "R22"))
+                throw ERefrigDataError("The refrigerant data file " + FDataFile.string() + " is damaged:\n" +
+                                       DamageLine(*damage));
+            // As for a missing section: the built-in record, and the solve says it estimates.
+            d = BuiltInRefrigerant();
+            found = false;
+        }
     }
     FData = std::move(d);
     FFound = found;

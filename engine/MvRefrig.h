@@ -7,13 +7,31 @@
 // GetError); they raise EMathError only where a result would not be a finite number.
 #include "engine/MvRoot.h"
 
+class TCustomIniFile;
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// A refrigerant record of the data file that is not used: its text, the key at fault (empty
+// where the section name itself is) and why.
+struct TRefrigDamage {
+    std::string Section; // printable form of the section name
+    std::string Key;
+    std::string Reason;
+};
+
+// Selecting a damaged record other than R22; the text names the file, refrigerant and key.
+class ERefrigDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Error codes kept in RefrigerantErrorCode.
 enum : std::uint16_t {
@@ -70,8 +88,8 @@ class TRefrigLib {
 public:
     // Reads the refrigerant list from SharedDataDir()/"ZavEro8.rdf" and selects "R22".
     TRefrigLib();
-    // Same with an explicit data file. A malformed "R22" section leaves the built-in record
-    // selected (index −1) instead of raising.
+    // Same with an explicit data file. A damaged "R22" section leaves the built-in record
+    // selected instead of raising.
     explicit TRefrigLib(std::filesystem::path DataFile);
     TRefrigLib(const TRefrigLib&) = delete;
     TRefrigLib& operator=(const TRefrigLib&) = delete;
@@ -80,12 +98,19 @@ public:
     void Open(std::filesystem::path DataFile);
     const std::filesystem::path& DataFile() const { return FDataFile; }
 
-    // All section names of the data file, in file order.
+    // The section names of the data file whose records can be used, in file order. A damaged
+    // "R22" stays listed: it stands for the built-in record.
     std::vector<std::string> RefrigerantNames;
 
-    // Loads one refrigerant. All or nothing: a malformed section raises and leaves the
-    // previous refrigerant selected. A missing section sets error 1 and selects the built-in
-    // record.
+    // The damaged records found when the file was read, in file order.
+    const std::vector<TRefrigDamage>& Damage() const { return FDamage; }
+    // One text for all of them, empty when there are none.
+    std::string DamageMessage() const;
+
+    // Loads one refrigerant. All or nothing: a damaged section (a value that is not a finite
+    // number, a list too short, properties that cannot be evaluated) raises ERefrigDataError
+    // and leaves the previous refrigerant selected; for "R22" the built-in record is used as
+    // for a missing section. A missing section sets error 1 and selects the built-in record.
     void Load(const std::string& Name);
     void Select(const std::string& Name) { Load(Name); }
     // Throws std::out_of_range for an index outside RefrigerantNames.
@@ -130,6 +155,14 @@ public:
     const TRoot& Root() const { return FRoot; }
 
 private:
+    struct ProbeTag {};
+    // A library over one record and no file, for checking the record's properties.
+    TRefrigLib(const TRefrigData& Data, ProbeTag);
+    // Why the record cannot be used (key and reason), when it cannot.
+    static std::optional<TRefrigDamage> CheckProperties(const TRefrigData& Data);
+    // Reads section Name over the defaults in Data; the first damage found, if any.
+    static std::optional<TRefrigDamage> ReadRecord(TCustomIniFile& Ini, const std::string& Name, TRefrigData& Data);
+
     void SetError(std::uint16_t code) { FError = code; }
     // Fit in µPa·s; an all-zero fit falls back to Fallback and sets reViscosityFit.
     double Viscosity(const std::array<double, 4>& Fit, const std::array<double, 4>& Fallback, double T,
@@ -138,6 +171,7 @@ private:
     std::int32_t PositionOf(const std::string& Name) const;
 
     std::filesystem::path FDataFile;
+    std::vector<TRefrigDamage> FDamage;
     TRefrigData FData;
     std::int32_t FSelectedIndex = -1;
     std::uint16_t FError = 0;

@@ -8,9 +8,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QScreen>
 #include <algorithm>
 #include <functional>
 #include <cmath>
+#include <random>
 
 #include "app/MvAbout.h"
 #include "app/MvAboutDlg.h"
@@ -22,6 +24,7 @@
 #include "engine/VtCalc.h"
 #include "engine/VtTubes.h"
 #include "foundation/MvFormat.h"
+#include "foundation/MvIniFiles.h"
 #include "foundation/MvRegistryTools.h"
 #include "platform/Registry.h"
 
@@ -590,13 +593,16 @@ TEST_F(NoRefrigerantDataTest, TheProgramStillStarts)
 }
 
 namespace {
-// A data file in which one refrigerant (not the first two) has a damaged coefficient list.
+// A data file in which one refrigerant (not the first two) gets a damaged coefficient list
+// while the program runs.
 class DamagedRefrigerantDataTest : public AppFixture {
 protected:
     void SetUp() override
     {
         const auto share = vt::test::MakeTempDir("damagedshare");
         std::string text = vt::test::ReadFileBytes(vt::test::SourceDataDir() / "ZavEro8.rdf");
+        File = share / "ZavEro8.rdf";
+        vt::test::WriteFileBytes(File, text);
         std::size_t sections[3] = {};
         std::size_t from = 0;
         for (std::size_t& at : sections) {
@@ -608,12 +614,14 @@ protected:
         const std::size_t key = text.find("\nlh=", sections[2]);
         ASSERT_NE(key, std::string::npos);
         text.replace(key + 1, text.find('\n', key + 1) - key - 1, "lh=nan,nan,nan,nan");
-        vt::test::WriteFileBytes(share / "ZavEro8.rdf", text);
+        DamagedText = text;
         SetSharedDataDir(share.string());
         engine::RefrigLib();
         AppFixture::SetUp();
     }
+    std::filesystem::path File;
     std::string Damaged;
+    std::string DamagedText;
 };
 } // namespace
 
@@ -628,6 +636,7 @@ TEST_F(DamagedRefrigerantDataTest, ARefrigerantThatFailsToLoadIsNotShownAsChosen
     ASSERT_NE(bad, good);
     Enter(1, good);
     const std::string goodName = engine::RefrigLib().GetChemicalName();
+    vt::test::WriteFileBytes(File, DamagedText);
     EXPECT_THROW(Enter(1, bad), std::exception);
     // Grid, stored index, heading and the solve all still speak of the refrigerant loaded.
     EXPECT_EQ(Cell(1).toStdString(), names.at(good));
@@ -637,6 +646,119 @@ TEST_F(DamagedRefrigerantDataTest, ARefrigerantThatFailsToLoadIsNotShownAsChosen
     EXPECT_EQ(Panel(0), "Not Solved...");
     Form()->close();
     EXPECT_EQ(Stored("Settings", "Refrigerant"), std::to_string(good));
+}
+
+namespace {
+// The shipped data file with one key of one refrigerant given another value.
+std::string ShippedWith(const std::string& section, const std::string& key, const std::string& value)
+{
+    std::string text = vt::test::ReadFileBytes(vt::test::SourceDataDir() / "ZavEro8.rdf");
+    const std::size_t at = text.find("[" + section + "]");
+    const std::size_t line = text.find("\n" + key + "=", at) + 1;
+    text.replace(line, text.find_first_of("\r\n", line) - line, key + "=" + value);
+    return text;
+}
+
+std::vector<std::string> ShippedNames()
+{
+    std::vector<std::string> names;
+    TIniFile((vt::test::SourceDataDir() / "ZavEro8.rdf").string()).ReadSections(names);
+    return names;
+}
+
+// A start of the program on a data file of its own.
+class DataFileAtStartTest : public AppFixture {
+protected:
+    std::filesystem::path StartWith(const std::string& text)
+    {
+        const auto share = vt::test::MakeTempDir("share");
+        vt::test::WriteFileBytes(share / "ZavEro8.rdf", text);
+        SetSharedDataDir(share.string());
+        engine::RefrigLib().Open(share / "ZavEro8.rdf");
+        Messages.clear();
+        InitialiseUnits();
+        Start();
+        return share / "ZavEro8.rdf";
+    }
+    void Stop()
+    {
+        Form()->close();
+        Windows.reset();
+    }
+};
+} // namespace
+
+TEST_F(DataFileAtStartTest, ADamagedRecordIsNamedOnceAndNotUsed)
+{
+    const struct {
+        const char* refrigerant;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"R22", "lh", "nan,1169.513,1.346602,0.01149432"},
+        {"R22", "vv", "-11.92094,1e308,1.009912,0.000931342,-1.615272e-05,-2.761813e-07"},
+        {"R410A", "TCrit", "inf"},
+        {"R407C", "dp", "-inf,-2000,250"},
+        {"R134a", "vv", "-11.9,1e308,1,0,0,0"},
+        {"R717", "ic", "1.1,1e308,0,0,0,0,0,0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.refrigerant) + " " + c.key + "=" + c.value);
+        const auto file = StartWith(ShippedWith(c.refrigerant, c.key, c.value));
+        ASSERT_EQ(Messages.size(), 1u);
+        const std::string& text = Messages[0];
+        EXPECT_NE(text.find(file.string()), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(c.refrigerant) + ", key " + c.key + ":"), std::string::npos) << text;
+        const auto& names = engine::RefrigLib().RefrigerantNames;
+        // Every good record is still offered; the damaged one only where R22 stands for it.
+        for (const std::string& name : ShippedNames())
+            EXPECT_EQ(std::count(names.begin(), names.end(), name), name != c.refrigerant || name == "R22") << name;
+        if (std::string(c.refrigerant) == "R22") {
+            EXPECT_EQ(Cell(1), "R22");
+            EXPECT_EQ(Form()->SpecLabel->text(), "chlorodifluoromethane");
+            Form()->ActionSolveExecute();
+            // The built-in record gives the shipped record's answer, marked as an estimate.
+            EXPECT_EQ(Panel(0), "PropEst...");
+            EXPECT_EQ(Form()->Lines[0].Inch->text(), "3/4");
+            for (const auto& line : Form()->Lines)
+                for (const QLabel* l : {line.dt, line.dp, line.v}) EXPECT_NE(l->text(), "***");
+        }
+        Stop();
+    }
+}
+
+TEST_F(DataFileAtStartTest, NoiseGivesOneMessageAndNoGarbageInTheList)
+{
+    std::mt19937 random(29);
+    std::string noise(3 << 20, '\0');
+    for (char& ch : noise) ch = static_cast<char>(random() & 0xff);
+    const auto file = StartWith(noise);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find(file.string() + " is damaged"), std::string::npos) << Messages[0];
+    EXPECT_TRUE(engine::RefrigLib().RefrigerantNames.empty());
+    EXPECT_EQ(Cell(1), "");
+    EXPECT_LE(Form()->frameGeometry().width(), Form()->screen()->availableGeometry().width());
+    Form()->ActionSolveExecute(); // the built-in record
+    EXPECT_EQ(Form()->Lines[0].Inch->text(), "3/4");
+}
+
+TEST_F(DataFileAtStartTest, AVeryLongNameKeepsTheWindowWithinTheScreen)
+{
+    std::string text = vt::test::ReadFileBytes(vt::test::SourceDataDir() / "ZavEro8.rdf");
+    const std::size_t r22 = text.find("[R22]");
+    const std::string body = text.substr(r22 + 5, text.find("\n[", r22) + 1 - r22 - 5);
+    const std::string name = "R" + std::string(400, 'x');
+    StartWith(text + "\r\n[" + name + "]" + body);
+    EXPECT_TRUE(Messages.empty());
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    ASSERT_NE(std::find(names.begin(), names.end(), name), names.end());
+    const int room = Form()->screen()->availableGeometry().width();
+    EXPECT_LE(Form()->frameGeometry().width(), room);
+    EXPECT_LE(Form()->minimumWidth(), room);
+    EXPECT_LE(Form()->Grid->width(), room);
+    Enter(1, static_cast<double>(names.size() - 1));
+    QApplication::processEvents();
+    EXPECT_LE(Form()->frameGeometry().width(), room);
 }
 
 TEST_F(MainFormTest, AManualStepRefusesWhatTheSolveRefuses)

@@ -138,16 +138,24 @@ TEST(LineSizing, SolveStartsFromAClearedErrorCode)
 
 TEST(LineSizing, NonFiniteCycleValuesRaise)
 {
+    // A liquid volume that is zero at the worked example's liquid temperature, 42 °C, and
+    // sound where a record is checked on loading (every step exact in binary).
     TRefrigData broken = BuiltInRefrigerant();
-    broken.lv = {};
+    broken.lv = {1764.0 / 65536, -84.0 / 65536, 1.0 / 65536, 0};
     TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("NoVolume", broken));
     WorkedExample();
     std::int32_t s = 0, l = 0, d = 0;
     SizeAllLines(s, l, d);
     const double massFlow = MassFlow;
+    const std::array<TDataRec, 3> results = LineResults;
     lib.Select("NoVolume");
+    ASSERT_EQ(lib.LiquidVolume(CondTemp - Subcooling), 0.0);
     EXPECT_THROW(SizeAllLines(s, l, d), EMathError);
     EXPECT_EQ(MassFlow, massFlow);
+    for (int line = 0; line < 3; ++line) {
+        EXPECT_EQ(LineResults[line].TempPenalty, results[line].TempPenalty);
+        EXPECT_EQ(LineResults[line].Velocity, results[line].Velocity);
+    }
     lib.Select("R22");
     EvapTemp = -254.0905;
     EXPECT_THROW(CalcCycle(), EMathError);
@@ -194,20 +202,22 @@ TEST(LineSizing, BrokenFitsRaiseAndKeepThePreviousResults)
     struct Case {
         const char* name;
         void (*spoil)(TRefrigData&);
+        bool refused; // already when selected
     };
     const Case cases[] = {
-        {"NoDewFit", [](TRefrigData& d) { d.dp = {}; }},
-        {"NoVapourEnthalpy", [](TRefrigData& d) { d.vh = {}; d.sh = {}; }},
-        {"NoVapourVolume", [](TRefrigData& d) { d.vv = {}; }},
-        {"NoLiquidVolume", [](TRefrigData& d) { d.lv = {}; }},
-        {"NoExponent", [](TRefrigData& d) { d.ic = {}; }},
+        {"NoDewFit", [](TRefrigData& d) { d.dp = {}; }, true},
+        {"NoVapourEnthalpy", [](TRefrigData& d) { d.vh = {}; d.sh = {}; }, true},
+        {"NoVapourVolume", [](TRefrigData& d) { d.vv = {}; }, true},
+        {"NoLiquidVolume", [](TRefrigData& d) { d.lv = {}; }, true},
+        {"NoExponent", [](TRefrigData& d) { d.ic = {}; }, true},
         {"AllZero", [](TRefrigData& d) {
              const TRefrigData keep = d;
              d = TRefrigData{};
              d.RNumber = keep.RNumber;
-         }},
-        // The superheat correction turns over below the discharge enthalpy: no root to find.
-        {"Turning", [](TRefrigData& d) { d.sh = {0.003, -2e-5, 0, 0, 0, 0}; }},
+         }, true},
+        // The superheat correction turns over below the discharge enthalpy of a real compressor:
+        // no root to find.
+        {"Turning", [](TRefrigData& d) { d.sh = {0.003, -2e-5, 0, 0, 0, 0}; }, false},
     };
     std::string extra;
     for (const Case& c : cases) {
@@ -223,9 +233,16 @@ TEST(LineSizing, BrokenFitsRaiseAndKeepThePreviousResults)
         SizeAllLines(s, l, d);
         const double massFlow = MassFlow, dischargeTemp = DischargeTemp;
         const std::array<TDataRec, 3> results = LineResults;
-        lib.Select(c.name);
-        ASSERT_EQ(lib.GetError(), reNone) << c.name;
-        EXPECT_THROW(SizeAllLines(s, l, d), EMathError) << c.name;
+        if (c.refused) {
+            // The refrigerant before stays, and so do its results.
+            EXPECT_THROW(lib.Select(c.name), ERefrigDataError) << c.name;
+            EXPECT_EQ(lib.DisplayName(), "R22 (chlorodifluoromethane, CHClF2)") << c.name;
+            EXPECT_NO_THROW(SizeAllLines(s, l, d)) << c.name;
+        } else {
+            lib.Select(c.name);
+            ASSERT_EQ(lib.GetError(), reNone) << c.name;
+            EXPECT_THROW(SizeAllLines(s, l, d), EMathError) << c.name;
+        }
         EXPECT_EQ(MassFlow, massFlow) << c.name;
         EXPECT_EQ(DischargeTemp, dischargeTemp) << c.name;
         for (int line = 0; line < 3; ++line) {
