@@ -467,7 +467,7 @@ void TMainForm::LoadSettings()
     app::RestorePlacement(*this, true);
     app::SettingsStore store;
     const std::vector<std::string>& names = engine::RefrigLib().RefrigerantNames;
-    int index = store.ReadInteger(kSettings, "Refrigerant", 1);
+    int index = engine::RefrigLib().ListIndexOfFilePosition(store.ReadInteger(kSettings, "Refrigerant", 1));
     if (index < 0 || index >= static_cast<int>(names.size())) {
         // A stale index (another data file, a damaged store) falls back to R22.
         const auto it = std::find(names.begin(), names.end(), "R22");
@@ -491,7 +491,9 @@ void TMainForm::SaveSettings()
 {
     SaveFormPlacement(*this);
     app::SettingsStore store;
-    store.WriteInteger(kSettings, "Refrigerant", engine::RefrigerantIndex);
+    // A position the list does not hold (a stale index) is written as it stands, as before.
+    const int position = engine::RefrigLib().FilePositionOfListIndex(engine::RefrigerantIndex);
+    store.WriteInteger(kSettings, "Refrigerant", position >= 0 ? position : engine::RefrigerantIndex);
     for (const InputRow& row : InputRows()) store.WriteFloat(kSettings, row.key, *row.value);
     store.WriteString(kSettings, "Options", Options);
     store.WriteString(kSettings, "Units", Units);

@@ -210,12 +210,14 @@ void TRefrigLib::Open(std::filesystem::path DataFile)
 void TRefrigLib::ReadNames()
 {
     RefrigerantNames.clear();
+    FFilePositions.clear();
     FDamage.clear();
     TIniFile ini(FDataFile.string());
     std::vector<std::string> sections;
     ini.ReadSections(sections);
     // Only records that can be used are offered; each one that cannot is said once, at start.
-    for (const std::string& name : sections) {
+    for (std::size_t position = 0; position < sections.size(); ++position) {
+        const std::string& name = sections[position];
         if (!IsPrintableName(name)) {
             FDamage.push_back({Shown(name), "", "the name is not printable text"});
             continue;
@@ -229,9 +231,23 @@ void TRefrigLib::ReadNames()
         if (damage)
             FDamage.push_back(*damage);
         // A damaged R22 stays in the list: the built-in record stands in for it.
-        if (!damage || SameName(name, "R22"))
+        if (!damage || SameName(name, "R22")) {
             RefrigerantNames.push_back(name);
+            FFilePositions.push_back(static_cast<std::int32_t>(position));
+        }
     }
+}
+
+std::int32_t TRefrigLib::ListIndexOfFilePosition(std::int32_t Position) const
+{
+    const auto it = std::find(FFilePositions.begin(), FFilePositions.end(), Position);
+    return it == FFilePositions.end() ? -1 : static_cast<std::int32_t>(it - FFilePositions.begin());
+}
+
+std::int32_t TRefrigLib::FilePositionOfListIndex(std::int32_t Index) const
+{
+    if (Index < 0 || static_cast<std::size_t>(Index) >= FFilePositions.size()) return -1;
+    return FFilePositions[static_cast<std::size_t>(Index)];
 }
 
 std::string TRefrigLib::DamageMessage() const

@@ -102,6 +102,12 @@ public:
     // "R22" stays listed: it stands for the built-in record.
     std::vector<std::string> RefrigerantNames;
 
+    // The stored selection counts every section of the file, so that a record left out as
+    // damaged does not move the user's choice onto its neighbour. Without damage both are the
+    // list index. -1 where there is no such entry (or the record at that place is not listed).
+    std::int32_t ListIndexOfFilePosition(std::int32_t Position) const;
+    std::int32_t FilePositionOfListIndex(std::int32_t Index) const;
+
     // The damaged records found when the file was read, in file order.
     const std::vector<TRefrigDamage>& Damage() const { return FDamage; }
     // One text for all of them, empty when there are none.
@@ -172,6 +178,7 @@ private:
 
     std::filesystem::path FDataFile;
     std::vector<TRefrigDamage> FDamage;
+    std::vector<std::int32_t> FFilePositions; // of each RefrigerantNames entry among the sections
     TRefrigData FData;
     std::int32_t FSelectedIndex = -1;
     std::uint16_t FError = 0;

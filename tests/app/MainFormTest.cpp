@@ -727,6 +727,32 @@ TEST_F(DataFileAtStartTest, ADamagedRecordIsNamedOnceAndNotUsed)
     }
 }
 
+// The stored choice names a place in the file: a damaged record left out before it must not move
+// the choice onto its neighbour, and a close writes the place back as it was read.
+TEST_F(DataFileAtStartTest, ADamagedRecordLeftOutDoesNotMoveTheStoredChoice)
+{
+    const std::vector<std::string> sections = ShippedNames();
+    const auto position = [&](const std::string& name) {
+        return std::to_string(std::find(sections.begin(), sections.end(), name) - sections.begin());
+    };
+    const struct {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"R410A", "R410A"}, // after the damaged record
+        {"R134a", "R134a"}, // before it
+        {"R404A", "R22"},   // the damaged record itself: R22, as for a stale place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Store("Settings", "Refrigerant", position(c.stored));
+        StartWith(ShippedWith("R404A", "TCrit", "nan"));
+        EXPECT_EQ(Cell(1), c.shown);
+        Stop();
+        EXPECT_EQ(Stored("Settings", "Refrigerant"), position(c.shown));
+    }
+}
+
 TEST_F(DataFileAtStartTest, NoiseGivesOneMessageAndNoGarbageInTheList)
 {
     std::mt19937 random(29);
