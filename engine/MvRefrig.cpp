@@ -6,6 +6,7 @@
 #include "foundation/MvFormat.h"
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvNumConv.h"
+#include "platform/Profile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +213,8 @@ void TRefrigLib::ReadNames()
     RefrigerantNames.clear();
     FFilePositions.clear();
     FDamage.clear();
+    // Every record is read, value by value: from one look at the file.
+    const platform::ProfileReadSnapshot snapshot;
     TIniFile ini(FDataFile.string());
     std::vector<std::string> sections;
     ini.ReadSections(sections);
@@ -538,6 +541,8 @@ void TRefrigLib::Load(const std::string& Name)
     // Everything goes into a scratch record first: a damaged section must not leave a
     // half-loaded refrigerant behind.
     TRefrigData d = BuiltInRefrigerant();
+    // One state of the file for the whole record.
+    const platform::ProfileReadSnapshot snapshot;
     TIniFile ini(FDataFile.string());
     bool found = ini.SectionExists(Name);
     if (found) {

@@ -6,6 +6,7 @@
 #include "foundation/MvIniBatch.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Machine.h"
+#include "platform/Profile.h"
 
 namespace {
 constexpr const char* kNtKey = "Software\\Microsoft\\Windows NT\\CurrentVersion";
@@ -71,6 +72,7 @@ TRegistryIniFile::TRegistryIniFile(const std::string& KeyPath) : TCustomIniFile(
     const std::lock_guard<std::mutex> hold(seen.Mutex);
     if (seen.Files.count(FKey.FileName())) return;
     // The store as this process first finds it stands for every value it never reads.
+    const platform::ProfileReadSnapshot snapshot;
     auto& values = seen.Files[FKey.FileName()];
     for (const std::string& section : FKey.Sections())
         for (const std::string& name : FKey.Names(section)) values.try_emplace(SeenKey(section, name), TSeenValue{FKey.Read(section, name), {}});

@@ -384,11 +384,29 @@ struct FileStamp {
 
 // A file's bytes and its lines (views into the bytes, so the object never moves).
 struct ParsedText {
-    explicit ParsedText(std::string bytes) : text(std::move(bytes)), lines(SplitLines(text)) {}
+    explicit ParsedText(std::string bytes) : text(std::move(bytes)), lines(SplitLines(text)), headers(Headers(lines)) {}
     ParsedText(const ParsedText&) = delete;
     ParsedText& operator=(const ParsedText&) = delete;
+    // The first header of the section; -1 when there is none. A data file is read value by value,
+    // each read looking for its section: among the headers alone, not every line.
+    long FindSection(std::string_view section) const
+    {
+        for (const std::size_t i : headers)
+            if (SameTextAscii(lines[i].name, section)) return static_cast<long>(i);
+        return -1;
+    }
     const std::string text;
     const std::vector<Line> lines;
+    const std::vector<std::size_t> headers; // indices of the section header lines
+
+private:
+    static std::vector<std::size_t> Headers(const std::vector<Line>& lines)
+    {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == ProfileLine::Section) found.push_back(i);
+        return found;
+    }
 };
 using ParsedPtr = std::shared_ptr<const ParsedText>;
 
@@ -409,15 +427,21 @@ std::unordered_map<std::string, CachedFile> g_cache;
 // The coarsest step a file system keeps its times in (FAT: two seconds; ext4 with small inodes,
 // several network file systems: one).
 constexpr long long kCoarsestTimeStep = 2'000'000'000LL;
+// A file system that keeps fractions of a second takes its times from the kernel's coarse clock,
+// which moves at least every 10 ms (the slowest tick Linux has); twice that for margin.
+constexpr long long kFineTimeStep = 20'000'000LL;
 
 long long Nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
 
 // True when bytes read at `now` may yet change without changing the stamp: a later write in place
 // of the same length gets times of the same step as the stamp's as long as that step has not
-// passed, and a step may be as long as kCoarsestTimeStep. Times ahead of the clock count as well.
+// passed. Times in whole seconds may come from a file system whose step is as long as
+// kCoarsestTimeStep; times with a fraction (the change time is the kernel's own, never set by a
+// program) show one that keeps fine times. Times ahead of the clock count as well.
 bool IsRacy(const FileStamp& stamp, const struct timespec& now)
 {
-    const long long settled = Nanoseconds(now) - kCoarsestTimeStep;
+    const bool fine = stamp.mtime.tv_nsec != 0 && stamp.ctime.tv_nsec != 0;
+    const long long settled = Nanoseconds(now) - (fine ? kFineTimeStep : kCoarsestTimeStep);
     return Nanoseconds(stamp.mtime) > settled || Nanoseconds(stamp.ctime) > settled;
 }
 
@@ -483,7 +507,8 @@ struct PendingFile {
     std::string fileName;
     std::vector<Change> changes;
     ParsedPtr base; // the file as the view was made from it
-    ParsedPtr view; // base with the changes applied, made when read
+    ParsedPtr view; // base with the first `applied` changes made, built when read
+    std::size_t applied = 0;
 };
 
 } // namespace
@@ -501,6 +526,7 @@ struct ProfileWriteBatch::State {
 namespace {
 
 thread_local ProfileWriteBatch::State* t_batch = nullptr;
+thread_local std::vector<std::pair<std::string, ParsedPtr>>* t_snapshot = nullptr;
 
 ParsedPtr ReadParsed(const std::string& fileName)
 {
@@ -508,14 +534,24 @@ ParsedPtr ReadParsed(const std::string& fileName)
         if (PendingFile* pending = t_batch->Find(fileName)) {
             // The changes over the file as it is now, as the commit will make them.
             ParsedPtr disk = ReadParsedFromDisk(fileName);
-            if (!pending->view || disk != pending->base) {
-                std::string text = disk ? disk->text : std::string();
-                for (const Change& change : pending->changes) change(text);
+            // Reads and writes alternate in a batch (a value is read before it is written back):
+            // while the file stays as it was, only the changes made since the last read are made.
+            const bool sameBase = pending->view && disk == pending->base;
+            if (!sameBase || pending->applied < pending->changes.size()) {
+                std::string text = sameBase ? pending->view->text : disk ? disk->text : std::string();
+                for (std::size_t i = sameBase ? pending->applied : 0; i < pending->changes.size(); ++i)
+                    pending->changes[i](text);
                 pending->view = std::make_shared<const ParsedText>(std::move(text));
                 pending->base = std::move(disk);
+                pending->applied = pending->changes.size();
             }
             return pending->view;
         }
+    }
+    if (t_snapshot) {
+        for (const auto& [name, parsed] : *t_snapshot)
+            if (name == fileName) return parsed;
+        return t_snapshot->emplace_back(fileName, ReadParsedFromDisk(fileName)).second;
     }
     return ReadParsedFromDisk(fileName);
 }
@@ -525,13 +561,14 @@ bool ApplyChange(const std::string& fileName, Change change)
 {
     if (t_batch) {
         PendingFile* pending = t_batch->Find(fileName);
-        if (!pending) pending = &t_batch->files.emplace_back(PendingFile{fileName, {}, nullptr, nullptr});
+        if (!pending) pending = &t_batch->files.emplace_back(PendingFile{fileName, {}, nullptr, nullptr, 0});
         pending->changes.push_back(std::move(change));
-        pending->view.reset();
         return true;
     }
     const bool ok = RewriteFile(fileName, true, change);
     ForgetCopy(fileName);
+    if (t_snapshot)
+        std::erase_if(*t_snapshot, [&](const auto& file) { return file.first == fileName; });
     return ok;
 }
 
@@ -646,6 +683,22 @@ void SetProfileFileTimeStep(long long nanoseconds) { g_timeStep.store(nanosecond
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
 {
     return WriteWhole(fileName, bytes, nullptr);
+}
+
+struct ProfileReadSnapshot::State {
+    std::vector<std::pair<std::string, ParsedPtr>> files;
+};
+
+ProfileReadSnapshot::ProfileReadSnapshot()
+{
+    if (t_snapshot) return;
+    state_ = std::make_unique<State>();
+    t_snapshot = &state_->files;
+}
+
+ProfileReadSnapshot::~ProfileReadSnapshot()
+{
+    if (state_ && t_snapshot == &state_->files) t_snapshot = nullptr;
 }
 
 ProfileWriteBatch::ProfileWriteBatch()
@@ -780,7 +833,7 @@ bool ProfileTryRead(const std::string& fileName, std::string_view section, std::
     const ParsedPtr file = ReadParsed(fileName);
     if (!file) return false;
     const std::vector<Line>& lines = file->lines;
-    const long h = FindSection(lines, TrimBlanks(section));
+    const long h = file->FindSection(TrimBlanks(section));
     if (h < 0) return false;
     const long k = FindKey(lines, static_cast<std::size_t>(h), TrimBlanks(key));
     if (k < 0) return false;

@@ -81,6 +81,23 @@ private:
     std::string failed_;
 };
 
+// While a ProfileReadSnapshot is open on a thread, each file that thread reads is looked at once
+// and later reads use that copy: a scan of many values (every record of a data file) sees one
+// state of the file and does not ask the disk again for each value. A snapshot opened inside
+// another is part of it. Changes of an open ProfileWriteBatch are still seen.
+class ProfileReadSnapshot {
+public:
+    ProfileReadSnapshot();
+    ~ProfileReadSnapshot();
+    ProfileReadSnapshot(const ProfileReadSnapshot&) = delete;
+    ProfileReadSnapshot& operator=(const ProfileReadSnapshot&) = delete;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
 // The file a write of fileName replaces: the end of its chain of symbolic links. A link is followed
 // only where the kernel's protected-links rule would follow it: not one in a sticky folder that
 // everyone may write in (such as /tmp) that belongs neither to the user nor to the folder's owner.

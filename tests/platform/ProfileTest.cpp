@@ -658,8 +658,9 @@ long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'00
 TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
 {
     // File systems that keep whole seconds (ext4 with small inodes, some network mounts) or two
-    // (FAT): a rewrite in place of the same length within the step of the copy's read leaves the
-    // size and every time of the file as they were.
+    // (FAT), and those that keep fine times from a kernel clock that moves once a tick: a rewrite
+    // in place of the same length within the step of the copy's read leaves the size and every
+    // time of the file as they were.
     struct StepBack {
         ~StepBack() { SetProfileFileTimeStep(0); }
     } stepBack;
@@ -669,18 +670,20 @@ TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
     } cases[] = {
         {"whole seconds", 1'000'000'000LL},
         {"two seconds", 2'000'000'000LL},
+        {"the slowest kernel tick", 10'000'000LL},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetProfileFileTimeStep(c.step);
         bool sameStep = false;
-        for (int attempt = 0; attempt < 5 && !sameStep; ++attempt) {
+        for (int attempt = 0; attempt < 20 && !sameStep; ++attempt) {
             // Late in a step: the copy is read well after the time the file shows, with time to
             // spare before the step ends.
-            const long long late = c.step - 400'000'000LL;
-            while (NowNs() % c.step < late || NowNs() % c.step >= late + 100'000'000LL)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const long long late = c.step * 6 / 10;
+            while (NowNs() % c.step < late || NowNs() % c.step >= late + c.step / 10) {
+                if (c.step > 100'000'000LL) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             const std::string f = (dir / ("Racy" + std::to_string(n++) + ".ini")).string();
             vt::test::WriteFileBytes(f, kSample);
             struct stat before{};
@@ -702,6 +705,53 @@ TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
         }
         EXPECT_TRUE(sameStep) << "the change never fell in the step of the read";
     }
+}
+
+// A scan of many values reads one state of the file; what this thread writes meanwhile it sees,
+// and once the scan is over a read follows the file again.
+TEST_F(ProfileFile, AReadSnapshotKeepsOneStateOfTheFileAndSeesItsOwnWrites)
+{
+    const std::string f = (dir / "Snapshot.ini").string();
+    vt::test::WriteFileBytes(f, kSample);
+    std::string other = kSample;
+    other.replace(other.find("96.15"), 5, "11.11");
+    {
+        const ProfileReadSnapshot snapshot;
+        EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "96.15");
+        vt::test::WriteFileBytes(f, other); // another program, a new state
+        EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "96.15");
+        ASSERT_TRUE(ProfileWriteString(f, "Copper", "ID", "4.5"));
+        EXPECT_EQ(ProfileReadString(f, "Copper", "ID", "gone"), "4.5");
+        EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
+        vt::test::WriteFileBytes(f, kSample);
+    }
+    EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "96.15");
+    EXPECT_EQ(ProfileReadString(f, "Copper", "ID", "gone"), "gone");
+}
+
+// Reads and writes alternate in a batch: every read sees all the changes made before it, also
+// after the file changed on disk in between.
+TEST_F(ProfileFile, ReadsInABatchSeeEveryChangeBeforeThem)
+{
+    const std::string f = (dir / "Alternate.ini").string();
+    vt::test::WriteFileBytes(f, kSample);
+    ProfileWriteBatch batch;
+    for (int i = 0; i < 6; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        EXPECT_EQ(ProfileReadString(f, "New", key, "none"), "none");
+        ASSERT_TRUE(ProfileWriteString(f, "New", key, std::to_string(i)));
+        if (i == 3) {
+            std::string other = kSample;
+            other.replace(other.find("96.15"), 5, "11.11");
+            vt::test::WriteFileBytes(f, other);
+        }
+        for (int j = 0; j <= i; ++j)
+            EXPECT_EQ(ProfileReadString(f, "New", "K" + std::to_string(j), "none"), std::to_string(j)) << i << " " << j;
+    }
+    EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(ProfileReadString(f, "New", "K5", "none"), "5");
+    EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
 }
 
 TEST_F(ProfileFile, ABatchRewritesEachFileOnceWithTheSameBytes)
