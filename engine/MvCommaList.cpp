@@ -2,6 +2,8 @@
 
 #include "foundation/MvNumConv.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -15,7 +17,9 @@ void CommaTextToStrings(std::string_view Text, std::vector<std::string>& Items)
 {
     Items.clear();
     std::size_t p = 0;
-    const std::size_t n = Text.size();
+    // The text ends at a NUL byte, as a C string does; read past it, no rule takes the byte and
+    // the split never moved on.
+    const std::size_t n = std::min(Text.size(), Text.find('\0'));
     while (p < n && IsBlank(Text[p]))
         ++p;
     while (p < n) {

@@ -253,6 +253,12 @@ TEST(CommaList, ParseFloats)
     std::vector<std::string> items;
     CommaTextToStrings("a, \"b c\",,d,", items);
     EXPECT_EQ(items, (std::vector<std::string>{"a", "b c", "", "d", ""}));
+    // A NUL byte ends the text (a damaged data file): the split ends instead of running on.
+    CommaTextToStrings(std::string_view("1,2\0,3", 6), items);
+    EXPECT_EQ(items, (std::vector<std::string>{"1", "2"}));
+    CommaTextToStrings(std::string_view("\0\0", 2), items);
+    EXPECT_TRUE(items.empty());
+    EXPECT_THROW(ParseFloats(std::string_view("1,2\0,3", 6), v), EListError);
 }
 
 TEST(RefrigLib, MalformedR22SectionStillCreatesTheLibrary)
