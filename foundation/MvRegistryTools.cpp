@@ -147,6 +147,16 @@ std::optional<std::string> TRegistryIniFile::ValueToStore(const std::string& Sec
 
 void TRegistryIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
+    if (!FKey.FileName().empty()) {
+        // The value as this process found it stored and took it: the store holds it still, or
+        // holds what someone else wrote since, which stays. Either way nothing to write, and no
+        // need to look (most of what a close writes back is unchanged).
+        TSeenValues& seen = Seen();
+        const std::lock_guard<std::mutex> hold(seen.Mutex);
+        const auto& values = seen.Files[FKey.FileName()];
+        const auto it = values.find(SeenKey(Section, Ident));
+        if (it != values.end() && it->second.Stored == Value && (!it->second.Held || *it->second.Held == Value)) return;
+    }
     const std::optional<std::string> keep = ValueToStore(Section, Ident, Value);
     if (keep != Value) return;
     if (!FKey.Write(Section, Ident, Value)) throw EIniFileException("Unable to write to " + FKey.FileName());
