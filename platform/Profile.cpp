@@ -445,8 +445,14 @@ bool IsRacy(const FileStamp& stamp, const struct timespec& now)
     return Nanoseconds(stamp.mtime) > settled || Nanoseconds(stamp.ctime) > settled;
 }
 
+// The copies of an open ProfileReadSnapshot of this thread.
+thread_local std::vector<std::pair<std::string, ParsedPtr>>* t_snapshot = nullptr;
+
+// The file changed (a write of ours) or cannot be read: no copy of it stands any more, not even
+// the one a snapshot holds.
 void ForgetCopy(const std::string& fileName)
 {
+    if (t_snapshot) std::erase_if(*t_snapshot, [&](const auto& file) { return file.first == fileName; });
     const std::lock_guard<std::mutex> hold(g_cacheMutex);
     g_cache.erase(fileName);
 }
@@ -526,7 +532,6 @@ struct ProfileWriteBatch::State {
 namespace {
 
 thread_local ProfileWriteBatch::State* t_batch = nullptr;
-thread_local std::vector<std::pair<std::string, ParsedPtr>>* t_snapshot = nullptr;
 
 ParsedPtr ReadParsed(const std::string& fileName)
 {
@@ -567,8 +572,6 @@ bool ApplyChange(const std::string& fileName, Change change)
     }
     const bool ok = RewriteFile(fileName, true, change);
     ForgetCopy(fileName);
-    if (t_snapshot)
-        std::erase_if(*t_snapshot, [&](const auto& file) { return file.first == fileName; });
     return ok;
 }
 
@@ -743,27 +746,16 @@ bool WriteFileAtomicMode(const std::string& fileName, std::string_view bytes, un
     return WriteWhole(fileName, bytes, &m);
 }
 
-ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_view expected, std::string_view bytes)
-{
-    bool changed = false;
-    const bool ok = RewriteFile(fileName, true, [&](std::string& text) {
-        if (text != expected) {
-            changed = true;
-            return false;
-        }
-        text.assign(bytes);
-        return true;
-    });
-    if (!ok) return ReplaceOutcome::Failed;
-    return changed ? ReplaceOutcome::Changed : ReplaceOutcome::Replaced;
-}
+namespace {
 
-ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bool()>& stillAsKnown,
-                             std::string_view bytes)
+// The file replaced by bytes, provided keep, asked under the folder lock with the file's text
+// (read only with readOld), says it is still the one the caller knows.
+ReplaceOutcome ReplaceWhen(const std::string& fileName, bool readOld,
+                           const std::function<bool(const std::string&)>& keep, std::string_view bytes)
 {
     bool changed = false;
-    const bool ok = RewriteFile(fileName, false, [&](std::string& text) {
-        if (stillAsKnown && !stillAsKnown()) {
+    const bool ok = RewriteFile(fileName, readOld, [&](std::string& text) {
+        if (keep && !keep(text)) {
             changed = true;
             return false;
         }
@@ -775,6 +767,20 @@ ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bo
     errno = err;
     if (!ok) return ReplaceOutcome::Failed;
     return changed ? ReplaceOutcome::Changed : ReplaceOutcome::Replaced;
+}
+
+} // namespace
+
+ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_view expected, std::string_view bytes)
+{
+    return ReplaceWhen(fileName, true, [expected](const std::string& text) { return text == expected; }, bytes);
+}
+
+ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bool()>& stillAsKnown,
+                             std::string_view bytes)
+{
+    if (!stillAsKnown) return ReplaceWhen(fileName, false, nullptr, bytes);
+    return ReplaceWhen(fileName, false, [&stillAsKnown](const std::string&) { return stillAsKnown(); }, bytes);
 }
 
 bool CreatePrivateFile(const std::string& fileName)
