@@ -668,21 +668,18 @@ TCodeRangeState TCustomCodeEdit::HighlightLineRange(int Index, TCodeRangeState S
     const std::string& s = FLines->Get(Index);
     // A very long line is scanned once per change: its runs are kept for painting as well.
     if (s.size() > kLongLine) return LongLineCache(Index + 1).EndRange;
-    if (Index == 0 || !FHighlighter->StateCrossesLines())
-        FHighlighter->ResetRangeState();
-    else
-        FHighlighter->SetRangeState(StartRange);
+    StartHighlighterState(Index, StartRange);
     FHighlighter->StartLine(s, Index + 1);
     FHighlighter->NextToEndOfLine();
     return FHighlighter->RangeState();
 }
 
-void TCustomCodeEdit::StartHighlighterState(int Index)
+void TCustomCodeEdit::StartHighlighterState(int Index, TCodeRangeState StartRange)
 {
     if (Index == 0 || !FHighlighter->StateCrossesLines())
         FHighlighter->ResetRangeState();
     else
-        FHighlighter->SetRangeState(FLines->LineRange(Index - 1));
+        FHighlighter->SetRangeState(StartRange);
 }
 
 void TCustomCodeEdit::KeptRangesInserted(int Index, int Count)

@@ -496,8 +496,9 @@ protected:
     TCodeRangeState HighlightLineRange(int Index);
     // The same from StartRange, the state of the line before (unused for the first line).
     TCodeRangeState HighlightLineRange(int Index, TCodeRangeState StartRange);
-    // Puts the highlighter in the state line Index (0-based) starts in.
-    void StartHighlighterState(int Index);
+    // Puts the highlighter in the state line Index (0-based) starts in: StartRange, the state
+    // the line before ended in, where states cross lines; the reset state otherwise.
+    void StartHighlighterState(int Index, TCodeRangeState StartRange);
     bool HighlighterStateCrossesLines() const { return FHighlighter && FHighlighter->StateCrossesLines(); }
     // Keeps the block of kept states in step with lines inserted, deleted or changed past the
     // watermark; Index and Count are those of the notice.

@@ -351,7 +351,7 @@ void TCustomCodeEdit::HighlightTokens(int Line, std::vector<TTokenRun>& Tokens)
     const int index = Line - 1;
     EnsureRangesScanned(index - 1);
     const std::string& s = FLines->Get(index);
-    StartHighlighterState(index);
+    StartHighlighterState(index, index == 0 ? 0 : FLines->LineRange(index - 1));
     FHighlighter->StartLine(s, Line);
     while (!FHighlighter->EndOfLine()) {
         const int start = FHighlighter->TokenStart();
@@ -526,10 +526,7 @@ void TCustomCodeEdit::UpdateLongLineCache(TLongLineCache& Cache, const std::stri
         std::size_t firstRun = 0;
         int nextPoint = 0;
         if (kept == 0) {
-            if (Cache.Line == 1 || !FHighlighter->StateCrossesLines())
-                FHighlighter->ResetRangeState();
-            else
-                FHighlighter->SetRangeState(Cache.StartRange);
+            StartHighlighterState(Cache.Line - 1, Cache.StartRange);
             FHighlighter->StartLine(S, Cache.Line);
         } else {
             const TResumePoint& from = points[kept - 1];
