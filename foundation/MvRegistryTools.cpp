@@ -44,6 +44,24 @@ std::string SeenKey(std::string_view Section, std::string_view Ident)
 {
     return LowerAscii(Section) + '\0' + LowerAscii(Ident);
 }
+
+// Runs f on the values seen of one store, under the lock.
+template <class F>
+decltype(auto) WithSeen(const std::string& FileName, F&& f)
+{
+    TSeenValues& seen = Seen();
+    const std::lock_guard<std::mutex> hold(seen.Mutex);
+    return f(seen.Files[FileName]);
+}
+
+// The value as this process last saw it; both parts absent when it never did.
+TSeenValue SeenValue(const std::string& FileName, std::string_view Section, std::string_view Ident)
+{
+    return WithSeen(FileName, [&](const auto& values) {
+        const auto it = values.find(SeenKey(Section, Ident));
+        return it == values.end() ? TSeenValue{} : it->second;
+    });
+}
 } // namespace
 
 void GetAppRegistryKey(const std::string& ExeName, std::string& Key)
@@ -70,29 +88,26 @@ TRegistryIniFile::TRegistryIniFile(const std::string& KeyPath) : TCustomIniFile(
     if (FKey.FileName().empty()) return;
     TSeenValues& seen = Seen();
     const std::lock_guard<std::mutex> hold(seen.Mutex);
-    if (seen.Files.count(FKey.FileName())) return;
+    const auto [file, first] = seen.Files.try_emplace(FKey.FileName());
+    if (!first) return;
     // The store as this process first finds it stands for every value it never reads.
     const platform::ProfileReadSnapshot snapshot;
-    auto& values = seen.Files[FKey.FileName()];
     for (const std::string& section : FKey.Sections())
-        for (const std::string& name : FKey.Names(section)) values.try_emplace(SeenKey(section, name), TSeenValue{FKey.Read(section, name), {}});
+        for (const std::string& name : FKey.Names(section))
+            file->second.try_emplace(SeenKey(section, name), TSeenValue{FKey.Read(section, name), {}});
 }
 
 void TRegistryIniFile::Remember(const std::string& Section, const std::string& Ident,
                                 const std::optional<std::string>& Stored, const std::string& Held)
 {
     if (FKey.FileName().empty()) return;
-    TSeenValues& seen = Seen();
-    const std::lock_guard<std::mutex> hold(seen.Mutex);
-    seen.Files[FKey.FileName()][SeenKey(Section, Ident)] = TSeenValue{Stored, Held};
+    WithSeen(FKey.FileName(), [&](auto& values) { values[SeenKey(Section, Ident)] = TSeenValue{Stored, Held}; });
 }
 
 void TRegistryIniFile::RememberHeld(const std::string& Section, const std::string& Ident, const std::string& Held)
 {
     if (FKey.FileName().empty()) return;
-    TSeenValues& seen = Seen();
-    const std::lock_guard<std::mutex> hold(seen.Mutex);
-    seen.Files[FKey.FileName()][SeenKey(Section, Ident)].Held = Held;
+    WithSeen(FKey.FileName(), [&](auto& values) { values[SeenKey(Section, Ident)].Held = Held; });
 }
 
 std::string TRegistryIniFile::ReadString(const std::string& Section, const std::string& Ident, const std::string& Default)
@@ -129,14 +144,7 @@ std::optional<std::string> TRegistryIniFile::ValueToStore(const std::string& Sec
 {
     if (FKey.FileName().empty()) return Value;
     const std::optional<std::string> stored = FKey.Read(Section, Ident);
-    TSeenValue seenValue;
-    {
-        TSeenValues& seen = Seen();
-        const std::lock_guard<std::mutex> hold(seen.Mutex);
-        const auto& values = seen.Files[FKey.FileName()];
-        const auto it = values.find(SeenKey(Section, Ident));
-        if (it != values.end()) seenValue = it->second;
-    }
+    const TSeenValue seenValue = SeenValue(FKey.FileName(), Section, Ident);
     // Nobody else has changed it since: this process's value, as always.
     if (stored == seenValue.Stored) return Value;
     // Someone else has: theirs stays unless this process changed it too (then the later wins).
@@ -151,11 +159,8 @@ void TRegistryIniFile::WriteString(const std::string& Section, const std::string
         // The value as this process found it stored and took it: the store holds it still, or
         // holds what someone else wrote since, which stays. Either way nothing to write, and no
         // need to look (most of what a close writes back is unchanged).
-        TSeenValues& seen = Seen();
-        const std::lock_guard<std::mutex> hold(seen.Mutex);
-        const auto& values = seen.Files[FKey.FileName()];
-        const auto it = values.find(SeenKey(Section, Ident));
-        if (it != values.end() && it->second.Stored == Value && (!it->second.Held || *it->second.Held == Value)) return;
+        const TSeenValue seen = SeenValue(FKey.FileName(), Section, Ident);
+        if (seen.Stored == Value && (!seen.Held || *seen.Held == Value)) return;
     }
     const std::optional<std::string> keep = ValueToStore(Section, Ident, Value);
     if (keep != Value) return;
@@ -181,19 +186,17 @@ void TRegistryIniFile::EraseSection(const std::string& Section)
     if (!FKey.EraseSection(Section)) throw EIniFileException("Unable to write to " + FKey.FileName());
     if (FKey.FileName().empty()) return;
     // Gone by this process's own hand: writing the values again is no change of someone else's.
-    TSeenValues& seen = Seen();
-    const std::lock_guard<std::mutex> hold(seen.Mutex);
     const std::string prefix = SeenKey(Section, "");
-    for (auto& [key, value] : seen.Files[FKey.FileName()])
-        if (key.compare(0, prefix.size(), prefix) == 0) value = TSeenValue{};
+    WithSeen(FKey.FileName(), [&](auto& values) {
+        for (auto& [key, value] : values)
+            if (key.compare(0, prefix.size(), prefix) == 0) value = TSeenValue{};
+    });
 }
 
 void TRegistryIniFile::DeleteKey(const std::string& Section, const std::string& Ident)
 {
     if (!FKey.DeleteValue(Section, Ident) || FKey.FileName().empty()) return;
-    TSeenValues& seen = Seen();
-    const std::lock_guard<std::mutex> hold(seen.Mutex);
-    seen.Files[FKey.FileName()][SeenKey(Section, Ident)] = TSeenValue{};
+    WithSeen(FKey.FileName(), [&](auto& values) { values[SeenKey(Section, Ident)] = TSeenValue{}; });
 }
 
 // ---- Window placement -----------------------------------------------------------------------
