@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
 
 #include <fstream>
 #include <memory>
@@ -43,11 +42,7 @@ const std::string& LongLineFile()
     return name;
 }
 
-struct TEditor : benchsupport::TIniEditor {
-    QImage Screen{Edit.viewport()->size(), QImage::Format_ARGB32_Premultiplied};
-    // The whole viewport through its paint event.
-    void Paint() { Edit.viewport()->render(&Screen); }
-};
+using TEditor = benchsupport::TPaintedIniEditor;
 
 void BM_OpenIni10MBAndPaintFirstScreen(benchmark::State& state)
 {

@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
 
 #include <cstdio>
 #include <memory>
@@ -76,10 +75,7 @@ private:
     TCodeRangeState FState = 0;
 };
 
-struct TEditor : benchsupport::TIniEditor {
-    QImage Screen{Edit.viewport()->size(), QImage::Format_ARGB32_Premultiplied};
-    void Paint() { Edit.viewport()->render(&Screen); }
-};
+using TEditor = benchsupport::TPaintedIniEditor;
 
 // The huge text open with its first screen painted.
 std::unique_ptr<TEditor> OpenHuge()

@@ -44,10 +44,7 @@ protected:
 
     void TearDown() override
     {
-        if (Windows) {
-            Form()->close();
-            Windows.reset();
-        }
+        if (Windows) Stop();
         platform::SetMessageHandler(nullptr);
         platform::SetOpenUrlHandler(nullptr);
     }
@@ -60,11 +57,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
     }
 
-    // Closes the main window (which saves everything) and starts again.
-    void Restart()
+    // Closes the main window (which saves everything) and ends the program's windows.
+    void Stop()
     {
         Form()->close();
         Windows.reset();
+    }
+
+    // Closes the main window (which saves everything) and starts again.
+    void Restart()
+    {
+        Stop();
         Start();
     }
 

@@ -114,7 +114,9 @@ TEST_F(CommandLineFile, AStartWithoutASettingsFolderOfTheUsersOwnSaysSoAndSavesN
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(Messages.size(), 1u);
-        if (!Messages.empty()) EXPECT_NE(Messages[0].find("not saved"), std::string::npos) << Messages[0];
+        if (!Messages.empty()) {
+            EXPECT_NE(Messages[0].find("not saved"), std::string::npos) << Messages[0];
+        }
         EXPECT_EQ(Snapshot(shared), before);
         EXPECT_EQ(vt::test::ReadFileBytes(victim), "the user's own text\n");
     }

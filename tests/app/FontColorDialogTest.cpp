@@ -72,6 +72,24 @@ void Press(QWidget& window, const std::vector<std::pair<Qt::Key, Qt::KeyboardMod
 // Text typed where the focus is.
 void Type(QWidget& window, const char* text) { QTest::keyClicks(Focus(window), text); }
 
+// From the family list: the size box's text replaced by `size`.
+void TypeSize(QWidget& window, const char* size)
+{
+    Press(window, {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier}});
+    Type(window, size);
+}
+
+// From the family list: a face chosen by typing its family, style and size, then Enter.
+void ChooseWithKeys(QWidget& window, const char* family, const char* style, const char* size)
+{
+    Type(window, family);
+    Press(window, {{Qt::Key_Tab, Qt::NoModifier}});
+    Type(window, style);
+    Press(window, {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier}});
+    Type(window, size);
+    Press(window, {{Qt::Key_Return, Qt::NoModifier}});
+}
+
 } // namespace
 
 TEST(FontColorDialog, EscAndEnterAnywhereInTheChooserCloseTheWholeDialog)
@@ -133,10 +151,7 @@ TEST(FontColorDialog, TheChooserOpensAtTheFaceInUseAndOkWithoutAChangeChangesNot
             EXPECT_EQ(shown.family().toStdString(), QFontInfo(c.given).family().toStdString());
             EXPECT_EQ(shown.styleName().toStdString(), c.style);
             ASSERT_NO_FATAL_FAILURE(ShowActive(dialog));
-            if (*size) {
-                Press(dialog, {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier}});
-                Type(dialog, size);
-            }
+            if (*size) TypeSize(dialog, size);
             Press(dialog, {{Qt::Key_Return, Qt::NoModifier}});
             ASSERT_EQ(dialog.result(), QDialog::Accepted);
             const QFont chosen = dialog.SelectedFont();
@@ -155,12 +170,7 @@ TEST(FontColorDialog, AnotherFaceChosenWithTheKeyboardIsTheFontGiven)
 {
     TFontColorDialog dialog(QFont("DejaVu Sans", 10), nullptr);
     ASSERT_NO_FATAL_FAILURE(ShowActive(dialog));
-    Type(dialog, "DejaVu Serif");
-    Press(dialog, {{Qt::Key_Tab, Qt::NoModifier}});
-    Type(dialog, "Bold I");
-    Press(dialog, {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier}});
-    Type(dialog, "11");
-    Press(dialog, {{Qt::Key_Return, Qt::NoModifier}});
+    ChooseWithKeys(dialog, "DejaVu Serif", "Bold I", "11");
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     const QFont chosen = dialog.SelectedFont();
     EXPECT_EQ(chosen.family().toStdString(), "DejaVu Serif");
@@ -267,14 +277,7 @@ TEST_F(ReportFontTest, TheFontDialogAnswersTheKeyboardAndReopensAtTheFaceInUse)
         FontKeys(preview, [](TFontColorDialog& dialog) { QTest::keyClick(Focus(dialog), Qt::Key_Escape); });
         EXPECT_EQ(preview.ReportFont, before);
 
-        FontKeys(preview, [](TFontColorDialog& dialog) {
-            Type(dialog, "DejaVu Serif");
-            Press(dialog, {{Qt::Key_Tab, Qt::NoModifier}});
-            Type(dialog, "Book");
-            Press(dialog, {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier}});
-            Type(dialog, "12");
-            Press(dialog, {{Qt::Key_Return, Qt::NoModifier}});
-        });
+        FontKeys(preview, [](TFontColorDialog& dialog) { ChooseWithKeys(dialog, "DejaVu Serif", "Book", "12"); });
         chosen = preview.ReportFont;
         EXPECT_EQ(chosen.family().toStdString(), "DejaVu Serif");
         EXPECT_EQ(chosen.pointSize(), 12);
@@ -286,10 +289,7 @@ TEST_F(ReportFontTest, TheFontDialogAnswersTheKeyboardAndReopensAtTheFaceInUse)
             SCOPED_TRACE(std::string("size typed: ") + size);
             FontKeys(preview, [size](TFontColorDialog& dialog) {
                 EXPECT_EQ(dialog.FontChooser()->currentFont().styleName().toStdString(), "Book");
-                if (*size) {
-                    Press(dialog, {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_A, Qt::ControlModifier}});
-                    Type(dialog, size);
-                }
+                if (*size) TypeSize(dialog, size);
                 Press(dialog, {{Qt::Key_Return, Qt::NoModifier}});
             });
             EXPECT_EQ(preview.ReportFont.family().toStdString(), "DejaVu Serif");

@@ -266,7 +266,8 @@ TEST_F(Instances, ASecondInstanceKeepsWhatTheFirstSavedAndSavesWhatItChanged)
         b.Go();
         Exited(b.WaitEnd());
         for (const auto& [key, value] : c.expected) EXPECT_EQ(Stored(key.first, key.second), value) << key.second;
-        EXPECT_TRUE(a.Lines().empty() && b.Lines().empty()) << "no message";
+        EXPECT_EQ(a.Lines(), std::vector<std::string>{}) << "no message";
+        EXPECT_EQ(b.Lines(), std::vector<std::string>{}) << "no message";
     }
 }
 
@@ -323,7 +324,9 @@ TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
         EXPECT_EQ(Stored("Settings", "Duty"), "20") << "the settings are written as at the close box";
         EXPECT_NE(Stored("MainForm", "Left"), "<missing>");
         EXPECT_EQ(vt::test::ReadFileBytes(edited), editedBytes) << "the unsaved text is not written";
-        if (c.commandLineFile == edited.string()) EXPECT_EQ(program.Lines(), std::vector<std::string>{"editor modified"});
+        if (c.commandLineFile == edited.string()) {
+            EXPECT_EQ(program.Lines(), std::vector<std::string>{"editor modified"});
+        }
     }
 }
 

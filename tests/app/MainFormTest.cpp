@@ -680,11 +680,6 @@ protected:
         Start();
         return share / "ZavEro8.rdf";
     }
-    void Stop()
-    {
-        Form()->close();
-        Windows.reset();
-    }
 };
 } // namespace
 

@@ -212,23 +212,24 @@ TEST(ApplicationPath, AUserFolderThatIsNotTheUsersOwnIsNotSeeded)
     fs::permissions(shared, fs::perms(01777));
     const struct {
         const char* name;
-        std::function<void(const fs::path& morvane, const fs::path& sharedBelow)> make;
+        // Makes the Morvane folder below the data root; false when that failed.
+        std::function<bool(const fs::path& morvane, const fs::path& sharedBelow)> make;
         bool seeded;
     } cases[] = {
         {"a link of the user's into a sticky folder of another account",
          [](const fs::path& morvane, const fs::path& sharedBelow) {
              fs::create_directories(sharedBelow / "Vantrel");
              fs::create_directory_symlink(sharedBelow, morvane);
-             (void)::lchown(morvane.c_str(), 65534, 65534);
+             return ::lchown(morvane.c_str(), 65534, 65534) == 0;
          }, false},
-        {"a folder of another account", [](const fs::path& morvane, const fs::path&) { fs::create_directory(morvane); },
-         false},
+        {"a folder of another account",
+         [](const fs::path& morvane, const fs::path&) { return fs::create_directory(morvane); }, false},
         {"a link of the user's to a folder of the user's",
          [](const fs::path& morvane, const fs::path&) {
              fs::create_directory(morvane.parent_path() / "elsewhere");
-             (void)::chown((morvane.parent_path() / "elsewhere").c_str(), 65534, 65534);
              fs::create_directory_symlink(morvane.parent_path() / "elsewhere", morvane);
-             (void)::lchown(morvane.c_str(), 65534, 65534);
+             return ::chown((morvane.parent_path() / "elsewhere").c_str(), 65534, 65534) == 0 &&
+                    ::lchown(morvane.c_str(), 65534, 65534) == 0;
          }, true},
     };
     int n = 0;
@@ -237,7 +238,7 @@ TEST(ApplicationPath, AUserFolderThatIsNotTheUsersOwnIsNotSeeded)
         const fs::path dataHome = scratch.dir + "/data" + std::to_string(n);
         fs::create_directory(dataHome);
         ASSERT_EQ(::chown(dataHome.c_str(), 65534, 65534), 0);
-        c.make(dataHome / "Morvane", shared / ("folder" + std::to_string(n++)));
+        ASSERT_TRUE(c.make(dataHome / "Morvane", shared / ("folder" + std::to_string(n++))));
         setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
         ASSERT_EQ(::seteuid(65534), 0);
         const std::string dir = ApplicationDirFor(install.dir);

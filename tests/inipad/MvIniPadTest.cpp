@@ -527,35 +527,40 @@ TEST_F(IniPadFixture, TheCheckFollowsTheFileTheWindowKnows)
         Messages.clear();
     }
     {
-        // A file the window was to create, made by someone else first.
-        const std::string fresh = (Dir / "fresh.ini").string();
-        TIniPadForm f(nullptr, fresh);
-        Type(f, "mine");
-        vt::test::WriteFileBytes(fresh, "theirs");
-        Answers = {platform::mrNo};
-        f.FileSave1Execute();
-        EXPECT_EQ(Messages, std::vector<std::string>{"fresh.ini has changed on disk.\nOverwrite it?"});
-        EXPECT_EQ(vt::test::ReadFileBytes(fresh), "theirs");
-        Messages.clear();
-
-        // The same through EditFile, as the tube-set picker opens a file that is not there yet.
-        const std::string later = (Dir / "later.ini").string();
-        ASSERT_TRUE(f.EditFile(later));
-        Type(f, "mine");
-        vt::test::WriteFileBytes(later, "theirs");
-        Answers = {platform::mrYes};
-        f.FileSave1Execute();
-        EXPECT_EQ(Messages, std::vector<std::string>{"later.ini has changed on disk.\nOverwrite it?"});
-        EXPECT_EQ(vt::test::ReadFileBytes(later), "mine");
-        Messages.clear();
-
-        // Still not there when saved: made without a question.
-        const std::string absent = (Dir / "absent.ini").string();
-        ASSERT_TRUE(f.EditFile(absent));
-        Type(f, "new");
-        f.FileSave1Execute();
-        EXPECT_TRUE(Messages.empty());
-        EXPECT_EQ(vt::test::ReadFileBytes(absent), "new");
+        // A file the window was to create, in turn in one window: the first given when it was
+        // made, the others through EditFile, as the tube-set picker opens a file not there yet.
+        const struct {
+            const char* name;
+            const char* file;
+            const char* theirs;          // made by someone else before the save; nullptr: nobody
+            platform::MsgResult answer;  // to the overwrite question
+            const char* after;
+        } cases[] = {
+            {"made by someone else first, kept", "fresh.ini", "theirs", platform::mrNo, "theirs"},
+            {"opened through EditFile, made by someone else first, overwritten", "later.ini", "theirs",
+             platform::mrYes, "mine"},
+            {"still not there when saved: made without a question", "absent.ini", nullptr, platform::mrNone,
+             "mine"},
+        };
+        TIniPadForm f(nullptr, (Dir / cases[0].file).string());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string file = (Dir / c.file).string();
+            if (&c != &cases[0]) {
+                ASSERT_TRUE(f.EditFile(file));
+            }
+            Type(f, "mine");
+            if (c.theirs) vt::test::WriteFileBytes(file, c.theirs);
+            if (c.answer != platform::mrNone) Answers = {c.answer};
+            Messages.clear();
+            f.FileSave1Execute();
+            if (c.theirs) {
+                EXPECT_EQ(Messages, std::vector<std::string>{std::string(c.file) + " has changed on disk.\nOverwrite it?"});
+            } else {
+                EXPECT_TRUE(Messages.empty());
+            }
+            EXPECT_EQ(vt::test::ReadFileBytes(file), c.after);
+        }
     }
 }
 

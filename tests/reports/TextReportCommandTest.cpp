@@ -266,7 +266,6 @@ TEST_F(TextReportCommandTest, TheWindowFitsItsRowsAtEveryShowingUntilTheUserSize
         // Once the user has sized the window, his width stands, narrow or not.
         Form()->ActionSolveExecute();
         EXPECT_EQ(ShowTextReport(*Form()).width, userWidth);
-        Form()->close();
-        Windows.reset();
+        Stop();
     }
 }
