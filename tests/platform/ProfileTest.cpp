@@ -677,7 +677,10 @@ TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
         SCOPED_TRACE(c.name);
         SetProfileFileTimeStep(c.step);
         bool sameStep = false;
-        for (int attempt = 0; attempt < 20 && !sameStep; ++attempt) {
+        // A step of a few milliseconds leaves little time for the rewrite on a busy machine: more
+        // tries, each at most one step long.
+        const int attempts = c.step < 100'000'000LL ? 400 : 20;
+        for (int attempt = 0; attempt < attempts && !sameStep; ++attempt) {
             // Late in a step: the copy is read well after the time the file shows, with time to
             // spare before the step ends.
             const long long late = c.step * 6 / 10;
