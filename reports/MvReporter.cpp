@@ -291,13 +291,15 @@ void TReportForm::AddLine(const QString& S)
     cursor.movePosition(QTextCursor::End);
     QString text = S;
     text.replace("\r\n", "\n").replace('\r', '\n');
+    bool wider = false;
     for (const QString& line : text.split('\n')) {
         // A new paragraph copies the format of the one before it, tab stops included.
         if (FLineCount++ > 0) cursor.insertBlock();
         cursor.insertText(line);
-        MeasureColumns(line);
+        wider = MeasureColumns(line) || wider;
     }
     // A wider column moves the stops after it on every line.
+    if (!wider) return;
     std::vector<int> stops = StopsFor(FTabStops, FColumnNeeds, GapInPoints());
     if (stops != FStopsInForce) {
         FStopsInForce = std::move(stops);
@@ -326,21 +328,27 @@ double TReportForm::GapInPoints() const
     return QFontMetricsF(RichEdit1->font(), RichEdit1).horizontalAdvance(QStringLiteral("  ")) * PointsPerPixel();
 }
 
-void TReportForm::MeasureColumns(const QString& Line)
+bool TReportForm::MeasureColumns(const QString& Line)
 {
-    if (!Line.contains('\t')) return;
+    if (!Line.contains('\t')) return false;
     const QStringList columns = Line.split('\t');
     // Only a column with more text after it on its row can run into the next.
     qsizetype last = columns.size() - 1;
     while (last > 0 && columns[last].isEmpty()) --last;
     const QFontMetricsF metrics(RichEdit1->font(), RichEdit1);
     const double toPoints = PointsPerPixel();
+    bool wider = false;
     for (qsizetype k = 0; k < last; ++k) {
         if (columns[k].isEmpty()) continue;
         const auto column = static_cast<std::size_t>(k);
         if (FColumnNeeds.size() <= column) FColumnNeeds.resize(column + 1, 0.0);
-        FColumnNeeds[column] = std::max(FColumnNeeds[column], metrics.horizontalAdvance(columns[k]) * toPoints);
+        const double need = metrics.horizontalAdvance(columns[k]) * toPoints;
+        if (need > FColumnNeeds[column]) {
+            FColumnNeeds[column] = need;
+            wider = true;
+        }
     }
+    return wider;
 }
 
 void TReportForm::FontChanged()

@@ -88,8 +88,8 @@ private:
     void SaveFormSettings();
     void SetStatus(const QString& text);
     void ApplyTabStops();
-    // Widens the column needs for the text of one line in the report font.
-    void MeasureColumns(const QString& Line);
+    // Widens the column needs for the text of one line in the report font; true when one grew.
+    bool MeasureColumns(const QString& Line);
     // The report font changed: the columns are measured again, and the window is fitted.
     void FontChanged();
     double PointsPerPixel() const;
