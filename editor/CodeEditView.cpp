@@ -475,6 +475,13 @@ bool TCodeEdit::event(QEvent* Event)
         // Tab reaches the editor instead of moving the focus when it wants tabs.
         auto* key = static_cast<QKeyEvent*>(Event);
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && WantTabs()) {
+            // Ctrl+Tab still moves the focus on (Ctrl+Shift+Tab back), unless the key table
+            // binds it.
+            if ((key->modifiers() & Qt::ControlModifier) && !KeyWanted(*key)) {
+                const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+                focusNextPrevChild(!back);
+                return true;
+            }
             keyPressEvent(key);
             return true;
         }

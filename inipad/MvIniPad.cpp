@@ -205,6 +205,17 @@ QAction* MakeAction(QObject* Owner, const char* Name, const QString& Caption, co
     return a;
 }
 
+// The scroll width a new text starts from, as the editor has it at first.
+constexpr int kScrollWidth = 1024;
+
+// A new text's scroll width: its longest line, at least the first width. The editor's own
+// rule measures only the first of the lines inserted at once, and a whole file is inserted
+// at once; nor does it narrow after a wider file.
+void FitScrollWidth(TCodeEdit& Edit)
+{
+    Edit.SetMaxScrollWidth(std::max(kScrollWidth, Edit.Lines().MaxExpandedLength()));
+}
+
 } // namespace
 
 TIniPadForm::TIniPadForm(QWidget* Parent, const std::string& StartFileName) : QMainWindow(Parent)
@@ -364,8 +375,13 @@ void TIniPadForm::SetupEditor()
     ApplyIniEditorColors(CodeIniHighlighter1);
     e.SetHighlighter(&CodeIniHighlighter1);
     e.SetSearchEngine(&CodeEditSearch1);
-    e.SetOptions({eoAltSetsColumnMode, eoAutoIndent, eoDragDropEditing, eoDropFiles, eoGroupUndo, eoScrollPastEol,
-                  eoShowScrollHint, eoSmartTabDelete, eoSmartTabs, eoTabsToSpaces, eoTrimTrailingSpaces});
+    // The scroll width follows the text, so that the end of a line of any length can be shown,
+    // reached and typed at; the tab options act on a Tab the editor takes (Ctrl+Tab still moves
+    // the focus on).
+    e.SetOptions({eoAltSetsColumnMode, eoAutoIndent, eoAutoSizeMaxScrollWidth, eoDragDropEditing, eoDropFiles,
+                  eoGroupUndo, eoScrollPastEol, eoShowScrollHint, eoSmartTabDelete, eoSmartTabs, eoTabsToSpaces,
+                  eoTrimTrailingSpaces});
+    e.SetWantTabs(true);
 
     // Context help moves from F1 to Ctrl+F1. Ctrl+N is the window's New: the editor's binding
     // of it (insert a line) goes, so that the key reaches the window's action instead of being
@@ -453,6 +469,7 @@ void TIniPadForm::OpenFile(const std::string& Name)
     // The store reads the whole file before it replaces anything: a failure changes nothing.
     std::string bytes;
     CodeEdit1->Lines().LoadFromFile(Name, bytes);
+    FitScrollWidth(*CodeEdit1);
     RecordDisk(Name, bytes);
     FileName = Name;
     SetCaptionFromFileName();
@@ -594,6 +611,7 @@ bool TIniPadForm::EditFile(const std::string& Name)
     }
     // No such file yet: an empty text, so that no other file's text can be saved under its name.
     CodeEdit1->ExecuteCommand(ecClearAll, '\0', nullptr);
+    FitScrollWidth(*CodeEdit1);
     RecordMissing(Name);
     FileName = Name;
     SetCaptionFromFileName();
@@ -626,6 +644,7 @@ void TIniPadForm::FileNew1Execute()
 {
     if (!AskSave()) return;
     CodeEdit1->ExecuteCommand(ecClearAll, '\0', nullptr);
+    FitScrollWidth(*CodeEdit1);
     // The new text has no file yet: Save must not write it over the old one.
     FileName.clear();
     FDisk = {};

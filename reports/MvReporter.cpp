@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -43,6 +45,24 @@ QList<QTextOption::Tab> TabsFor(const std::vector<int>& stops, double dpi)
     QList<QTextOption::Tab> tabs;
     for (int pt : stops) tabs.append(QTextOption::Tab(pt * dpi / 72.0, QTextOption::LeftTab));
     return tabs;
+}
+
+// Stops in points for the given ones (those of the default font) and the widest text of each
+// column in points: every column keeps at least its given room, and gets the room its text
+// needs with `gap` after it.
+std::vector<int> StopsFor(const std::vector<int>& given, const std::vector<double>& needs, double gap)
+{
+    std::vector<int> stops;
+    stops.reserve(given.size());
+    int previousGiven = 0, previous = 0;
+    for (std::size_t k = 0; k < given.size(); ++k) {
+        int room = given[k] - previousGiven;
+        if (k < needs.size() && needs[k] > 0) room = std::max(room, static_cast<int>(std::ceil(needs[k] + gap)));
+        previousGiven = given[k];
+        previous += room;
+        stops.push_back(previous);
+    }
+    return stops;
 }
 
 // Every paragraph of `doc` gets the stops, converted for a device of `dpi` dots per inch.
@@ -185,14 +205,17 @@ void TReportForm::showEvent(QShowEvent* e)
     // Until the user sizes the window, it opens wide enough for its columns at every showing:
     // at the design's size, or at the size fitted to the last report (metric values are
     // narrower than imperial ones), their rows would wrap under their labels.
-    if (!e->spontaneous() && !FWidthChosen) {
-        const int wanted = std::max(width(), WidthForText());
-        const QScreen* screen = this->screen();
-        const int room = screen ? screen->availableGeometry().width() : wanted;
-        resize(std::min(wanted, std::max(width(), room)), height());
-        FFittedWidth = width();
-    }
+    if (!e->spontaneous() && !FWidthChosen) FitWidthToText();
     QDialog::showEvent(e);
+}
+
+void TReportForm::FitWidthToText()
+{
+    const int wanted = std::max(width(), WidthForText());
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().width() : wanted;
+    resize(std::min(wanted, std::max(width(), room)), height());
+    FFittedWidth = width();
 }
 
 void TReportForm::NoteChosenWidth()
@@ -257,6 +280,8 @@ void TReportForm::ClearReport()
 {
     RichEdit1->document()->clear();
     FLineCount = 0;
+    FColumnNeeds.clear();
+    FStopsInForce = StopsFor(FTabStops, FColumnNeeds, GapInPoints());
     ApplyTabStops();
 }
 
@@ -266,16 +291,26 @@ void TReportForm::AddLine(const QString& S)
     cursor.movePosition(QTextCursor::End);
     QString text = S;
     text.replace("\r\n", "\n").replace('\r', '\n');
+    bool wider = false;
     for (const QString& line : text.split('\n')) {
         // A new paragraph copies the format of the one before it, tab stops included.
         if (FLineCount++ > 0) cursor.insertBlock();
         cursor.insertText(line);
+        wider = MeasureColumns(line) || wider;
+    }
+    // A wider column moves the stops after it on every line.
+    if (!wider) return;
+    std::vector<int> stops = StopsFor(FTabStops, FColumnNeeds, GapInPoints());
+    if (stops != FStopsInForce) {
+        FStopsInForce = std::move(stops);
+        ApplyTabStops();
     }
 }
 
 void TReportForm::SetTabStops(const std::vector<int>& Stops)
 {
     FTabStops = Stops;
+    FStopsInForce = StopsFor(FTabStops, FColumnNeeds, GapInPoints());
     ApplyTabStops();
 }
 
@@ -283,7 +318,50 @@ void TReportForm::ApplyTabStops()
 {
     // Tab stops belong to the paragraphs, as in a rich edit: every line takes them, and new
     // lines take them from the format they are added with.
-    SetParagraphTabs(*RichEdit1->document(), FTabStops, RichEdit1->logicalDpiX());
+    SetParagraphTabs(*RichEdit1->document(), FStopsInForce, RichEdit1->logicalDpiX());
+}
+
+double TReportForm::PointsPerPixel() const { return 72.0 / RichEdit1->logicalDpiX(); }
+
+double TReportForm::GapInPoints() const
+{
+    return QFontMetricsF(RichEdit1->font(), RichEdit1).horizontalAdvance(QStringLiteral("  ")) * PointsPerPixel();
+}
+
+bool TReportForm::MeasureColumns(const QString& Line)
+{
+    if (!Line.contains('\t')) return false;
+    const QStringList columns = Line.split('\t');
+    // Only a column with more text after it on its row can run into the next.
+    qsizetype last = columns.size() - 1;
+    while (last > 0 && columns[last].isEmpty()) --last;
+    const QFontMetricsF metrics(RichEdit1->font(), RichEdit1);
+    const double toPoints = PointsPerPixel();
+    bool wider = false;
+    for (qsizetype k = 0; k < last; ++k) {
+        if (columns[k].isEmpty()) continue;
+        const auto column = static_cast<std::size_t>(k);
+        if (FColumnNeeds.size() <= column) FColumnNeeds.resize(column + 1, 0.0);
+        const double need = metrics.horizontalAdvance(columns[k]) * toPoints;
+        if (need > FColumnNeeds[column]) {
+            FColumnNeeds[column] = need;
+            wider = true;
+        }
+    }
+    return wider;
+}
+
+void TReportForm::FontChanged()
+{
+    FColumnNeeds.clear();
+    for (QTextBlock b = RichEdit1->document()->begin(); b.isValid(); b = b.next()) MeasureColumns(b.text());
+    FStopsInForce = StopsFor(FTabStops, FColumnNeeds, GapInPoints());
+    ApplyTabStops();
+    // A window the user has not sized is fitted to the text again, as at a showing.
+    if (isVisible()) {
+        NoteChosenWidth();
+        if (!FWidthChosen) FitWidthToText();
+    }
 }
 
 QString TReportForm::ReportText() const { return RichEdit1->toPlainText(); }
@@ -376,6 +454,7 @@ void TReportForm::ButtonFontClick()
     if (platform::ChooseFont(font, &color, "Font")) {
         RichEdit1->setFont(font);
         SetFontColor(color);
+        FontChanged();
     }
     SetStatus(kReady);
 }

@@ -28,8 +28,14 @@ public:
     // Appends S as one line; line breaks inside S start further lines.
     void AddLine(const QString& S);
     // Tab stops in points, converted to pixels of the device that shows or prints the text.
+    // They are the stops for the default font: a column whose text in the chosen font would
+    // run into the next gets more room (see TabStopsInForce).
     void SetTabStops(const std::vector<int>& Stops);
     const std::vector<int>& TabStops() const { return FTabStops; }
+    // The stops the lines are laid out with, in points: each column has at least the room the
+    // given stops leave it, and at least the room its widest text needs in the report font
+    // with two blanks after it, where more text follows on its row.
+    const std::vector<int>& TabStopsInForce() const { return FStopsInForce; }
 
     // The whole text, lines joined with line breaks.
     QString ReportText() const;
@@ -82,12 +88,21 @@ private:
     void SaveFormSettings();
     void SetStatus(const QString& text);
     void ApplyTabStops();
+    // Widens the column needs for the text of one line in the report font; true when one grew.
+    bool MeasureColumns(const QString& Line);
+    // The report font changed: the columns are measured again, and the window is fitted.
+    void FontChanged();
+    double PointsPerPixel() const;
+    // The least white space after a column's text: two blanks of the report font.
+    double GapInPoints() const;
     void SetFontColor(const QColor& color);
 
     // The width the text needs unwrapped, for the window as a whole.
     int WidthForText() const;
     // Notes whether the user has given the window another width than it was fitted to.
     void NoteChosenWidth();
+    // Until the user sizes the window: wide enough for the text, within the screen.
+    void FitWidthToText();
 
     QLabel* FStatusPanel;
     // The user has sized the window (in this run, or in one before and stored): its width is
@@ -96,6 +111,9 @@ private:
     // The width the window was last fitted to its text; 0 while it has not been.
     int FFittedWidth = 0;
     std::vector<int> FTabStops;
+    std::vector<int> FStopsInForce;
+    // Per column: the widest text followed by more text on its row, in points of the font.
+    std::vector<double> FColumnNeeds;
     int FLineCount = 0;
     int FFontCharset = 1;
     QColor FFontColor;

@@ -406,6 +406,14 @@ TEST(CodeEditInputView, TabEnterAndEscapeInADialog)
     QTest::keyClick(e, Qt::Key_Tab);
     EXPECT_EQ(LinesOf(*e), std::vector<std::string>{"a\tb"});
     EXPECT_TRUE(e->hasFocus());
+    // Ctrl+Tab moves the focus on all the same, Ctrl+Shift+Tab back.
+    QTest::keyClick(e, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(other->hasFocus());
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(ok->hasFocus());
+    EXPECT_EQ(LinesOf(*e), std::vector<std::string>{"a\tb"});
+    e->setFocus();
 
     // Without WantReturns, Enter is the dialog's (its default button).
     e->FWantReturns = false;

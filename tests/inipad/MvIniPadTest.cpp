@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -152,9 +153,11 @@ TEST_F(IniPadFixture, TheEditorIsSetUpForDataFiles)
     EXPECT_EQ(e.Highlighter(), &f.CodeIniHighlighter1);
     EXPECT_EQ(e.SearchEngine(), &f.CodeEditSearch1);
     EXPECT_EQ(e.BorderStyle(), bsNone);
-    EXPECT_EQ(e.Options(), TCodeEditorOptions({eoAltSetsColumnMode, eoAutoIndent, eoDragDropEditing, eoDropFiles,
-                                               eoGroupUndo, eoScrollPastEol, eoShowScrollHint, eoSmartTabDelete,
-                                               eoSmartTabs, eoTabsToSpaces, eoTrimTrailingSpaces}));
+    EXPECT_EQ(e.Options(), TCodeEditorOptions({eoAltSetsColumnMode, eoAutoIndent, eoAutoSizeMaxScrollWidth,
+                                               eoDragDropEditing, eoDropFiles, eoGroupUndo, eoScrollPastEol,
+                                               eoShowScrollHint, eoSmartTabDelete, eoSmartTabs, eoTabsToSpaces,
+                                               eoTrimTrailingSpaces}));
+    EXPECT_TRUE(e.WantTabs());
     // Key bindings as stored differences: context help on Ctrl+F1, Ctrl+N left to the window;
     // the macro recorder's two keys are bound at run time.
     EXPECT_EQ(e.AddedKeystrokes(), "ecContextHelp 16496 0\n" + std::to_string(f.CodeMacroRecorder1.RecordCommand()) +
@@ -676,6 +679,123 @@ TEST_F(IniPadFixture, KeysOfTheWindowAndOfTheEditor)
     QTest::keyClick(f.CodeEdit1, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(LinesOf(*f.CodeEdit1), (std::vector<std::string>{"abab"}));
     Answers = {platform::mrNo};
+    f.close();
+}
+
+TEST_F(IniPadFixture, TabAndShiftTabIndentAsTheTabOptionsSayAndCtrlTabMovesTheFocusOn)
+{
+    const std::string file = (Dir / "tabs.ini").string();
+    vt::test::WriteFileBytes(file, "[Copper]\nImperialOD=1/4\n    Key=1\nValue\n");
+    TIniPadForm f(nullptr, file);
+    // Something else in the window to take the focus.
+    auto* other = new QLineEdit(&f);
+    f.ToolBar1->addWidget(other);
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const std::vector<std::string> loaded = LinesOf(*f.CodeEdit1);
+
+    // Tab width 8, blanks for tabs, smart tabs (the line above gives the distance where it
+    // reaches the caret), smart unindent.
+    const struct {
+        const char* Name;
+        TBufferCoord Caret;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Line;             // 1-based line that changes
+        const char* Expected; // its text afterwards
+        int CaretX;           // the caret's column afterwards
+    } cases[] = {
+        // Below "[Copper]": to the end of its word, 8 columns.
+        {"start of a line", {1, 2}, Qt::Key_Tab, Qt::NoModifier, 2, "        ImperialOD=1/4", 9},
+        // "[Copper]" is too short to give a distance: to the next tab stop.
+        {"mid-line", {11, 2}, Qt::Key_Tab, Qt::NoModifier, 2, "ImperialOD      =1/4", 17},
+        // Below "ImperialOD=1/4": past its word, to its end.
+        {"indented line", {5, 3}, Qt::Key_Tab, Qt::NoModifier, 3, "              Key=1", 15},
+        // On an empty line the caret moves, and no trailing blanks are left behind.
+        {"an empty line", {1, 5}, Qt::Key_Tab, Qt::NoModifier, 5, "", 6},
+        // Shift+Tab: back to where the word of the line above starts; as Qt gives it from a
+        // keyboard (Backtab) and as Tab with Shift.
+        {"Shift+Tab, indented", {5, 3}, Qt::Key_Backtab, Qt::ShiftModifier, 3, "Key=1", 1},
+        {"Shift+Tab as Tab", {5, 3}, Qt::Key_Tab, Qt::ShiftModifier, 3, "Key=1", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        f.CodeEdit1->Lines().Assign(loaded);
+        f.CodeEdit1->setFocus();
+        f.CodeEdit1->SetCaretXY(c.Caret);
+        QTest::keyClick(f.CodeEdit1, c.Key, c.Mods);
+        EXPECT_TRUE(f.CodeEdit1->hasFocus());
+        std::vector<std::string> expected = loaded;
+        expected[static_cast<std::size_t>(c.Line - 1)] = c.Expected;
+        EXPECT_EQ(LinesOf(*f.CodeEdit1), expected);
+        EXPECT_EQ(f.CodeEdit1->CaretXY(), BufferCoord(c.CaretX, c.Line));
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab move the focus on and leave the text alone.
+    for (const auto& [key, mods] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                                    std::pair{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier}}) {
+        f.CodeEdit1->Lines().Assign(loaded);
+        f.CodeEdit1->setFocus();
+        ASSERT_TRUE(f.CodeEdit1->hasFocus());
+        QTest::keyClick(f.CodeEdit1, key, mods);
+        EXPECT_TRUE(other->hasFocus()) << mods.toInt();
+        EXPECT_EQ(LinesOf(*f.CodeEdit1), loaded);
+    }
+    f.CodeEdit1->SetModified(false);
+    Answers = {platform::mrNo};
+    f.close();
+}
+
+TEST_F(IniPadFixture, TheEndOfALongLineBelowTheFirstIsReachedShownAndTypedAt)
+{
+    const std::string file = (Dir / "long.ini").string();
+    const std::string longLine = "Key=" + std::string(2996, 'v'); // 3000 columns
+    vt::test::WriteFileBytes(file, "[Set]\n" + longLine + "\nx=1\n");
+    TIniPadForm f(nullptr, file);
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    TCodeEdit& e = *f.CodeEdit1;
+    e.setFocus();
+
+    // The horizontal bar reaches the line's end as loaded: its last position shows column 3000.
+    QScrollBar* bar = e.horizontalScrollBar();
+    EXPECT_GE(bar->maximum() + bar->pageStep() - 1, 3000);
+    bar->setSliderPosition(bar->maximum()); // the thumb dragged to the end
+    EXPECT_GE(e.LeftChar() + e.CharsInWindow() - 1, 3000);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(e.LeftChar(), 1);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_GE(e.LeftChar() + e.CharsInWindow() - 1, 3000);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+
+    // End goes past the last character and shows it; a key typed there is taken.
+    e.SetCaretXY(BufferCoord(1, 2));
+    QTest::keyClick(&e, Qt::Key_End);
+    EXPECT_EQ(e.CaretXY(), BufferCoord(3001, 2));
+    EXPECT_LE(e.LeftChar(), 3001);
+    EXPECT_GE(e.LeftChar() + e.CharsInWindow() - 1, 3001);
+    QTest::keyClick(&e, Qt::Key_Z, Qt::NoModifier, 'z');
+    EXPECT_EQ(e.Lines().Get(1), longLine + "z");
+    EXPECT_EQ(e.CaretXY(), BufferCoord(3002, 2));
+    // Selected to its start and back, the whole line.
+    QTest::keyClick(&e, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(e.SelText(), longLine + "z");
+    QTest::keyClick(&e, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(e.CaretXY(), BufferCoord(3002, 2));
+
+    // Saved as typed.
+    f.FileSave1Execute();
+    EXPECT_EQ(vt::test::ReadFileBytes(file), "[Set]\n" + longLine + "z\nx=1\n");
+
+    // A narrower file opened next starts from the first width again; New likewise.
+    f.OpenFile(Tubes);
+    EXPECT_EQ(e.MaxScrollWidth(), 1024);
+    f.OpenFile(file);
+    EXPECT_EQ(e.MaxScrollWidth(), 3001);
+    f.FileNew1Execute();
+    EXPECT_EQ(e.MaxScrollWidth(), 1024);
     f.close();
 }
 

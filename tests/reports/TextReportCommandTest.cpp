@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include "app/UpDown.h"
 #include "engine/VtCalc.h"
 #include "foundation/MvRegistryTools.h"
+#include "platform/Dialogs.h"
 #include "reports/MvReporter.h"
 
 namespace {
@@ -202,6 +204,29 @@ struct TextReportShowing {
     int wrappedRows = 0;     // rows that took more than one line
 };
 
+// The text report window as it stands.
+TextReportShowing Measure(TReportForm& report)
+{
+    TextReportShowing seen;
+    QApplication::processEvents();
+    seen.width = report.width();
+    seen.viewport = report.RichEdit1->viewport()->width();
+    QTextDocument* doc = report.RichEdit1->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        if (b.layout()->lineCount() > 1) ++seen.wrappedRows;
+    // The rows laid out without a width, each on one line: the room a row needs between the
+    // text's margins.
+    std::unique_ptr<QTextDocument> unwrapped(doc->clone());
+    unwrapped->setDefaultFont(report.RichEdit1->font());
+    unwrapped->setTextWidth(-1);
+    unwrapped->size(); // laid out
+    double widest = 0;
+    for (QTextBlock b = unwrapped->begin(); b.isValid(); b = b.next())
+        if (b.layout()->lineCount() > 0) widest = std::max(widest, b.layout()->lineAt(0).naturalTextWidth());
+    seen.widestRow = static_cast<int>(std::ceil(widest + 2 * doc->documentMargin()));
+    return seen;
+}
+
 // Runs the command; while its window is up, measures it, hands it to `whileOpen` and closes it.
 TextReportShowing ShowTextReport(TMainForm& form, const std::function<void(TReportForm&)>& whileOpen = {})
 {
@@ -209,22 +234,7 @@ TextReportShowing ShowTextReport(TMainForm& form, const std::function<void(TRepo
     QTimer::singleShot(0, &form, [&] {
         TReportForm* report = form.ReportForm();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(report));
-        QApplication::processEvents();
-        seen.width = report->width();
-        seen.viewport = report->RichEdit1->viewport()->width();
-        QTextDocument* doc = report->RichEdit1->document();
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            if (b.layout()->lineCount() > 1) ++seen.wrappedRows;
-        // The rows laid out without a width, each on one line: the room a row needs between
-        // the text's margins.
-        std::unique_ptr<QTextDocument> unwrapped(doc->clone());
-        unwrapped->setDefaultFont(report->RichEdit1->font());
-        unwrapped->setTextWidth(-1);
-        unwrapped->size(); // laid out
-        double widest = 0;
-        for (QTextBlock b = unwrapped->begin(); b.isValid(); b = b.next())
-            if (b.layout()->lineCount() > 0) widest = std::max(widest, b.layout()->lineAt(0).naturalTextWidth());
-        seen.widestRow = static_cast<int>(std::ceil(widest + 2 * doc->documentMargin()));
+        seen = Measure(*report);
         if (whileOpen) whileOpen(*report);
         report->ButtonClose->click();
     });
@@ -268,4 +278,46 @@ TEST_F(TextReportCommandTest, TheWindowFitsItsRowsAtEveryShowingUntilTheUserSize
         EXPECT_EQ(ShowTextReport(*Form()).width, userWidth);
         Stop();
     }
+}
+
+TEST_F(TextReportCommandTest, AFontChangeFitsTheWindowAndKeepsTheColumnsApart)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    const std::vector<int> given = {105, 150, 190, 230, 270, 310, 350, 390, 430, 470};
+    TextReportShowing atDefault, at14, shownAt14;
+    std::vector<int> stopsAtDefault, stopsAt14;
+    double gap = 0; // "Suction length" to its value
+    const auto showing = ShowTextReport(*Form(), [&](TReportForm& report) {
+        atDefault = Measure(report);
+        stopsAtDefault = report.TabStopsInForce();
+        platform::SetFontDialogHandler([](QFont& font, QColor*, const std::string&) {
+            font.setPointSize(14);
+            return true;
+        });
+        report.ButtonFont->click();
+        platform::SetFontDialogHandler(nullptr);
+        at14 = Measure(report);
+        stopsAt14 = report.TabStopsInForce();
+        for (QTextBlock b = report.RichEdit1->document()->begin(); b.isValid(); b = b.next()) {
+            if (!b.text().startsWith("Suction length\t")) continue;
+            const QTextLine line = b.layout()->lineAt(0);
+            gap = line.cursorToX(15) - line.cursorToX(14);
+        }
+    });
+    // The default font keeps the given stops.
+    EXPECT_EQ(stopsAtDefault, given);
+    EXPECT_EQ(atDefault.wrappedRows, 0);
+    // At 14 pt the window is fitted again and the columns have room.
+    EXPECT_EQ(at14.wrappedRows, 0) << at14.width;
+    EXPECT_GE(at14.viewport, at14.widestRow);
+    EXPECT_GT(at14.width, showing.width);
+    EXPECT_GT(stopsAt14[0], given[0]);
+    EXPECT_GE(gap, QFontMetricsF(QFont("Verdana", 14)).horizontalAdvance(' '));
+    // The next showing keeps the font and fits the window to it.
+    Form()->ActionSolveExecute();
+    shownAt14 = ShowTextReport(*Form());
+    EXPECT_EQ(shownAt14.wrappedRows, 0);
+    EXPECT_GE(shownAt14.viewport, shownAt14.widestRow);
+    Stop();
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPrinter>
@@ -109,6 +110,7 @@ std::optional<QString> RunPdfTool(const char* tool, const QStringList& args)
 struct Word {
     double xMin, yMin;
     QString text;
+    double xMax = 0;
 };
 
 // The words of the first page with their positions in points.
@@ -118,12 +120,38 @@ std::vector<Word> FirstPageWords(const QString& pdf)
     const auto html = RunPdfTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
     if (!html) return words;
     static const QRegularExpression word(
-        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>");
     for (auto it = word.globalMatch(*html); it.hasNext();) {
         const auto m = it.next();
-        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3)});
+        words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(4), m.captured(3).toDouble()});
     }
     return words;
+}
+
+// The main window's stops, and rows as it writes them: its widest values and captions.
+const std::vector<int> kMainStops = {105, 150, 190, 230, 270, 310, 350, 390, 430, 470};
+const QStringList kMainRows = {
+    "Vantrel",
+    "",
+    "Cold store 3",
+    "",
+    "Refrigerant\tR404A\t",
+    "Cooling duty\t1949.324\tkW",
+    "Suction length\t10.0\tm",
+    "Discharge length\t300.0\tm",
+    "",
+    "Suction (auto)\t4-1/8\"\t105mm\tdT,\u00b0F\t52.8\tdP,Psi\t23.4\tV,fpm\t2643",
+    "Liquid (no selection)\t",
+    "Discharge (manual)\t2-5/8\"\t67mm\tdT,\u00b0C\t1.0\tdP,kPa\t17.9\tV,m/s\t13.4",
+    "",
+    "Vantrel 1.0.0.0",
+};
+
+void FillMainRows(TReportForm& form)
+{
+    form.SetTabStops(kMainStops);
+    form.ClearReport();
+    for (const QString& row : kMainRows) form.AddLine(row);
 }
 
 // A high-resolution printer that writes the PDF file pdf.
@@ -563,4 +591,121 @@ TEST_F(TextReport, ActivationSaysReadyAndCloseButtonClosesTheWindow)
     EXPECT_EQ(Form->Status(), "Ready");
     Form->ButtonClose->click();
     EXPECT_FALSE(Form->isVisible());
+}
+
+TEST_F(TextReport, ColumnsStandApartInTheChosenFaceAndSizeAndTheWindowFitsThem)
+{
+    FillMainRows(*Form);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const QFont defaultFont = Form->RichEdit1->font();
+    const struct {
+        const char* name;
+        QFont font;
+        bool givenStops; // the stops stay those given
+    } cases[] = {
+        {"default", defaultFont, true},
+        {"small", QFont("Liberation Serif", 6), true},
+        {"14 pt", QFont("Verdana", 14), false},
+        {"bold face", QFont("DejaVu Sans", 10, QFont::Bold), false},
+        {"wide fixed face", QFont("Liberation Mono", 12), false},
+        {"default again", defaultFont, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFontDialogHandler([&](QFont& font, QColor*, const std::string&) {
+            font = c.font;
+            return true;
+        });
+        Form->ButtonFont->click();
+        QApplication::processEvents();
+        ASSERT_EQ(Form->RichEdit1->font(), c.font);
+        const std::vector<int>& stops = Form->TabStopsInForce();
+        ASSERT_EQ(stops.size(), kMainStops.size());
+        if (c.givenStops) {
+            EXPECT_EQ(stops, kMainStops);
+        }
+        for (std::size_t k = 0; k < stops.size(); ++k) EXPECT_GE(stops[k], kMainStops[k]) << k;
+        EXPECT_EQ(Form->TabStops(), kMainStops);
+
+        const double dpi = Form->RichEdit1->logicalDpiX();
+        const double blank = QFontMetricsF(c.font, Form->RichEdit1).horizontalAdvance(' ');
+        const QTextDocument* doc = Form->RichEdit1->document();
+        double widest = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            const QString text = b.text();
+            ASSERT_EQ(b.layout()->lineCount(), 1) << text.toStdString();
+            const QTextLine line = b.layout()->lineAt(0);
+            widest = std::max(widest, line.naturalTextWidth());
+            // Each column that more text follows ends a blank or more before the next one,
+            // which starts at its stop.
+            qsizetype lastText = text.size() - 1;
+            while (lastText >= 0 && text[lastText] == '\t') --lastText;
+            int column = 0;
+            for (qsizetype i = text.indexOf('\t'); i >= 0 && i < lastText; i = text.indexOf('\t', i + 1), ++column) {
+                const double end = line.cursorToX(static_cast<int>(i));
+                const double next = line.cursorToX(static_cast<int>(i) + 1);
+                EXPECT_NEAR(next, stops[static_cast<std::size_t>(column)] * dpi / 72.0, 1.0)
+                    << text.toStdString() << " column " << column + 1;
+                EXPECT_GE(next - end, blank) << text.toStdString() << " column " << column;
+            }
+        }
+        // The window was fitted to its widest row again.
+        EXPECT_GE(Form->RichEdit1->viewport()->width(), std::ceil(widest + 2 * doc->documentMargin()));
+    }
+
+    // Once the user has sized the window, a font change keeps his width.
+    Form->resize(420, Form->height());
+    SetFontDialogHandler([](QFont& font, QColor*, const std::string&) {
+        font = QFont("Verdana", 14);
+        return true;
+    });
+    Form->ButtonFont->click();
+    EXPECT_EQ(Form->width(), 420);
+}
+
+TEST_F(TextReport, PrintedColumnsStandApartInTheChosenFaceAndSize)
+{
+    const fs::path dir = vt::test::MakeTempDir("apart");
+    for (const QFont& font : {QFont("Verdana", 14), QFont("Liberation Mono", 12)}) {
+        SCOPED_TRACE(font.family().toStdString());
+        Form->RichEdit1->setFont(font);
+        FillMainRows(*Form);
+        const QString pdf = QString::fromStdString((dir / (font.family().toStdString() + ".pdf")).string());
+        const auto printer = PdfPrinter(pdf);
+        ASSERT_TRUE(Form->PrintOn(*printer));
+        const auto words = FirstPageWords(pdf);
+        if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
+        const double left = printer->pageLayout().paintRect(QPageLayout::Point).left() +
+                            Form->PageRect(*printer).left() * 72.0 / printer->resolution();
+        const double blank = QFontMetricsF(font, printer.get()).horizontalAdvance(' ') * 72.0 / printer->resolution();
+        // Rows of two-word captions: each column starts at its stop, and the word before a
+        // stop ends a blank or more before it.
+        const struct {
+            const char* first;
+            const char* second;
+            int columns;
+        } rows[] = {{"Cooling", "duty", 3}, {"Suction", "length", 3}, {"Suction", "(auto)", 9}, {"Discharge", "(manual)", 9}};
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(r.first) + " " + r.second);
+            std::vector<Word> row;
+            for (std::size_t i = 0; i + 1 < words.size() && row.empty(); ++i) {
+                if (words[i].text != r.first || words[i + 1].text != r.second || std::abs(words[i].xMin - left) > 1.5)
+                    continue;
+                for (const Word& w : words)
+                    if (std::abs(w.yMin - words[i].yMin) < 0.5) row.push_back(w);
+            }
+            // A row wider than the page goes on on the next line; its first line holds three
+            // columns at least.
+            const int shown = std::min(r.columns, static_cast<int>(row.size()) - 1);
+            ASSERT_GE(shown, 3);
+            for (int k = 1; k < shown; ++k) {
+                const double stop = left + Form->TabStopsInForce()[static_cast<std::size_t>(k - 1)];
+                const Word& begin = row[static_cast<std::size_t>(k + 1)];
+                const Word& before = row[static_cast<std::size_t>(k)];
+                EXPECT_NEAR(begin.xMin, stop, 1.5) << begin.text.toStdString();
+                EXPECT_LE(before.xMax + blank, stop + 0.5) << before.text.toStdString();
+            }
+        }
+    }
 }
