@@ -123,8 +123,8 @@ double LineTempDrop(TRefrigLib& Lib, double MassFlow, double Diameter, double Le
     const double P = Lib.DewPressure(Tsat) * 0.001;
     if (P <= s.PressureDrop)
         return -1;
-    // Below the triple point the fluid cannot flow at all: the fits would still give a
-    // saturation temperature there, and a tube far too small would pass as one with a large dT.
+    // Below the triple point there is no liquid, so no saturation state to read: the fits would
+    // still give a temperature there, and a tube far too small would pass with a large dT.
     const double end = P - s.PressureDrop;
     if (end < Lib.DewPressure(Lib.Data().TTrip) * 0.001)
         return -1;
