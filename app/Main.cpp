@@ -107,6 +107,17 @@ void ShowNoValue(QLabel* label)
     label->setPalette(QPalette());
 }
 
+// A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m").
+QString InRowUnits(TEntryGrid& grid, int row, double baseValue)
+{
+    std::string name, format = "%0.1f";
+    double factor = 1, offset = 0;
+    engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category, grid.GetRowUnitIndex(row), 0, name,
+                        factor, offset, format);
+    const auto shown = static_cast<double>(engine::ToDisplayUnits(baseValue, factor, offset));
+    return Q(Format(format, shown)) + ' ' + Q(name);
+}
+
 } // namespace
 
 void FitEntryGrid(TEntryGrid& grid, const std::array<int, 3>& designWidths, const QStringList& valueSamples,
@@ -659,16 +670,83 @@ void TMainForm::SizeLines(bool keepHandSizes)
             states[line] = solved;
         }
     }
+    // A line that no size serves is left without a selection, as after an input change, and the
+    // user is told why; the other lines keep their sizes.
+    std::vector<int> unusable;
+    for (int line = 0; line < 3; ++line) {
+        if (engine::IsLineResultValid(line)) continue;
+        states[line] = lsNotSolved;
+        unusable.push_back(line);
+    }
     for (int line = 0; line < 3; ++line) SetLineState(line, states[line]);
     ShowResults();
+    for (int line : unusable) {
+        // The size the message speaks of, where the arrows now stand.
+        const engine::TDataRec& r = engine::LineResults[line];
+        Lines[line].Inch->setText(Q(r.ImperialOD));
+        Lines[line].mm->setText(Q(Format("%0.0f", r.Nominal)));
+    }
     FCycleShown = true;
     ShowCycleStatus();
+    if (!unusable.empty()) SayWhyNoSize(unusable);
+}
+
+void TMainForm::SayWhyNoSize(const std::vector<int>& lines)
+{
+    static const int kLengthRows[] = {7, 8, 9};
+    static const int kTemperatureRows[] = {3, 4, 4};
+    const auto pressure = [this](double kPa) {
+        return PCol ? Q(Format("%0.1f Psi", engine::KPaToPsi(kPa))) : Q(Format("%0.1f kPa", kPa));
+    };
+    QStringList parts;
+    bool byHand = false;
+    for (int line : lines) {
+        const engine::TLineFault f = engine::ExplainLineResult(line);
+        const QString head =
+            QString("%1 line, %2: ").arg(kLineNames[line], InRowUnits(*Grid, kLengthRows[line], f.Length));
+        const QString od = Q(engine::LineResults[line].ImperialOD) + '"';
+        const QString size = FSizedByHand[line] ? "with the size chosen by hand, " + od + ", "
+                                                : "with even the largest size of the set, " + od + ", ";
+        byHand = byHand || FSizedByHand[line];
+        switch (f.Cause) {
+        case engine::lcPressureUsedUp:
+            parts << head + size + "the line loses " + pressure(f.PressureDrop) +
+                         ", more than the line's pressure of " + pressure(f.LinePressure) + ".";
+            break;
+        case engine::lcBelowTriplePoint:
+            parts << head + size + "the line ends at a saturation temperature of " +
+                         InRowUnits(*Grid, kTemperatureRows[line], f.EndTemp) + ", below the triple point of " +
+                         Q(engine::RefrigLib().Data().RNumber) + " (" +
+                         InRowUnits(*Grid, kTemperatureRows[line], f.TripleTemp) + ").";
+            break;
+        default: parts << head + "the tube set offers no size for it."; break;
+        }
+    }
+    QString text = lines.size() == 1 ? "A line without a usable tube size:" : "Lines without a usable tube size:";
+    text += "\n\n" + parts.join("\n\n") + "\n\n";
+    text += byHand ? "A larger size, a shorter line, a lower duty or a tube set with larger sizes would help."
+                   : "A shorter line, a lower duty or a tube set with larger sizes would help.";
+    text += lines.size() == 1 ? " The line is left without a selection" : " These lines are left without a selection";
+    text += lines.size() < 3 ? "; the other lines keep their sizes." : ".";
+    // The message belongs to the solve: closing it leaves the solve standing.
+    ++FSayingWhy;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{FSayingWhy};
+    platform::ShowMessage(text.toStdString(), kAppTitle, platform::MsgIcon::Warning);
 }
 
 bool TMainForm::BringResultsUpToDate()
 {
     Grid->commitEdit();
-    if (std::none_of(FLineStates.begin(), FLineStates.end(), [](int s) { return s == lsNotSolved; })) return true;
+    // A size stepped to by hand that gives no result is sized again as well, so that what is
+    // left out is said.
+    bool current = true;
+    for (int line = 0; line < 3; ++line)
+        current = current && FLineStates[line] != lsNotSolved &&
+                  (FLineStates[line] != lsManual || engine::IsLineResultValid(line));
+    if (current) return true;
     const char* why = InputsError();
     std::string detail;
     if (!why) {
@@ -748,7 +826,9 @@ void TMainForm::SetLineState(int line, int state)
         default: break;
         }
     }
-    StatusPanels[0]->setText(kStateTexts[std::clamp(state, 0, 3)]);
+    // While any line has no result, the lines are not solved, whatever the others are.
+    const bool unsolved = std::any_of(FLineStates.begin(), FLineStates.end(), [](int s) { return s == lsNotSolved; });
+    StatusPanels[0]->setText(kStateTexts[unsolved ? lsNotSolved : std::clamp(state, 0, 3)]);
 }
 
 void TMainForm::SetAllLineStates(int state)
@@ -778,7 +858,7 @@ void TMainForm::ShowCycleStatus()
 
 void TMainForm::ModalReturned()
 {
-    if (FReportOpen == 0) SetAllLineStates(lsNotSolved);
+    if (FReportOpen == 0 && FSayingWhy == 0) SetAllLineStates(lsNotSolved);
 }
 
 void TMainForm::ShowLineResult(int line)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/LazyWindow.h"
 
@@ -195,6 +196,9 @@ private:
     // with its arrows keeps its size and only its results are computed again. Throws where the
     // lines cannot be sized.
     void SizeLines(bool keepHandSizes);
+    // One message for the lines the solve found no usable size for: why, with the figures of
+    // the cause in the units on screen, and what would help.
+    void SayWhyNoSize(const std::vector<int>& lines);
 
     std::array<int, 3> FLineStates{};
     // The lines whose size the user chose with the arrows since the last solve or tube set.
@@ -205,6 +209,8 @@ private:
     // While the report preview is up, its own dialogs do not end the standing results: the
     // report is laid out again from them after every such dialog.
     int FReportOpen = 0;
+    // While the solve says why a line has no size, closing its message leaves the solve standing.
+    int FSayingWhy = 0;
     TLazyWindowRef<TSettingsForm> FSettingsForm;
     TLazyWindowRef<TPropertiesForm> FPropertiesForm;
     // Windows of this one, made on first use.

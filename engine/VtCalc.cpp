@@ -121,11 +121,41 @@ double LineTempDrop(TRefrigLib& Lib, double MassFlow, double Diameter, double Le
     s.PressureDrop =
         CheckFinite(PressureDrop(Density, s.Friction, s.Velocity, s.Diameter) * 0.001 * Length, Labels.PressureDrop);
     const double P = Lib.DewPressure(Tsat) * 0.001;
+    if (P <= s.PressureDrop)
+        return -1;
+    // Below the triple point there is no liquid, so no saturation state to read: the fits would
+    // still give a temperature there, and a tube far too small would pass with a large dT.
+    const double end = P - s.PressureDrop;
+    if (end < Lib.DewPressure(Lib.Data().TTrip) * 0.001)
+        return -1;
     // The drop is read on the same (dew) curve as the saturation pressure; a bubble-point
     // temperature here would add a blend's whole glide to every line's dT.
-    if (P > s.PressureDrop)
-        return CheckFinite(Tsat - Lib.DewTemperature((P - s.PressureDrop) * 1000), Labels.Result);
-    return -1;
+    return CheckFinite(Tsat - Lib.DewTemperature(end * 1000), Labels.Result);
+}
+
+TLineFault ExplainLineResult(int Line)
+{
+    const LineParams p = ParamsOf(Line);
+    const TDataRec& r = LineResults[static_cast<std::size_t>(Line)];
+    TLineFault f;
+    f.Length = p.Length;
+    if (r.TempPenalty >= 0)
+        return f;
+    if (r.Nominal <= 0 && r.ImperialOD.empty()) {
+        f.Cause = lcNoSize;
+        return f;
+    }
+    TRefrigLib& lib = RefrigLib();
+    f.LinePressure = lib.DewPressure(p.Tsat) * 0.001;
+    f.PressureDrop = r.PressureDrop;
+    f.TripleTemp = lib.Data().TTrip;
+    if (f.PressureDrop >= f.LinePressure) {
+        f.Cause = lcPressureUsedUp;
+    } else {
+        f.Cause = lcBelowTriplePoint;
+        f.EndTemp = lib.DewTemperature((f.LinePressure - f.PressureDrop) * 1000);
+    }
+    return f;
 }
 
 double CalcLineDt(std::int32_t Index, double Length, double Density, double Viscosity, double Tsat,
@@ -144,13 +174,22 @@ std::int32_t SelectTubeSize(double Length, double Density, double Viscosity, dou
     const auto count = static_cast<std::int32_t>(TubeMetricID.size());
     if (count == 0)
         return 0;
+    std::int32_t widestUsable = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         const double dt = CalcLineDt(i, Length, Density, Viscosity, Tsat, Target);
         LineScratch.TempDrop = dt;
         if (dt > 0 && dt <= Target)
             return i;
+        const auto k = static_cast<std::size_t>(i);
+        if (dt >= 0 && (widestUsable < 0 || TubeMetricID[k] > TubeMetricID[static_cast<std::size_t>(widestUsable)]))
+            widestUsable = i;
     }
-    return count - 1;
+    // None within the target: the largest size. A set whose last size is not the widest may
+    // still hold a usable size where the last one gives no result at all; that one is kept then.
+    if (LineScratch.TempDrop >= 0 || widestUsable < 0)
+        return count - 1;
+    LineScratch.TempDrop = CalcLineDt(widestUsable, Length, Density, Viscosity, Tsat, Target);
+    return widestUsable;
 }
 
 void SizeAllLines(std::int32_t& SuctionIndex, std::int32_t& LiquidIndex, std::int32_t& DischargeIndex)

@@ -90,7 +90,8 @@ struct TLineLabels {
     const char* Result;
 };
 // One line at one inside diameter (m): fills Scratch (all but TempDrop) and returns the
-// saturation temperature drop (K), −1 when the pressure drop uses up the saturation pressure.
+// saturation temperature drop (K); −1, no usable size, when the pressure drop uses up the
+// saturation pressure or leaves the line's end below the refrigerant's triple point (TTrip).
 double LineTempDrop(TRefrigLib& Lib, double MassFlow, double Diameter, double Length, double Density,
                     double Viscosity, double Tsat, const TLineLabels& Labels, TLineScratch& Scratch);
 
@@ -104,6 +105,20 @@ void SizeAllLines(std::int32_t& SuctionIndex, std::int32_t& LiquidIndex, std::in
 void ApplyTubeSize(int Line, std::int32_t Index);
 void StoreLineResult(int Line, std::int32_t Index);
 bool IsLineResultValid(int Line);
+
+// Why a line's stored result is not usable, with the figures of the cause; lcNone while it is.
+enum TLineCause : int { lcNone = 0, lcPressureUsedUp = 1, lcBelowTriplePoint = 2, lcNoSize = 3 };
+struct TLineFault {
+    TLineCause Cause = lcNone;
+    double Length = 0;       // m
+    double LinePressure = 0; // kPa, saturation pressure at the line's start
+    double PressureDrop = 0; // kPa, over the stored size
+    double EndTemp = 0;      // °C, saturation temperature at the line's end (lcBelowTriplePoint)
+    double TripleTemp = 0;   // °C, the refrigerant's triple point
+};
+// Read from the stored result, the engine inputs and the selected refrigerant: call it right
+// after the sizing. Line 0..2 (std::out_of_range otherwise).
+TLineFault ExplainLineResult(int Line);
 void FormatLineResult(int Line, bool Metric, std::string& Text);
 void CheckLineLimits(int Line, bool& DtBad, bool& DpBad, bool& VBad);
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/AppMain.h"
 #include "app/Main.h"
+#include "engine/MvRefrig.h"
 #include <QListWidget> // MvEntryGrid.h holds a QPointer to it
 #include "entry/MvEntryGrid.h"
 #include "foundation/MvApplicationPath.h"
@@ -89,6 +91,29 @@ protected:
         Form()->Grid->FocusCell(1, row, true);
         QTest::keyClicks(Form()->Grid, text);
         ASSERT_TRUE(Form()->Grid->EditorMode());
+    }
+
+    // Inputs of one case: the refrigerant by name, then grid rows 2 to 9 in base units.
+    struct TInputs {
+        const char* refrigerant;
+        double duty, evap, cond, superheat, subcooling, suction, liquid, discharge;
+    };
+    static constexpr TInputs kDefaultInputs = {"R22", 12, 5, 47, 7.5, 5, 10, 10, 1};
+    // Even the largest tube loses more than the suction and discharge lines' pressure.
+    static constexpr TInputs kLongLines = {"R22", 5000, 5, 60, 7.5, 5, 1500, 1500, 1500};
+    // The largest suction tube would end below R744's triple point.
+    static constexpr TInputs kBelowTriplePoint = {"R744", 1949.324, -50, 9.7, 5.4, 0.4, 174.7, 164.8, 300};
+
+    // Typed into the grid and committed, row by row.
+    void EnterInputs(const TInputs& in)
+    {
+        const auto& names = engine::RefrigLib().RefrigerantNames;
+        const auto found = std::find(names.begin(), names.end(), in.refrigerant);
+        ASSERT_NE(found, names.end()) << in.refrigerant;
+        Enter(1, static_cast<int>(found - names.begin()));
+        const double values[] = {in.duty,       in.evap,    in.cond,   in.superheat,
+                                 in.subcooling, in.suction, in.liquid, in.discharge};
+        for (int row = 2; row <= 9; ++row) Enter(row, values[row - 2]);
     }
 
     QString Cell(int row, int col = 1) const { return Form()->Grid->GetCells(col, row); }

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -1193,4 +1194,119 @@ TEST_F(MainFormTest, TheAboutBoxShowsTheProgramPictureWithOrWithoutASplash)
         Form()->close();
         Windows.reset();
     }
+}
+
+namespace {
+const char* const kLongLinesMessage =
+    "Lines without a usable tube size:\n\n"
+    "Suction line, 1500.0 m: with even the largest size of the set, 4-1/8\", the line loses 58091.4 kPa, more than "
+    "the line's pressure of 586.2 kPa.\n\n"
+    "Discharge line, 1500.0 m: with even the largest size of the set, 4-1/8\", the line loses 16718.5 kPa, more "
+    "than the line's pressure of 2428.8 kPa.\n\n"
+    "A shorter line, a lower duty or a tube set with larger sizes would help. These lines are left without a "
+    "selection; the other lines keep their sizes.";
+} // namespace
+
+// After a solve, a line that no size of the set serves is named in one message with the figures
+// of its cause in the units on screen; it is left without a selection, the others keep theirs.
+TEST_F(MainFormTest, ALineWithoutAUsableSizeIsSaidWithTheFiguresOfItsCause)
+{
+    Start();
+    struct Case {
+        const char* name;
+        TInputs inputs;
+        bool imperial;
+        const char* message; // null: none
+        std::array<int, 3> states;
+    };
+    const Case cases[] = {
+        {"defaults", kDefaultInputs, false, nullptr, {lsAuto, lsAuto, lsAuto}},
+        {"R22 5000 kW, 1500 m lines", kLongLines, false, kLongLinesMessage, {lsNotSolved, lsAuto, lsNotSolved}},
+        {"the same in imperial units", kLongLines, true,
+         "Lines without a usable tube size:\n\n"
+         "Suction line, 4921.260 ft: with even the largest size of the set, 4-1/8\", the line loses 8425.4 Psi, more "
+         "than the line's pressure of 85.0 Psi.\n\n"
+         "Discharge line, 4921.260 ft: with even the largest size of the set, 4-1/8\", the line loses 2424.8 Psi, "
+         "more than the line's pressure of 352.3 Psi.\n\n"
+         "A shorter line, a lower duty or a tube set with larger sizes would help. These lines are left without a "
+         "selection; the other lines keep their sizes.",
+         {lsNotSolved, lsAuto, lsNotSolved}},
+        {"R744 suction ending below the triple point", kBelowTriplePoint, false,
+         "A line without a usable tube size:\n\n"
+         "Suction line, 174.7 m: with even the largest size of the set, 4-1/8\", the line ends at a saturation "
+         "temperature of -102.8 \u00b0C, below the triple point of R744 (-56.6 \u00b0C).\n\n"
+         "A shorter line, a lower duty or a tube set with larger sizes would help. The line is left without a "
+         "selection; the other lines keep their sizes.",
+         {lsNotSolved, lsAuto, lsAuto}},
+        {"the same in imperial units", kBelowTriplePoint, true,
+         "A line without a usable tube size:\n\n"
+         "Suction line, 573.163 ft: with even the largest size of the set, 4-1/8\", the line ends at a saturation "
+         "temperature of -153.1 \u00b0F, below the triple point of R744 (-69.8 \u00b0F).\n\n"
+         "A shorter line, a lower duty or a tube set with larger sizes would help. The line is left without a "
+         "selection; the other lines keep their sizes.",
+         {lsNotSolved, lsAuto, lsAuto}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.imperial ? Form()->Imperial1Click() : Form()->Metric1Click();
+        EnterInputs(c.inputs);
+        Messages.clear();
+        QTest::keyClick(Form(), Qt::Key_F9);
+        if (c.message) {
+            ASSERT_EQ(Messages.size(), 1u);
+            EXPECT_EQ(Messages[0], c.message);
+            EXPECT_EQ(Titles[0], "Vantrel");
+            EXPECT_EQ(Panel(0), "Not Solved...");
+        } else {
+            EXPECT_TRUE(Messages.empty());
+            EXPECT_EQ(Panel(0), "Auto Solved...");
+        }
+        EXPECT_EQ(Form()->LineStates(), c.states);
+        EXPECT_EQ(Form()->ActionTable->isEnabled(), c.message == nullptr);
+        EXPECT_NE(Panel(2), ""); // the cycle itself stands
+        for (int line = 0; line < 3; ++line) {
+            SCOPED_TRACE(line);
+            const auto& l = Form()->Lines[line];
+            const bool sized = c.states[line] != lsNotSolved;
+            EXPECT_EQ(l.Caption->text().endsWith(sized ? "(auto)" : "(no selection)"), true)
+                << l.Caption->text().toStdString();
+            for (const QLabel* v : {l.dt, l.dp, l.v}) EXPECT_EQ(v->text() == "***", !sized);
+            EXPECT_EQ(Form()->CopyRows[line].isEmpty(), !sized);
+            if (!sized) {
+                // The size the figures are of, where the arrows stand.
+                EXPECT_EQ(l.Inch->text(), "4-1/8");
+                EXPECT_EQ(l.mm->text(), "105");
+                EXPECT_EQ(l.UpDown->Position(), engine::TubeCount() - 1);
+            }
+        }
+    }
+}
+
+// The message is the solve's own: closing it leaves the lines that have a size standing, and the
+// status stays "Not Solved..." while a line has none.
+TEST_F(MainFormTest, ClosingTheNoSizeMessageKeepsTheLinesThatHaveASize)
+{
+    Start();
+    InstallGuiSeams(); // the real message box
+    Form()->Metric1Click();
+    EnterInputs(kLongLines);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->close();
+        }
+    });
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(shown.toStdString(), kLongLinesMessage);
+    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{lsNotSolved, lsAuto, lsNotSolved}));
+    EXPECT_EQ(Form()->Lines[1].Caption->text(), "Liquid (auto)");
+    EXPECT_NE(Form()->Lines[1].dt->text(), "***");
+    EXPECT_NE(Panel(2), "");
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    // A size stepped by hand on the liquid line does not make the lines solved.
+    Form()->Lines[1].UpDown->StepDown();
+    EXPECT_EQ(Form()->Lines[1].Caption->text(), "Liquid (manual)");
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    EXPECT_FALSE(Form()->ActionTable->isEnabled());
 }

@@ -1,9 +1,15 @@
 #include "engine/MvMath.h"
 #include "engine/MvRefrig.h"
 #include "engine/VtCalc.h"
+#include "tests/common/TestSupport.h"
 #include "tests/engine/EngineFixtures.h"
+#include "foundation/MvApplicationPath.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
 
 using namespace engine;
 
@@ -269,4 +275,208 @@ TEST(LineSizing, ZeroViscosityFitsSolveWithTheFallBackAndSaySo)
     EXPECT_EQ(s, 4);
     EXPECT_EQ(l, 1);
     EXPECT_EQ(dd, 3);
+}
+
+namespace {
+
+// The shipped data file, all of its refrigerants.
+TRefrigLib& UseShippedLibrary()
+{
+    const auto file = vt::test::SourceDataDir() / "ZavEro8.rdf";
+    SetSharedDataDir(file.parent_path().string());
+    TRefrigLib& lib = RefrigLib();
+    lib.Open(file);
+    lib.GetError();
+    return lib;
+}
+
+struct Inputs {
+    const char* refrigerant;
+    double duty, evap, cond, superheat, subcooling, suction, liquid, discharge;
+};
+
+void Use(TRefrigLib& lib, const Inputs& in)
+{
+    WorkedExample();
+    lib.Select(in.refrigerant);
+    Duty = in.duty;
+    EvapTemp = in.evap;
+    CondTemp = in.cond;
+    Superheat = in.superheat;
+    Subcooling = in.subcooling;
+    SuctionLength = in.suction;
+    LiquidLength = in.liquid;
+    DischargeLength = in.discharge;
+}
+
+// Saturation temperature at the end of a line with a usable result.
+double EndTemperature(int line)
+{
+    const double tsat = line == liSuction ? EvapTemp : CondTemp;
+    return tsat - LineResults[static_cast<std::size_t>(line)].TempPenalty;
+}
+
+} // namespace
+
+// A line without a usable size says why: its pressure drop uses up the line's pressure, or its
+// end lies below the refrigerant's triple point, where no fluid can flow.
+TEST(LineSizing, LinesWithoutAUsableSizeAndTheirCause)
+{
+    TRefrigLib& lib = UseShippedLibrary();
+    struct Case {
+        const char* name;
+        Inputs in;
+        std::array<TLineCause, 3> causes;
+    };
+    const Case cases[] = {
+        {"defaults", {"R22", 12, 5, 47, 7.5, 5, 10, 10, 1}, {lcNone, lcNone, lcNone}},
+        {"R22 5000 kW, 1500 m lines", {"R22", 5000, 5, 60, 7.5, 5, 1500, 1500, 1500},
+         {lcPressureUsedUp, lcNone, lcPressureUsedUp}},
+        {"R744 suction ending at -102.8 \u00b0C", {"R744", 1949.324, -50, 9.7, 5.4, 0.4, 174.7, 164.8, 300},
+         {lcBelowTriplePoint, lcNone, lcNone}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(lib, c.in);
+        std::int32_t index[3] = {-9, -9, -9};
+        SizeAllLines(index[0], index[1], index[2]);
+        for (int line = 0; line < 3; ++line) {
+            SCOPED_TRACE(line);
+            const TLineFault f = ExplainLineResult(line);
+            EXPECT_EQ(f.Cause, c.causes[line]);
+            EXPECT_EQ(IsLineResultValid(line), c.causes[line] == lcNone);
+            if (c.causes[line] == lcNone) {
+                EXPECT_GE(EndTemperature(line), lib.Data().TTrip);
+                continue;
+            }
+            // The largest size was tried, and its own figures are kept.
+            EXPECT_EQ(index[line], TubeCount() - 1);
+            EXPECT_EQ(LineResults[line].ImperialOD, "4-1/8");
+            EXPECT_EQ(LineResults[line].TempPenalty, -1);
+            EXPECT_EQ(f.Length, line == liSuction ? SuctionLength : line == liLiquid ? LiquidLength : DischargeLength);
+            EXPECT_EQ(f.PressureDrop, LineResults[line].PressureDrop);
+            EXPECT_DOUBLE_EQ(f.LinePressure, lib.DewPressure(line == liSuction ? EvapTemp : CondTemp) * 0.001);
+            EXPECT_EQ(f.TripleTemp, lib.Data().TTrip);
+            if (f.Cause == lcPressureUsedUp) {
+                EXPECT_GE(f.PressureDrop, f.LinePressure);
+            }
+        }
+    }
+    // The figures of the R744 suction line.
+    const TLineFault f = ExplainLineResult(liSuction);
+    EXPECT_NEAR(f.EndTemp, -102.8, 0.05);
+    EXPECT_EQ(f.TripleTemp, -56.558);
+    EXPECT_NEAR(f.LinePressure, 683.6, 0.05);
+    EXPECT_NEAR(f.PressureDrop, 642.0, 0.05);
+}
+
+// The search for the smallest size within the target passes over sizes whose end lies below the
+// triple point: a larger one may be usable.
+TEST(LineSizing, TheSearchPassesOverSizesEndingBelowTheTriplePoint)
+{
+    TRefrigLib& lib = UseShippedLibrary();
+    struct Case {
+        double length, target;
+        std::int32_t expected;
+    };
+    // R744 at -50 °C, 5 m of suction: sizes 9 and 10 end below -56.558 °C, the ones below them
+    // lose the whole pressure. A target wider than the 6.6 K down to the triple point would have
+    // taken size 9 (35.6 K) as its answer.
+    const Case cases[] = {{5, 1.1, 13}, {5, 40, 11}, {20, 40, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        SCOPED_TRACE(c.target);
+        Use(lib, {"R744", 1949.324, -50, 9.7, 5.4, 0.4, c.length, 164.8, 300});
+        DtSuction = c.target;
+        std::int32_t s = 0, l = 0, d = 0;
+        SizeAllLines(s, l, d);
+        EXPECT_EQ(s, c.expected);
+        ASSERT_TRUE(IsLineResultValid(liSuction));
+        EXPECT_GE(EndTemperature(liSuction), lib.Data().TTrip);
+        EXPECT_LE(LineResults[liSuction].TempPenalty, c.target);
+        // Every smaller size has no usable result there or lies beyond the target; some of them
+        // end below the triple point.
+        int belowTriple = 0;
+        for (std::int32_t i = 0; i < s; ++i) {
+            ApplyTubeSize(liSuction, i);
+            EXPECT_TRUE(!IsLineResultValid(liSuction) || LineResults[liSuction].TempPenalty > c.target) << i;
+            if (ExplainLineResult(liSuction).Cause == lcBelowTriplePoint) ++belowTriple;
+        }
+        EXPECT_GT(belowTriple, 0);
+    }
+}
+
+// A set whose last size is not its widest: where the last gives no result at all, a usable
+// size of the set is kept rather than none.
+TEST(LineSizing, AnUnusableLastSizeGivesWayToAUsableOne)
+{
+    UseShippedLibrary();
+    Use(RefrigLib(), {"R22", 5000, 5, 60, 7.5, 5, 1500, 1500, 1500});
+    std::vector<std::string> work;
+    ParseTubeTable("4-1/8,1/4", "105,6", "104.775,6.35", "2.79,0.71", "99.195,4.93", work);
+    std::int32_t s = 0, l = 0, d = 0;
+    SizeAllLines(s, l, d);
+    // The liquid line's 4-1/8" loses 1494 kPa of its 2429: usable, though beyond the target.
+    EXPECT_EQ(l, 0);
+    EXPECT_TRUE(IsLineResultValid(liLiquid));
+    EXPECT_NEAR(LineResults[liLiquid].TempPenalty, 39.2, 0.05);
+    EXPECT_NEAR(LineResults[liLiquid].PressureDrop, 1493.9, 0.05);
+    EXPECT_EQ(LineResults[liLiquid].ImperialOD, "4-1/8");
+    // Neither size serves the suction line: the last one is kept with its figures.
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(ExplainLineResult(liSuction).Cause, lcPressureUsedUp);
+    EXPECT_EQ(LineResults[liSuction].ImperialOD, "1/4");
+}
+
+// Random solves over every refrigerant of the shipped file: no usable result ends below the
+// triple point, and where no size is usable the cause is one of the two.
+TEST(LineSizing, RandomSolvesNeverEndBelowTheTriplePoint)
+{
+    TRefrigLib& lib = UseShippedLibrary();
+    const std::vector<std::string> names = lib.RefrigerantNames;
+    ASSERT_EQ(names.size(), 13u);
+    std::mt19937 random(36);
+    const auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<>(lo, hi)(random); };
+    int solves = 0, failed = 0, usable = 0, usedUp = 0, belowTriple = 0, solvesBelowTriple = 0;
+    for (int k = 0; k < 2000; ++k) {
+        const std::string& name = names[static_cast<std::size_t>(random() % names.size())];
+        lib.Select(name);
+        // Within the entry grid's ranges and the refrigerant's usable range, as the solve allows.
+        const double low = std::max(-60.0, lib.MinTemperature()), high = std::min(80.0, lib.HighTemperature());
+        const double evap = uniform(low, std::min(20.0, high - 1));
+        const double cond = uniform(std::max(-15.0, evap + 0.5), high);
+        Use(lib, {name.c_str(), uniform(0.1, 5000), evap, cond, uniform(0, 20), uniform(0, 20), uniform(0.1, 1500),
+                  uniform(0.1, 1500), uniform(0.1, 1500)});
+        std::int32_t s = 0, l = 0, d = 0;
+        try {
+            SizeAllLines(s, l, d);
+        } catch (const EMathError&) {
+            ++failed;
+            continue;
+        }
+        ++solves;
+        const int belowBefore = belowTriple;
+        for (int line = 0; line < 3; ++line) {
+            const TLineFault f = ExplainLineResult(line);
+            switch (f.Cause) {
+            case lcNone:
+                ++usable;
+                EXPECT_GE(EndTemperature(line), lib.Data().TTrip) << name << " line " << line << " draw " << k;
+                break;
+            case lcPressureUsedUp: ++usedUp; break;
+            case lcBelowTriplePoint:
+                ++belowTriple;
+                EXPECT_LT(f.EndTemp, f.TripleTemp) << name << " line " << line << " draw " << k;
+                break;
+            default: ADD_FAILURE() << name << " line " << line << " cause " << f.Cause;
+            }
+        }
+        if (belowTriple > belowBefore) ++solvesBelowTriple;
+    }
+    std::printf("%d solves (%d could not be computed): %d lines with a usable size, %d whose drop uses up "
+                "the pressure, %d ending below the triple point (in %d solves)\n",
+                solves, failed, usable, usedUp, belowTriple, solvesBelowTriple);
+    // The draw reaches both causes.
+    EXPECT_GT(usedUp, 0);
+    EXPECT_GT(belowTriple, 0);
 }

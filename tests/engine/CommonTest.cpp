@@ -183,3 +183,39 @@ TEST(SelectionEngine, FailedStepsLeaveThePreviousStateWhole)
         EXPECT_EQ(v.SuctionVelocity, before.SuctionVelocity);
     }
 }
+
+// A size whose end lies below the triple point is not listed, even where its drop per metre
+// would read as a small temperature drop.
+TEST(SelectionEngine, NoSizeEndingBelowTheTriplePointIsSuitable)
+{
+    // R22 whose triple point lies half a kelvin below the evaporating temperature.
+    TRefrigData d = BuiltInRefrigerant();
+    d.RNumber = "RX3";
+    d.TTrip = -30.5;
+    TRefrigLib& lib = enginetest::UseFixtureLibrary(enginetest::RdfSection("RX3", d));
+    lib.Select("RX3");
+    TVantrel v(lib);
+    struct Case {
+        double duty;
+        std::int32_t index; // ends between 0.5 and 1.1 K below -30 °C
+    };
+    for (const Case& c : {Case{5, 3}, Case{10, 4}}) {
+        SCOPED_TRACE(c.duty);
+        v.SetConditions(c.duty, -30, 45, 7.5, 5, 1, 1, 1);
+        for (std::int32_t i = 0; i < StdTubeCount; ++i) {
+            const double dt = v.SetSuctionSize(i);
+            std::string text;
+            v.SuctionCheckText(text);
+            if (text.empty()) {
+                EXPECT_GE(-30 - dt, d.TTrip) << i;
+            }
+            if (i == c.index) {
+                EXPECT_EQ(dt, -1);
+                EXPECT_EQ(text, "Suction line not suitable: dt out of range");
+                // Its drop per metre is below the 1.1 K that the check lets through.
+                const double P = lib.DewPressure(-30) * 0.001;
+                EXPECT_LT(-30 - lib.DewTemperature((P - v.SuctionDrop) * 1000), 1.1);
+            }
+        }
+    }
+}

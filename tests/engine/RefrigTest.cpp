@@ -29,6 +29,7 @@ TRefrigData OtherFluid()
     d.TMin = -300;
     d.TCrit = 100;
     d.TMax = 50;
+    d.TTrip = -120;
     d.dp = {21.0, -2000.0, 250.0};
     d.bp = {21.1, -2000.0, 250.0};
     return d;
@@ -161,7 +162,7 @@ TEST(RefrigLib, LoadsSectionsByNameAndIndex)
 TEST(RefrigLib, MissingKeysTakeTheirDefaults)
 {
     std::string section = RdfSection("Thin", OtherFluid());
-    for (const char* key : {"ul", "uv", "CASNumber", "TCrit", "RNumber"})
+    for (const char* key : {"ul", "uv", "CASNumber", "TCrit", "RNumber", "TTrip"})
         section = WithoutKey(section, key);
     TRefrigLib lib(WriteDataFile("data", section));
     lib.Select("Thin");
@@ -170,6 +171,7 @@ TEST(RefrigLib, MissingKeysTakeTheirDefaults)
     EXPECT_EQ(lib.Data().CASNumber, "");
     EXPECT_EQ(lib.Data().TCrit, 96.1);
     EXPECT_EQ(lib.Data().RNumber, "R22");
+    EXPECT_EQ(lib.Data().TTrip, -157.42);
     // Zero viscosity fits fall back to the constant ones and say so.
     const double T = 10;
     const auto& fl = FallbackLiquidViscosity;

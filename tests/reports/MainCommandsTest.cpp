@@ -6,12 +6,14 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "app/MvPropertiesDlg.h"
 #include "app/UpDown.h"
 #include "engine/VtCalc.h"
 #include "engine/VtTubes.h"
 #include "foundation/MvRegistryTools.h"
+#include "reports/MvReporter.h"
 #include "reports/MvReports.h"
 #include "reports/MvfReport.h"
 #include <QTimer>
@@ -397,4 +399,94 @@ TEST_F(MainCommandsTest, ADamagedStoredLayoutDoesNotStopTheProgram)
     EXPECT_TRUE(Messages.empty());
     Form()->ActionSolveExecute();
     EXPECT_TRUE(RunReport(*Form()).contains("Suction Line"));
+}
+
+// Copy, the report and the text report solve first; a line that no size serves is said in a
+// message and comes out with its caption alone, never as a silent "solved".
+TEST_F(MainCommandsTest, CommandsSayWhichLinesHaveNoUsableSize)
+{
+    Start();
+    struct Case {
+        const char* name;
+        bool solvedFirst;
+        // Runs the command and returns its text (the clipboard, the report's texts, the text report).
+        std::function<QString(TMainForm&)> run;
+        std::vector<const char*> present, absent;
+    };
+    const auto textReport = [](TMainForm& f) {
+        QString text;
+        QTimer::singleShot(0, &f, [&] {
+            text = f.ReportForm()->ReportText();
+            f.ReportForm()->ButtonClose->click();
+        });
+        f.ActionTextReportExecute();
+        return text;
+    };
+    const Case cases[] = {
+        {"copy", true,
+         [](TMainForm& f) {
+             f.ActionCopyExecute();
+             return Clipboard();
+         },
+         {"\r\n\"Suction (no selection)\",\r\n", "\r\n\"Liquid (auto)\",4-1/8\",105mm,dT,\u00b0C,39.2,dP,kPa,1493.9,",
+          "\r\n\"Discharge (no selection)\","},
+         {"(auto)\",,", "Suction (auto)", "Discharge (auto)"}},
+        {"copy before any solve", false,
+         [](TMainForm& f) {
+             f.ActionCopyExecute();
+             return Clipboard();
+         },
+         {"\r\n\"Suction (no selection)\",\r\n", "\r\n\"Liquid (auto)\",4-1/8\"", "\r\n\"Discharge (no selection)\","},
+         {}},
+        {"report", true, [](TMainForm& f) { return RunReport(f).join('|'); },
+         {"|Liquid Line|", "105 mm  4-1/8\"  39.2 \u00b0C  1493.9 kPa"},
+         {"Suction Line", "Discharge Line"}},
+        {"text report", true, textReport,
+         {"\nSuction (no selection)\t\n", "\nLiquid (auto)\t4-1/8\"\t105mm", "\nDischarge (no selection)\t\n"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnterInputs(kDefaultInputs);
+        Form()->ActionSolveExecute();
+        EnterInputs(kLongLines);
+        if (c.solvedFirst) Form()->ActionSolveExecute();
+        Messages.clear();
+        const QString text = c.run(*Form());
+        for (const char* s : c.present) EXPECT_TRUE(text.contains(s)) << s << "\n" << text.toStdString();
+        for (const char* s : c.absent) EXPECT_FALSE(text.contains(s)) << s << "\n" << text.toStdString();
+        // One message, before the text was made, naming both lines with their figures.
+        ASSERT_EQ(Messages.size(), 1u);
+        for (const char* s : {"Suction line, 1500.0 m", "58091.4 kPa", "586.2 kPa", "Discharge line, 1500.0 m",
+                              "16718.5 kPa", "2428.8 kPa", "a tube set with larger sizes would help"})
+            EXPECT_NE(Messages[0].find(s), std::string::npos) << s << "\n" << Messages[0];
+        EXPECT_EQ(Messages[0].find("Liquid"), std::string::npos) << Messages[0];
+    }
+}
+
+// A size stepped to by hand that gives no result is said too, by the solve that the commands run.
+TEST_F(MainCommandsTest, ASizeChosenByHandWithoutAResultIsSaidBeforeACopy)
+{
+    Start();
+    Form()->Metric1Click();
+    EnterInputs(kDefaultInputs);
+    Form()->ActionSolveExecute();
+    // The smallest suction tube chokes at 12 kW.
+    while (Form()->Lines[0].UpDown->Position() > 0) Form()->Lines[0].UpDown->StepDown();
+    ASSERT_EQ(Form()->Lines[0].Caption->text(), "Suction (manual)");
+    ASSERT_EQ(Form()->Lines[0].dt->text(), "***");
+    Messages.clear();
+    Form()->ActionCopyExecute();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].rfind("A line without a usable tube size:\n\nSuction line, 10.0 m: with the size chosen by "
+                                "hand, 1/4\", the line loses ", 0),
+              0u)
+        << Messages[0];
+    EXPECT_NE(Messages[0].find("\n\nA larger size, a shorter line, a lower duty or a tube set with larger sizes would "
+                               "help. The line is left without a selection; the other lines keep their sizes."),
+              std::string::npos)
+        << Messages[0];
+    EXPECT_EQ(LineRows(Clipboard())[0].toStdString(), "\"Suction (no selection)\",");
+    EXPECT_EQ(Form()->Lines[0].UpDown->Position(), 0);
+    EXPECT_EQ(Form()->Lines[0].Inch->text(), "1/4");
 }
