@@ -5,14 +5,14 @@
 // their own handler or read the last note.
 #include <functional>
 
-#include <QPoint>
+#include <QRect>
 #include <QString>
 
 class QWidget;
 
 struct FieldNote {
     QWidget* field = nullptr;
-    QPoint at; // global position: below the field's left edge when the note was given
+    QRect place; // the field on the screen (global coordinates) when the note was given
     QString text;
 };
 
@@ -26,6 +26,6 @@ int FieldNoteCount();
 QString LastFieldNote();
 void ResetFieldNotes();
 
-// The program's handler: a tool tip at the note's place, once the focus moves that a commit sets
-// off have passed (a tool tip closes on every focus change).
+// The program's handler: a tool tip just below the field (above it at the screen's foot), once
+// the focus moves that a commit sets off have passed (a tool tip closes on every focus change).
 void ShowFieldNoteAsToolTip(const FieldNote& note);

@@ -638,25 +638,39 @@ TEST(FmtEdit, EveryRefusalIsNotedAtTheField)
     }
 }
 
-// The program shows the note as a tool tip below the field.
+// The program shows the note as a tool tip right below the field, or right above it where the
+// screen ends below.
 TEST(FmtEdit, TheProgramShowsTheNoteAsAToolTipAtTheField)
 {
     UserLocale locale(gridtest::PointLocale());
     SetFieldNoteHandler(ShowFieldNoteAsToolTip);
-    EditHost h;
-    h.Show();
-    h.Type("a");
-    gridtest::Settle();
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), R"("a" was refused: this field takes digits, "-" and ".")");
-    QWidget* tip = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (w->windowFlags() & Qt::ToolTip) == Qt::ToolTip)
-            tip = w;
-    ASSERT_NE(tip, nullptr);
-    const QRect field(h.edit->mapToGlobal(QPoint(0, 0)), h.edit->size());
-    EXPECT_LE(std::abs(tip->geometry().top() - field.bottom()), 2 * field.height());
-    EXPECT_LE(std::abs(tip->geometry().left() - field.left()), field.height());
+    for (const bool atTheFoot : {false, true}) {
+        SCOPED_TRACE(atTheFoot ? "at the screen's foot" : "high on the screen");
+        EditHost h;
+        h.window.resize(200, 60);
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        h.window.move(room.left() + 20, atTheFoot ? room.bottom() - 45 : room.top() + 20);
+        h.Show();
+        h.Type("a");
+        gridtest::Settle();
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), R"("a" was refused: this field takes digits, "-" and ".")");
+        QWidget* tip = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QTipLabel"))
+                tip = w;
+        ASSERT_NE(tip, nullptr);
+        const QRect field(h.edit->mapToGlobal(QPoint(0, 0)), h.edit->size());
+        const QRect shown = tip->frameGeometry();
+        EXPECT_EQ(shown.left(), field.left());
+        if (atTheFoot) {
+            EXPECT_EQ(shown.bottom() + 1, field.top());
+        } else {
+            EXPECT_EQ(shown.top(), field.bottom() + 1);
+        }
+        EXPECT_TRUE(room.contains(shown));
+        QToolTip::hideText();
+        gridtest::Settle();
+    }
     SetFieldNoteHandler(nullptr);
-    QToolTip::hideText();
 }
