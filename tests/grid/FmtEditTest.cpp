@@ -674,3 +674,27 @@ TEST(FmtEdit, TheProgramShowsTheNoteAsAToolTipAtTheField)
     }
     SetFieldNoteHandler(nullptr);
 }
+
+// A value committed by a click elsewhere: its note stays on show after the button comes up (a
+// tool tip closes at a button's release).
+TEST(FmtEdit, ANoteOutlastsTheClickThatCommittedTheValue)
+{
+    UserLocale locale(gridtest::PointLocale());
+    SetFieldNoteHandler(ShowFieldNoteAsToolTip);
+    EditHost h;
+    h.edit->SetRangeLo(0);
+    h.edit->SetRangeHi(20);
+    h.Show();
+    h.Type("21");
+    const QPoint where = h.other->rect().center();
+    QTest::mousePress(h.other, Qt::LeftButton, {}, where);
+    h.other->setFocus(Qt::MouseFocusReason); // leaving commits
+    gridtest::Settle();
+    QTest::mouseRelease(h.other, Qt::LeftButton, {}, where);
+    QTest::qWait(200);
+    EXPECT_EQ(h.edit->text(), "20.0");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "21 is above the highest value: set to 20.0");
+    QToolTip::hideText();
+    SetFieldNoteHandler(nullptr);
+}
