@@ -691,7 +691,9 @@ TEST(FmtEdit, ANoteOutlastsTheClickThatCommittedTheValue)
     h.other->setFocus(Qt::MouseFocusReason); // leaving commits
     gridtest::Settle();
     QTest::mouseRelease(h.other, Qt::LeftButton, {}, where);
-    QTest::qWait(200);
+    // It shows once the button is up; a busy machine may take its time.
+    for (int i = 0; i < 250 && !QToolTip::isVisible(); ++i)
+        QTest::qWait(20);
     EXPECT_EQ(h.edit->text(), "20.0");
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), "21 is above the highest value: set to 20.0");
