@@ -27,6 +27,7 @@
 #include "app/Settings.h"
 #include "engine/MvRefrig.h"
 #include "editor/CodeEditTextBuffer.h"
+#include "entry/MvFieldNote.h"
 #include "inipad/MvCommandLine.h"
 #include "inipad/MvIniPad.h"
 #include "engine/VtTubes.h"
@@ -136,6 +137,7 @@ void InstallGuiSeams()
         }
     });
     platform::SetBeepHandler([] { QApplication::beep(); });
+    SetFieldNoteHandler(ShowFieldNoteAsToolTip);
     platform::SetOpenUrlHandler([](const std::string& url) {
         const QUrl u = QUrl::fromUserInput(QString::fromStdString(url));
         return u.isValid() && QDesktopServices::openUrl(u);

@@ -120,7 +120,12 @@ void TSettingsForm::showEvent(QShowEvent* event)
 void TSettingsForm::ToolButton1Click()
 {
     // The value being typed counts, after its range check (a refused value becomes the limit).
+    // A value set to its limit here stays on show with its note; Accept again takes it.
+    const MvInplaceEdit* editor = EntryGrid1->InplaceEditor();
+    const bool editing = editor && editor->isVisible();
     EntryGrid1->commitEdit();
+    if (editing && !EntryGrid1->LastCommitOk())
+        return;
     engine::DtSuction = EntryGrid1->GetRowValue(1, 1).toDouble();
     engine::DtLiquid = EntryGrid1->GetRowValue(1, 2).toDouble();
     engine::DtDischarge = EntryGrid1->GetRowValue(1, 3).toDouble();

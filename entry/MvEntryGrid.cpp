@@ -661,8 +661,11 @@ void TEntryGrid::UpdateText()
 {
     // The editor checks the text against the row's own format and range before the cell
     // takes it.
-    if (MvInplaceEdit* ed = InplaceEditor(); ed && InplaceCol_ >= 0 && InplaceRow_ >= 0)
+    LastCommitOk_ = true;
+    if (MvInplaceEdit* ed = InplaceEditor(); ed && InplaceCol_ >= 0 && InplaceRow_ >= 0) {
         ed->ValidateEdit();
+        LastCommitOk_ = ed->LastValidateOk();
+    }
     MvStringGrid::UpdateText();
 }
 

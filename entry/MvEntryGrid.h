@@ -85,6 +85,10 @@ public:
     void PropertyEdit();
     void TogglePullDown();
 
+    // Whether the last commit of a typed value took it as typed: false when its range check
+    // replaced it by a limit or it held no number (the editor then beeped and left a note).
+    bool LastCommitOk() const { return LastCommitOk_; }
+
     // Fired after the units popup changed a row's unit.
     std::function<void(TEntryGrid& sender, int row)> OnAfterRightClick;
 
@@ -155,6 +159,7 @@ private:
     bool SpinShown_ = false;
     void MakeValueList();
     bool ListMade_ = false;
+    bool LastCommitOk_ = true;
     QPointer<QListWidget> ValueList_;
     QObject* ListObject_ = nullptr;
     QObject* ListViewport_ = nullptr;

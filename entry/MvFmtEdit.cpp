@@ -15,6 +15,7 @@
 #include <string>
 
 #include "engine/MvConv.h"
+#include "entry/MvFieldNote.h"
 #include "foundation/MvFormat.h"
 #include "foundation/MvNumConv.h"
 #include "foundation/MvStringUtils.h"
@@ -66,7 +67,25 @@ double ToBase(double v, double factor, double offset)
 // Thrown inside FormatText when the typed text holds no number.
 struct ParseFailure {};
 
+std::optional<QLocale> g_typingLocale;
+
+// A text of the user's for a note: quoted, and cut when long.
+QString Quoted(const QString& s)
+{
+    constexpr qsizetype kLongest = 24;
+    return QLatin1Char('"') + (s.size() > kLongest ? s.left(kLongest - 1) + QChar(0x2026) : s) + QLatin1Char('"');
+}
+
+// A number as a note gives it: as many digits as it takes, and "." whatever the locale.
+QString NoteNumber(double v) { return QString::number(v, 'g', 12); }
+
 } // namespace
+
+QLocale TypingLocale() { return g_typingLocale ? *g_typingLocale : QLocale::system(); }
+
+void SetTypingLocale(std::optional<QLocale> locale) { g_typingLocale = std::move(locale); }
+
+bool TypingDecimalComma() { return TypingLocale().decimalPoint() == QLatin1String(","); }
 
 MvFormatClass FormatValueClass(const QString& fmt)
 {
@@ -310,6 +329,7 @@ bool MvCustomEdit::FormatText(const QString& textIn)
         Modified_ = true;
         return true;
     }
+    LimitNote_.clear();
     try {
         const std::string cleaned = CleanNumberText(textIn.toStdString());
         auto parse = [](const std::string& s) {
@@ -318,30 +338,54 @@ bool MvCustomEdit::FormatText(const QString& textIn)
                 throw ParseFailure{};
             return v;
         };
+        const QString halfFormat = FormatStr_.left(FormatStr_.indexOf(QLatin1Char('/')));
+        // The range check of one number; a value replaced by its limit is noted as the field
+        // then shows the limit.
+        auto check = [&](double& v) {
+            const double typed = v;
+            if (RangeCheck(v))
+                return true;
+            QString limit;
+            try {
+                if (cls == MvFormatClass::Pair)
+                    limit = ApplyFloat(halfFormat, v);
+                else if (cls == MvFormatClass::Integer)
+                    limit = ApplyInt(FormatStr_, v);
+                else
+                    limit = DisplayMode_ <= 2 ? WriteFloat(v) : NoteNumber(v);
+            } catch (...) {
+                limit = NoteNumber(v);
+            }
+            const QString note = (typed > v ? QStringLiteral("%1 is above the highest value: set to %2")
+                                            : QStringLiteral("%1 is below the lowest value: set to %2"))
+                                     .arg(NoteNumber(typed), limit);
+            LimitNote_ += (LimitNote_.isEmpty() ? QString() : QStringLiteral("; ")) + note;
+            return false;
+        };
         QString newText;
         if (cls == MvFormatClass::Pair) {
             const auto slash = cleaned.find('/');
             if (slash != std::string::npos) {
                 double a = parse(cleaned.substr(0, slash));
                 double b = parse(cleaned.substr(slash + 1));
-                const bool okA = RangeCheck(a);
-                const bool okB = RangeCheck(b);
+                const bool okA = check(a);
+                const bool okB = check(b);
                 result = okA && okB;
                 newText = ApplyPair(FormatStr_, a, b);
             } else {
                 double a = parse(cleaned);
-                result = RangeCheck(a);
-                newText = ApplyFloat(FormatStr_.left(FormatStr_.indexOf(QLatin1Char('/'))), a);
+                result = check(a);
+                newText = ApplyFloat(halfFormat, a);
             }
         } else if (cls == MvFormatClass::Integer) {
             double v = parse(cleaned);
-            result = RangeCheck(v);
+            result = check(v);
             if (std::fabs(std::nearbyint(v)) > 9.2e18)
                 throw ParseFailure{}; // no integer the program could take
             newText = ApplyInt(FormatStr_, v);
         } else {
             double v = parse(cleaned);
-            result = RangeCheck(v);
+            result = check(v);
             if (DisplayMode_ <= 2)
                 newText = WriteFloat(v);
             else
@@ -367,8 +411,14 @@ void MvCustomEdit::ValidateEdit()
     if (!Modified_)
         return;
     ParseFailed_ = false;
-    if (!FormatText(text())) {
+    const QString typed = text();
+    if (!FormatText(typed)) {
         LastValidateOk_ = false;
+        QString note = LimitNote_;
+        if (ParseFailed_)
+            note = Quoted(typed) + QStringLiteral(" is not a number: the value before is kept");
+        else if (note.isEmpty())
+            note = QStringLiteral("The value is outside its range");
         if (ParseFailed_) {
             // Back to the text at entry; it is no longer an edit.
             SetTextIfDiffers(OrigText_);
@@ -377,6 +427,7 @@ void MvCustomEdit::ValidateEdit()
             Modified_ = true;
         }
         RefocusAfterError();
+        ShowFieldNote(*this, note);
         ValidateError();
     }
 }
@@ -402,13 +453,73 @@ void MvCustomEdit::Reset()
 // ---------------------------------------------------------------------------------------------
 // keys
 
-bool MvCustomEdit::IsValidChar(QChar key)
+bool MvCustomEdit::IsValidChar(QChar& key)
 {
     Modified_ = true;
-    if (FormatAcceptsChar(FormatStr_, key))
+    QString put, why;
+    if (!AdmitText(QString(key), false, put, why)) {
+        Refuse(why);
+        return false;
+    }
+    key = put.at(0);
+    return true;
+}
+
+QString MvCustomEdit::TakesText() const
+{
+    const QString point = TypingDecimalComma() ? QStringLiteral("\".\" or \",\"") : QStringLiteral("\".\"");
+    switch (FormatFilterClass(FormatStr_)) {
+    case MvFormatClass::Pair: return QStringLiteral("digits, \"-\", \"/\" and ") + point;
+    case MvFormatClass::Integer: return QStringLiteral("digits and \"-\"");
+    case MvFormatClass::General: return QStringLiteral("digits, \"-\", \"E\" and ") + point;
+    case MvFormatClass::Floating: return QStringLiteral("digits, \"-\" and ") + point;
+    default: return {};
+    }
+}
+
+bool MvCustomEdit::AdmitText(const QString& typed, bool pasted, QString& put, QString& why) const
+{
+    put = typed;
+    const MvFormatClass cls = FormatFilterClass(FormatStr_);
+    if (cls == MvFormatClass::None)
         return true;
+    // Where the user's locale writes a decimal comma, a comma in a number is its decimal point.
+    bool comma = false;
+    if (TypingDecimalComma()) {
+        for (QChar& ch : put)
+            if (ch == QLatin1Char(',')) {
+                ch = QLatin1Char('.');
+                comma = true;
+            }
+    }
+    for (qsizetype i = 0; i < put.size(); ++i) {
+        if (!FormatAcceptsChar(FormatStr_, put[i])) {
+            why = (pasted ? QStringLiteral("The pasted text ") + Quoted(typed) : Quoted(QString(typed[i])))
+                  + QStringLiteral(" was refused: this field takes ") + TakesText();
+            return false;
+        }
+    }
+    if (comma) {
+        // One decimal point to a number: the reading keeps the first only, so a comma after a
+        // point ("1.250,5") would make another number of it.
+        const QString after = text().left(GetSelStart()) + put + text().mid(GetSelEnd());
+        const QStringList numbers = cls == MvFormatClass::Pair ? after.split(QLatin1Char('/')) : QStringList{after};
+        for (const QString& n : numbers) {
+            if (n.count(QLatin1Char('.')) > 1) {
+                why = pasted ? QStringLiteral("The pasted text ") + Quoted(typed)
+                                   + QStringLiteral(" was refused: a number has one decimal point")
+                             : QStringLiteral("\",\" was refused: the number has a decimal point already");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void MvCustomEdit::Refuse(const QString& why)
+{
     platform::Beep();
-    return false;
+    ShowFieldNote(*this, why);
 }
 
 void MvCustomEdit::KeyDown(int& key, Qt::KeyboardModifiers shift)
@@ -493,14 +604,13 @@ void MvCustomEdit::InsertFiltered(const QString& text)
         ++end;
     const QString line = text.left(end).trimmed();
     Modified_ = true;
-    for (QChar ch : line) {
-        if (!FormatAcceptsChar(FormatStr_, ch)) {
-            platform::Beep();
-            return;
-        }
+    QString put, why;
+    if (!AdmitText(line, true, put, why)) {
+        Refuse(why);
+        return;
     }
-    if (!line.isEmpty())
-        insert(line);
+    if (!put.isEmpty())
+        insert(put);
 }
 
 void MvCustomEdit::keyPressEvent(QKeyEvent* e)

@@ -3,10 +3,13 @@
 // printf-style format. Numbers are shown in a display unit and read/written in base units;
 // typed characters are filtered by the format's class, the text is reformatted and
 // range-checked on commit (Enter or leaving the control), and Escape restores the entry text.
+// Every refusal beeps and leaves a note at the edit (entry/MvFieldNote.h) saying what happened.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -19,6 +22,15 @@ MvFormatClass FormatValueClass(const QString& fmt);
 MvFormatClass FormatFilterClass(const QString& fmt);
 // True when the character passes the filter of the given format.
 bool FormatAcceptsChar(const QString& fmt, QChar ch);
+
+// The locale whose numbers the user types: the user's own (QLocale::system(), which the
+// process-wide "C" number format leaves alone).
+QLocale TypingLocale();
+// Stands in for the user's locale (tests); no value gives the user's own back.
+void SetTypingLocale(std::optional<QLocale> locale);
+// True when the user's locale writes a decimal comma: a comma typed or pasted into a number
+// then stands for the decimal point, and the field shows it as ".".
+bool TypingDecimalComma();
 
 class MvCustomEdit : public QLineEdit {
     Q_OBJECT
@@ -89,8 +101,9 @@ public:
     // Sets the text only when it differs (no change notification otherwise).
     void SetTextIfDiffers(const QString& s);
 
-    // Filter for one typed character: sets Modified, accepts by format class, beeps on refusal.
-    bool IsValidChar(QChar key);
+    // Filter for one typed character: sets Modified, accepts by format class; a refused key
+    // beeps and is noted at the edit. A decimal comma of the user's locale comes back as ".".
+    bool IsValidChar(QChar& key);
 
     // Runs one typed character through the key-press path (filter, insertion), as if typed.
     void TypeChar(QChar ch);
@@ -143,6 +156,13 @@ protected:
     bool Loading_ = false;
 
 private:
+    // What typing or pasting the text over the selection puts in (a decimal comma of the
+    // user's locale as "."), or false with the reason for the note.
+    bool AdmitText(const QString& typed, bool pasted, QString& put, QString& why) const;
+    // What a number field takes, for the notes.
+    QString TakesText() const;
+    // A refusal: the beep and the note.
+    void Refuse(const QString& why);
     void InsertTyped(QChar ch);
     // Inserts the filtered part of a text (first line only); beeps when something was refused.
     void InsertFiltered(const QString& text);
@@ -166,6 +186,7 @@ private:
     bool Modified_ = false;
     bool ParseFailed_ = false;
     bool LastValidateOk_ = true;
+    QString LimitNote_; // the limits the last FormatText applied, for the note
 };
 
 // The edit as a form control.

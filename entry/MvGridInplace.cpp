@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "entry/MvFieldNote.h"
 #include "entry/MvGrids.h"
 #include "platform/Seams.h"
 
@@ -160,8 +161,10 @@ void MvInplaceEdit::KeyPress(QChar& key)
         return;
     const bool printable = key.unicode() >= 32;
     if (printable && !Grid_->CanEditAcceptKey(key)) {
+        const QChar refused = key;
         key = QChar();
         platform::Beep();
+        ShowFieldNote(*this, QLatin1Char('"') + refused + QStringLiteral("\" was refused in this cell"));
         return;
     }
     if (key == QLatin1Char('\t') || key == QChar(0x1b)) {

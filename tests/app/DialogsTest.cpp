@@ -25,8 +25,10 @@
 #include "app/URLLabel.h"
 #include "app/UpDown.h"
 #include "engine/VtCalc.h"
+#include "entry/MvFieldNote.h"
 #include "foundation/MvRegistryTools.h"
 #include "platform/Registry.h"
+#include "tests/grid/GridTestUtil.h"
 
 namespace {
 std::string Stored(const char* section, const char* ident)
@@ -42,6 +44,7 @@ TEST_F(SettingsFormTest, AcceptCommitsTheOpenEditWithItsRangeCheck)
 {
     Start();
     TSettingsForm& form = *Windows->SettingsForm;
+    ResetFieldNotes();
     QTimer::singleShot(0, [&form] {
         QApplication::setActiveWindow(&form);
         form.EntryGrid1->setFocus();
@@ -49,13 +52,58 @@ TEST_F(SettingsFormTest, AcceptCommitsTheOpenEditWithItsRangeCheck)
         QTest::keyClicks(form.EntryGrid1, "5");
         ASSERT_TRUE(form.EntryGrid1->EditorMode());
         form.ToolButton1->trigger();
+        // The limit that replaced the value stays on show, with its note, until Accept again.
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.EntryGrid1->GetCells(1, 1), "3.00");
+        EXPECT_EQ(LastFieldNote(), "5 is above the highest value: set to 3.00");
+        EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
+        form.ToolButton1->trigger();
     });
     const int beeps = platform::BeepCount();
     EXPECT_EQ(form.exec(), QDialog::Accepted);
     EXPECT_DOUBLE_EQ(engine::DtSuction, 3.0);
-    EXPECT_GT(platform::BeepCount(), beeps);
+    EXPECT_EQ(platform::BeepCount(), beeps + 1);
+    EXPECT_EQ(FieldNoteCount(), 1);
     EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "dts")), 3.0);
     EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
+}
+
+// Where the user's locale writes a decimal comma, a limit typed or pasted with it is the limit
+// meant, not ten times it (which the range check would then cut to 3.00).
+TEST_F(SettingsFormTest, ADecimalCommaOfTheUserLocaleIsTheDecimalPoint)
+{
+    gridtest::UserLocale locale(gridtest::CommaLocale());
+    Start();
+    TSettingsForm& form = *Windows->SettingsForm;
+    const struct {
+        bool paste;
+        const char* input;
+        double taken;
+        int beeps; // a second decimal separator is refused
+    } cases[] = {{false, "1,5", 1.5, 0}, {true, "2,5", 2.5, 0}, {false, "1.2,5", 1.25, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        QTimer::singleShot(0, [&form, &c] {
+            QApplication::setActiveWindow(&form);
+            form.EntryGrid1->setFocus();
+            form.EntryGrid1->FocusCell(1, 1, true);
+            if (c.paste) {
+                QTest::keyClick(form.EntryGrid1, Qt::Key_F2);
+                QGuiApplication::clipboard()->setText(c.input);
+                form.EntryGrid1->InplaceEditor()->selectAll();
+                QTest::keyClick(form.EntryGrid1->InplaceEditor(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                for (const char* ch = c.input; *ch; ++ch) QTest::keyClick(QApplication::focusWidget(), *ch);
+            }
+            form.ToolButton1->trigger();
+            if (form.isVisible()) form.reject(); // a value set to its limit keeps the dialog open
+        });
+        const int beeps = platform::BeepCount();
+        EXPECT_EQ(form.exec(), QDialog::Accepted);
+        EXPECT_DOUBLE_EQ(engine::DtSuction, c.taken);
+        EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "dts")), c.taken);
+        EXPECT_EQ(platform::BeepCount(), beeps + c.beeps);
+    }
 }
 
 TEST_F(SettingsFormTest, LimitsReadAtStartHoldUntilTheDialogChangesThem)

@@ -28,6 +28,7 @@
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvRegistryTools.h"
 #include "platform/Registry.h"
+#include "tests/grid/GridTestUtil.h"
 
 namespace {
 
@@ -485,6 +486,30 @@ TEST_F(MainFormTest, F9FromTheOpenGridEditSolvesWithTheTypedValue)
     EXPECT_EQ(Cell(2), "20.000");
     EXPECT_EQ(Panel(0), "Auto Solved...");
     EXPECT_EQ(Form()->Lines[0].Inch->text(), "1-1/8");
+}
+
+// Where the user's locale writes a decimal comma, a duty typed with it is the duty meant: F9
+// sizes the lines as for the same duty typed with a point, not for ten times it.
+TEST_F(MainFormTest, ADutyTypedWithADecimalCommaSizesAsWithAPoint)
+{
+    gridtest::UserLocale locale(gridtest::CommaLocale());
+    Start();
+    auto solveWith = [this](const char* typed) {
+        std::vector<QString> shown;
+        TypeWithoutCommit(2, typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(Cell(2), "12.500") << typed;
+        EXPECT_DOUBLE_EQ(engine::Duty, 12.5) << typed;
+        QTest::keyClick(Form(), Qt::Key_F9);
+        EXPECT_EQ(Panel(0), "Auto Solved...") << typed;
+        for (const auto& c : Form()->Lines)
+            for (const QString& t : {c.Inch->text(), c.dt->text(), c.dp->text(), c.v->text()}) shown.push_back(t);
+        shown.push_back(Panel(2));
+        return shown;
+    };
+    const std::vector<QString> withComma = solveWith("12,5");
+    const std::vector<QString> withPoint = solveWith("12.5");
+    EXPECT_EQ(withComma, withPoint);
 }
 
 TEST_F(MainFormTest, ClosingKeepsTheValueBeingTyped)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "entry/MvFields.h"
 #include "entry/MvUnitsForm.h"
 #include "platform/Seams.h"
+#include "tests/grid/GridTestUtil.h"
 
 namespace {
 
@@ -1035,6 +1037,68 @@ TEST(EntryGrid, KeysOfADropDownOpenTheUnitPickerOnAUnitsCell)
         } else {
             EXPECT_EQ(m.grid.GetCells(2, 3), QString::fromUtf8("°C"));
             EXPECT_TRUE(m.afterRightClicks.empty());
+        }
+    }
+}
+
+// A number typed into a cell of the grid: where the user's locale writes a decimal comma, the
+// comma (also from the keypad, also pasted) is the decimal point; a second one in the number is
+// refused. Every refusal and every limit applied is noted at the cell.
+TEST(EntryGrid, DecimalCommaAndNotesInTheCellEditor)
+{
+    enum class Way { Keys, Keypad, Paste };
+    struct Case {
+        bool comma;
+        Way way;
+        const char* input; // into Cooling duty (0.1 to 5000 kW), then Enter
+        const char* cell;
+        double value;
+        const char* note;
+    };
+    const Case cases[] = {
+        {true, Way::Keys, "12,5", "12.500", 12.5, nullptr},
+        {true, Way::Keypad, "12,5", "12.500", 12.5, nullptr},
+        {true, Way::Paste, "12,5", "12.500", 12.5, nullptr},
+        {true, Way::Keys, "1.2,5", "1.250", 1.25, R"("," was refused: the number has a decimal point already)"},
+        {true, Way::Paste, "1.250,5", "12.000", 12.0,
+         R"(The pasted text "1.250,5" was refused: a number has one decimal point)"},
+        {false, Way::Keys, "12,5", "125.000", 125.0, R"("," was refused: this field takes digits, "-" and ".")"},
+        {false, Way::Keys, "1k", "1.000", 1.0, R"("k" was refused: this field takes digits, "-" and ".")"},
+        {false, Way::Keys, "6000", "5000.000", 5000.0, "6000 is above the highest value: set to 5000.000"},
+        {false, Way::Keys, "0.01", "0.100", 0.1, "0.01 is below the lowest value: set to 0.100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.comma ? "comma " : "point ") + c.input);
+        gridtest::UserLocale locale(c.comma ? gridtest::CommaLocale() : gridtest::PointLocale());
+        MainGrid m;
+        m.ShowFocused();
+        m.grid.FocusCell(1, 2, true);
+        gridtest::BeepWatch beeps;
+        gridtest::NoteWatch notes;
+        const QString input = QString::fromUtf8(c.input);
+        if (c.way == Way::Paste) {
+            QTest::keyClick(&m.grid, Qt::Key_F2);
+            ASSERT_NE(m.grid.InplaceEditor(), nullptr);
+            m.grid.InplaceEditor()->selectAll();
+            QGuiApplication::clipboard()->setText(input);
+            QTest::keyClick(m.grid.InplaceEditor(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            // The first key opens the editor from the grid; the others go to the editor.
+            for (QChar ch : input)
+                QTest::keyClick(QApplication::focusWidget(), ch.toLatin1(),
+                                c.way == Way::Keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        ASSERT_TRUE(m.grid.InplaceEditor() && m.grid.InplaceEditor()->isVisible());
+        QTest::keyClick(m.grid.InplaceEditor(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(m.grid.GetCells(1, 2).toStdString(), c.cell);
+        EXPECT_DOUBLE_EQ(m.grid.GetRowValue(1, 2).toDouble(), c.value);
+        ASSERT_FALSE(m.dataEvents.empty());
+        EXPECT_EQ(m.dataEvents.back(), std::make_pair(1, 2));
+        EXPECT_EQ(notes.Count(), c.note ? 1 : 0);
+        EXPECT_EQ(beeps.Count(), notes.Count());
+        if (c.note) {
+            EXPECT_EQ(notes.Last().toStdString(), c.note);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QToolTip>
 #include <QInputMethodEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include "tests/grid/GridTestUtil.h"
 
 using gridtest::BeepWatch;
+using gridtest::NoteWatch;
+using gridtest::UserLocale;
 
 namespace {
 
@@ -330,6 +333,7 @@ TEST(FmtEdit, PasteGoesThroughTheFilter)
 {
     // A paste is one line taken whole, or refused whole with a beep: a refused character
     // dropped out of the middle would leave another number ("2,5" as 25).
+    gridtest::UserLocale point(gridtest::PointLocale());
     const struct {
         const char* clipboard;
         const char* text; // after the paste over "7.0"
@@ -466,4 +470,233 @@ TEST(FmtEdit, EscapeGoesToTheDialogOnlyWithoutAnEdit)
         EXPECT_EQ(edit->text().toStdString(), c.text) << c.typeFirst;
         EXPECT_EQ(rejected, c.rejected) << c.typeFirst;
     }
+}
+
+namespace {
+
+// How a test puts text into an edit: typed over the whole text, typed at its end, typed with the
+// keypad (keypad text, as a keypad's decimal key gives "," or "."), pasted over the whole text,
+// or committed by an input method.
+enum class Way { Type, Append, Keypad, Paste, InputMethod };
+
+void PutText(EditHost& h, Way way, const QString& input)
+{
+    switch (way) {
+    case Way::Type: h.Type(input); break;
+    case Way::Append:
+        h.edit->SetCaretPos(h.edit->TextLength());
+        QTest::keyClicks(h.edit, input);
+        break;
+    case Way::Keypad:
+        h.edit->selectAll();
+        for (QChar ch : input) {
+            int key = ch.unicode(); // digits: the key code is the character
+            if (ch == QLatin1Char(','))
+                key = Qt::Key_Comma;
+            else if (ch == QLatin1Char('.'))
+                key = Qt::Key_Period;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::KeypadModifier, QString(ch));
+            QApplication::sendEvent(h.edit, &press);
+        }
+        break;
+    case Way::Paste:
+        h.edit->selectAll();
+        QGuiApplication::clipboard()->setText(input);
+        QTest::keyClick(h.edit, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Way::InputMethod: {
+        h.edit->selectAll();
+        QInputMethodEvent e(QString(), {});
+        e.setCommitString(input);
+        QApplication::sendEvent(h.edit, &e);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// Where the user's locale writes a decimal comma, a comma in a number is its decimal point and
+// shows as "."; one decimal point to a number. Elsewhere the comma stays refused.
+TEST(FmtEdit, DecimalCommaOfTheUserLocale)
+{
+    const char* const alreadyPoint = R"("," was refused: the number has a decimal point already)";
+    struct Case {
+        bool comma; // the user's locale writes a decimal comma
+        const char* fmt;
+        const char* start;
+        Way way;
+        const char* input;
+        const char* text;
+        const char* note; // the note of the one beep; none when nothing was refused
+    };
+    const Case cases[] = {
+        {true, "%0.3f", "7.0", Way::Type, "12,5", "12.5", nullptr},
+        {true, "%0.3f", "7.0", Way::Keypad, "12,5", "12.5", nullptr},
+        {true, "%0.3f", "7.0", Way::Keypad, "12.5", "12.5", nullptr},
+        {true, "%0.3f", "7.0", Way::Paste, "12,5", "12.5", nullptr},
+        {true, "%0.3f", "7.0", Way::Paste, " -0,25 \n", "-0.25", nullptr},
+        {true, "%0.3f", "7.0", Way::InputMethod, "12,5", "12.5", nullptr},
+        {true, "%0.4g", "7.0", Way::Type, "1,5e3", "1.5e3", nullptr},
+        {true, "%0.1f/%0.1f", "1/2", Way::Type, "1,5/2,5", "1.5/2.5", nullptr},
+        {true, "%0.1f/%0.1f", "1/2", Way::Paste, "1,5/2,5", "1.5/2.5", nullptr},
+        // The selection that the comma replaces takes its point with it.
+        {true, "%0.3f", "1.5", Way::Type, ",5", ".5", nullptr},
+        // A second decimal separator in one number.
+        {true, "%0.3f", "7.0", Way::Type, "1.5,2", "1.52", alreadyPoint},
+        {true, "%0.3f", "7.0", Way::Type, "1,5,2", "1.52", alreadyPoint},
+        {true, "%0.3f", "1.5", Way::Append, ",", "1.5", alreadyPoint},
+        {true, "%0.1f/%0.1f", "1/2", Way::Type, "1,5/2,5,", "1.5/2.5", alreadyPoint},
+        {true, "%0.3f", "7.0", Way::Paste, "1.250,5", "7.0",
+         R"(The pasted text "1.250,5" was refused: a number has one decimal point)"},
+        {true, "%0.3f", "7.0", Way::Paste, "1,5,2", "7.0",
+         R"(The pasted text "1,5,2" was refused: a number has one decimal point)"},
+        // A whole number takes no decimal point, as a "." shows.
+        {true, "%d", "7", Way::Type, "1,5", "15", R"("," was refused: this field takes digits and "-")"},
+        // A text field keeps its commas.
+        {true, "%S", "", Way::Type, "a,b", "a,b", nullptr},
+        // Where the locale writes a decimal point, the comma is refused as before.
+        {false, "%0.3f", "7.0", Way::Type, "12,5", "125", R"("," was refused: this field takes digits, "-" and ".")"},
+        {false, "%0.3f", "7.0", Way::Keypad, "12,5", "125", R"("," was refused: this field takes digits, "-" and ".")"},
+        {false, "%0.3f", "7.0", Way::Paste, "12,5", "7.0",
+         R"(The pasted text "12,5" was refused: this field takes digits, "-" and ".")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.comma ? "comma " : "point ") + c.fmt + " [" + c.start + "] " + c.input);
+        UserLocale locale(c.comma ? gridtest::CommaLocale() : gridtest::PointLocale());
+        EditHost h;
+        h.edit->SetFormatStr(c.fmt);
+        h.edit->setText(c.start);
+        h.Show();
+        BeepWatch beeps;
+        NoteWatch notes;
+        PutText(h, c.way, QString::fromUtf8(c.input));
+        EXPECT_EQ(h.edit->text().toStdString(), c.text);
+        EXPECT_EQ(beeps.Count(), c.note ? 1 : 0);
+        EXPECT_EQ(notes.Count(), c.note ? 1 : 0);
+        if (c.note) {
+            EXPECT_EQ(notes.Last().toStdString(), c.note);
+        }
+    }
+}
+
+// Every beep of the edit comes with a note at it that says what was refused or which limit was
+// applied; a value kept as typed gives neither.
+TEST(FmtEdit, EveryRefusalIsNotedAtTheField)
+{
+    struct Case {
+        bool comma;
+        const char* fmt;
+        double lo, hi;
+        Way way;
+        const char* input; // committed with Enter after it
+        const char* text;  // after the commit
+        const char* note;
+    };
+    const Case cases[] = {
+        {false, "%0.1f", 0, 20, Way::Type, "2a", "2.0", R"("a" was refused: this field takes digits, "-" and ".")"},
+        {false, "%0.4g", 0, 0, Way::Type, "2x", "2", R"("x" was refused: this field takes digits, "-", "E" and ".")"},
+        {false, "%0.1f/%0.1f", 0, 0, Way::Type, "2 ", "2.0",
+         R"(" " was refused: this field takes digits, "-", "/" and ".")"},
+        {true, "%0.1f", 0, 20, Way::Type, "2a", "2.0",
+         R"("a" was refused: this field takes digits, "-" and "." or ",")"},
+        {false, "%0.1f", 0, 20, Way::Paste, "12 kW", "7.0",
+         R"(The pasted text "12 kW" was refused: this field takes digits, "-" and ".")"},
+        {false, "%0.1f", 0, 0, Way::Paste, "1234567890 1234567890 1234567890", "7.0",
+         "The pasted text \"1234567890 1234567890 1\u2026\" was refused: this field takes digits, \"-\" and \".\""},
+        {false, "%0.1f", 0, 20, Way::Type, "21", "20.0", "21 is above the highest value: set to 20.0"},
+        {false, "%0.1f", -60, 20, Way::Type, "-70", "-60.0", "-70 is below the lowest value: set to -60.0"},
+        {false, "%0.3f", 0.1, 5000, Way::Type, "125000", "5000.000",
+         "125000 is above the highest value: set to 5000.000"},
+        {false, "%d", 0, 10, Way::Type, "12", "10", "12 is above the highest value: set to 10"},
+        {false, "%0.1f/%0.1f", 0, 10, Way::Type, "-3/12", "0.0/10.0",
+         "-3 is below the lowest value: set to 0.0; 12 is above the highest value: set to 10.0"},
+        {false, "%0.1f", 0, 20, Way::Type, ".", "7.0", R"("." is not a number: the value before is kept)"},
+        // Within half a percent of the limit a value stands as typed: nothing to say.
+        {false, "%0.1f", 0, 20, Way::Type, "20.08", "20.1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fmt) + " " + c.input);
+        UserLocale locale(c.comma ? gridtest::CommaLocale() : gridtest::PointLocale());
+        EditHost h;
+        h.edit->SetFormatStr(c.fmt);
+        h.edit->SetRangeLo(c.lo);
+        h.edit->SetRangeHi(c.hi);
+        h.edit->setText("7.0");
+        h.Show();
+        h.edit->EnterEdit();
+        BeepWatch beeps;
+        NoteWatch notes;
+        PutText(h, c.way, QString::fromUtf8(c.input));
+        QTest::keyClick(h.edit, Qt::Key_Return);
+        EXPECT_EQ(h.edit->text().toStdString(), c.text);
+        EXPECT_EQ(notes.Count(), c.note ? 1 : 0);
+        EXPECT_EQ(beeps.Count(), notes.Count());
+        if (c.note) {
+            EXPECT_EQ(notes.Last().toStdString(), c.note);
+        }
+    }
+}
+
+// The program shows the note as a tool tip right below the field, or right above it where the
+// screen ends below.
+TEST(FmtEdit, TheProgramShowsTheNoteAsAToolTipAtTheField)
+{
+    UserLocale locale(gridtest::PointLocale());
+    SetFieldNoteHandler(ShowFieldNoteAsToolTip);
+    for (const bool atTheFoot : {false, true}) {
+        SCOPED_TRACE(atTheFoot ? "at the screen's foot" : "high on the screen");
+        EditHost h;
+        h.window.resize(200, 60);
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        h.window.move(room.left() + 20, atTheFoot ? room.bottom() - 45 : room.top() + 20);
+        h.Show();
+        h.Type("a");
+        gridtest::Settle();
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), R"("a" was refused: this field takes digits, "-" and ".")");
+        QWidget* tip = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("QTipLabel"))
+                tip = w;
+        ASSERT_NE(tip, nullptr);
+        const QRect field(h.edit->mapToGlobal(QPoint(0, 0)), h.edit->size());
+        const QRect shown = tip->frameGeometry();
+        EXPECT_EQ(shown.left(), field.left());
+        if (atTheFoot) {
+            EXPECT_EQ(shown.bottom() + 1, field.top());
+        } else {
+            EXPECT_EQ(shown.top(), field.bottom() + 1);
+        }
+        EXPECT_TRUE(room.contains(shown));
+        QToolTip::hideText();
+        gridtest::Settle();
+    }
+    SetFieldNoteHandler(nullptr);
+}
+
+// A value committed by a click elsewhere: its note stays on show after the button comes up (a
+// tool tip closes at a button's release).
+TEST(FmtEdit, ANoteOutlastsTheClickThatCommittedTheValue)
+{
+    UserLocale locale(gridtest::PointLocale());
+    SetFieldNoteHandler(ShowFieldNoteAsToolTip);
+    EditHost h;
+    h.edit->SetRangeLo(0);
+    h.edit->SetRangeHi(20);
+    h.Show();
+    h.Type("21");
+    const QPoint where = h.other->rect().center();
+    QTest::mousePress(h.other, Qt::LeftButton, {}, where);
+    h.other->setFocus(Qt::MouseFocusReason); // leaving commits
+    gridtest::Settle();
+    QTest::mouseRelease(h.other, Qt::LeftButton, {}, where);
+    // It shows once the button is up; a busy machine may take its time.
+    for (int i = 0; i < 250 && !QToolTip::isVisible(); ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(h.edit->text(), "20.0");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "21 is above the highest value: set to 20.0");
+    QToolTip::hideText();
+    SetFieldNoteHandler(nullptr);
 }

@@ -803,3 +803,31 @@ TEST(Grid, WithoutCellTabStopsTabNeverWalksTheCells)
         EXPECT_EQ(h.Focus(), c.otherControl ? h.other : static_cast<QWidget*>(h.grid));
     }
 }
+
+// A key that the grid refuses for its editor beeps and leaves a note that says so.
+TEST(Grid, AKeyTheGridRefusesIsNotedAtTheCell)
+{
+    class NoLetterX : public MvStringGrid {
+    public:
+        using MvStringGrid::MvStringGrid;
+
+    protected:
+        bool CanEditAcceptKey(QChar key) override { return key != QLatin1Char('x'); }
+    };
+    QWidget window;
+    auto* grid = new NoLetterX(&window);
+    grid->SetOptions(grid->Options() | xgoEditing);
+    grid->resize(300, 120);
+    gridtest::ShowActive(window);
+    grid->setFocus();
+    grid->FocusCell(1, 1, true);
+    QTest::keyClicks(grid, "1");
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    BeepWatch beeps;
+    gridtest::NoteWatch notes;
+    QTest::keyClicks(QApplication::focusWidget(), "x2");
+    EXPECT_EQ(grid->InplaceEditor()->text(), "12");
+    EXPECT_EQ(beeps.Count(), 1);
+    EXPECT_EQ(notes.Count(), 1);
+    EXPECT_EQ(notes.Last(), R"("x" was refused in this cell)");
+}

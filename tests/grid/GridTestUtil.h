@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QTest>
 #include <QWidget>
 
+#include "entry/MvFieldNote.h"
+#include "entry/MvFmtEdit.h"
 #include "platform/Seams.h"
 
 namespace gridtest {
@@ -32,5 +35,26 @@ public:
     int Count() const { return platform::BeepCount(); }
     void Reset() { platform::ResetBeepCount(); }
 };
+
+// Notes given at fields since construction (or the last Reset).
+class NoteWatch {
+public:
+    NoteWatch() { ResetFieldNotes(); }
+    int Count() const { return FieldNoteCount(); }
+    QString Last() const { return LastFieldNote(); }
+    void Reset() { ResetFieldNotes(); }
+};
+
+// The user's locale, as the number fields see it, for the life of the object.
+class UserLocale {
+public:
+    explicit UserLocale(const QLocale& locale) { SetTypingLocale(locale); }
+    ~UserLocale() { SetTypingLocale(std::nullopt); }
+    UserLocale(const UserLocale&) = delete;
+    UserLocale& operator=(const UserLocale&) = delete;
+};
+
+inline QLocale CommaLocale() { return QLocale(QLocale::German, QLocale::Germany); }
+inline QLocale PointLocale() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 
 } // namespace gridtest
