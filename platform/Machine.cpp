@@ -33,8 +33,15 @@ std::optional<std::string> BuiltInValue(std::string_view keyPath, std::string_vi
 std::string ExecutablePath()
 {
     std::error_code ec;
-    const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : p.string();
+    std::string path = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec) return {};
+    // An executable replaced while it runs (an update, a rebuild) is shown with this mark; the
+    // program's name is still the one without it, where its files and settings are.
+    static constexpr std::string_view kDeleted = " (deleted)";
+    struct stat st{};
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted) && ::lstat(path.c_str(), &st) != 0)
+        path.resize(path.size() - kDeleted.size());
+    return path;
 }
 
 std::string ExecutableDir()
