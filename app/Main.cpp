@@ -408,7 +408,8 @@ void TMainForm::FormCreate()
 {
     LoadSettings();
     // The data file's faults and the stored choice's fate are said once, before the splash.
-    if (!FRefrigerantMessage.empty()) platform::ShowMessage(FRefrigerantMessage, kAppTitle, platform::MsgIcon::Warning);
+    if (!FRefrigerantMessage.empty())
+        platform::ShowMessage(FRefrigerantMessage, kAppTitle, platform::MsgIcon::Warning);
 
     AboutBoxDlg1 = std::make_unique<TAboutBoxDlg>();
     AboutBoxDlg1->DeveloperName = "Morvane";

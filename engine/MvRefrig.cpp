@@ -269,7 +269,8 @@ void TRefrigLib::ReadNames()
     std::string bytes;
     if (!platform::ReadFileBytes(FDataFile.string(), bytes)) {
         const int err = errno;
-        FFileFault = err == ENOENT ? std::string("is missing") : "cannot be read (" + std::string(std::strerror(err)) + ")";
+        FFileFault = err == ENOENT ? std::string("is missing")
+                                   : "cannot be read (" + std::string(std::strerror(err)) + ")";
         bytes.clear();
     }
     // The sections as the profile rules find them (each name once, first spelling), and the lines
@@ -295,7 +296,8 @@ void TRefrigLib::ReadNames()
                 if (seen.insert(std::move(upper)).second)
                     sections.push_back({std::string(l.name), number, false});
             } else if (l.kind == platform::ProfileLine::Other) {
-                const std::string_view content = platform::TrimBlanks(std::string_view(bytes).substr(l.begin, l.length));
+                const std::string_view content =
+                    platform::TrimBlanks(std::string_view(bytes).substr(l.begin, l.length));
                 if (content.empty())
                     continue;
                 TRefrigDamage d;
@@ -372,16 +374,21 @@ std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Not
     Note.clear();
     const std::int32_t r22 = IndexOf("R22");
     const std::int32_t at = IndexOf(Name);
+    // Where the file has no R22 and the message does not say so yet, the note does.
+    const bool builtIn = FFilePositions[static_cast<std::size_t>(r22)] < 0 && !SaysBuiltInR22();
+    const std::string r22Used = builtIn ? "R22 is computed with its built-in data." : "R22 is used.";
     if (at >= 0) {
-        if (at == r22 && FFilePositions[static_cast<std::size_t>(at)] < 0 && !SaysBuiltInR22())
-            Note = "R22 is not in " + FDataFile.string() + "; R22 is computed with its built-in data.";
+        if (at == r22 && builtIn)
+            Note = "R22 is not in " + FDataFile.string() + "; " + r22Used;
         return at;
     }
     // A damaged record is named in the damage message, which says it is left out.
     const bool damaged = std::any_of(FDamagedNames.begin(), FDamagedNames.end(),
                                      [&Name](const std::string& n) { return SameName(n, Name); });
     if (!damaged)
-        Note = Shown(Name) + " is not in " + FDataFile.string() + "; R22 is used.";
+        Note = Shown(Name) + " is not in " + FDataFile.string() + "; " + r22Used;
+    else if (builtIn)
+        Note = r22Used;
     return r22;
 }
 

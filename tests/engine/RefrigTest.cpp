@@ -503,32 +503,48 @@ TEST(RefrigLib, ALineThatIsNoHeaderKeyOrCommentIsNamed)
 TEST(RefrigLib, AChoiceIsFoundByItsNameWhereverItStands)
 {
     const std::string damagedRx3 = WithValue(RdfSection("RX3", OtherFluid()), "TCrit", "nan");
-    const auto file = WriteRaw(RdfSection("RX1", OtherFluid()) + RdfSection("R\xe4", OtherFluid()) + damagedRx3);
-    TRefrigLib lib(file);
-    ASSERT_EQ(lib.RefrigerantNames, (std::vector<std::string>{"RX1", "R\xe4", "R22"}));
+    const std::string others = RdfSection("RX1", OtherFluid()) + RdfSection("R\xe4", OtherFluid()) + damagedRx3;
+    TRefrigLib withR22(WriteDataFile("data", others));
+    TRefrigLib withoutR22(WriteRaw(others));
+    ASSERT_EQ(withR22.RefrigerantNames, (std::vector<std::string>{"R22", "RX1", "R\xe4"}));
+    ASSERT_EQ(withoutR22.RefrigerantNames, (std::vector<std::string>{"RX1", "R\xe4", "R22"}));
+    const std::string used = "; R22 is used.";
+    const std::string builtIn = "; R22 is computed with its built-in data.";
     const struct {
+        TRefrigLib& lib;
         std::string name;
-        std::int32_t index;
-        std::string note;
+        const char* found; // the list entry it gives
+        std::string note;  // after the name and " is not in " and the file
     } cases[] = {
-        {"rx1", 0, ""},
-        {"R\xe4", 1, ""},
-        {"R\xc4", 2, "R\xc3\x84 is not in " + file.string() + "; R22 is used."}, // only ASCII letters fold
-        {"R410A", 2, "R410A is not in " + file.string() + "; R22 is used."},
-        {"RX3", 2, ""}, // the damage message names it
-        {"R22", 2, "R22 is not in " + file.string() + "; R22 is computed with its built-in data."},
+        {withR22, "rx1", "RX1", ""},
+        {withR22, "R\xe4", "R\xe4", ""},
+        {withR22, "R\xc4", "R22", "R\xc3\x84 is not in" + used}, // only ASCII letters fold
+        {withR22, "R410A", "R22", "R410A is not in" + used},
+        {withR22, "RX3", "R22", ""}, // the damage message names it
+        {withR22, "r22", "R22", ""},
+        {withoutR22, "RX1", "RX1", ""},
+        {withoutR22, "R410A", "R22", "R410A is not in" + builtIn},
+        {withoutR22, "RX3", "R22", "R22 is computed with its built-in data."},
+        {withoutR22, "R22", "R22", "R22 is not in" + builtIn},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string note = "stale";
-        EXPECT_EQ(lib.IndexOfChoice(c.name, note), c.index);
-        EXPECT_EQ(note, c.note);
+        const std::int32_t index = c.lib.IndexOfChoice(c.name, note);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(c.lib.RefrigerantNames.at(static_cast<std::size_t>(index)), c.found);
+        std::string expected = c.note;
+        const std::size_t at = expected.find(" is not in");
+        if (at != std::string::npos) expected.insert(at + 10, " " + c.lib.DataFile().string());
+        EXPECT_EQ(note, expected);
     }
     // Where the message says it already, R22's note is not said again.
     TRefrigLib missing(vt::test::TempRoot() / "nowhere" / "ZavEro8.rdf");
     std::string note = "stale";
     EXPECT_EQ(missing.IndexOfChoice("R22", note), 0);
     EXPECT_EQ(note, "");
+    EXPECT_EQ(missing.IndexOfChoice("R410A", note), 0);
+    EXPECT_EQ(note, "R410A is not in " + missing.DataFile().string() + used);
 }
 
 TEST(RefrigLib, NoiseIsReportedWithoutListingIt)
