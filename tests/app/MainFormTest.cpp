@@ -883,12 +883,15 @@ TEST_F(DataFileAtStartTest, ALatin1NameIsListedChosenStoredAndFoundAgain)
     const QString text = QString::fromUtf8("R22-K\u00e4lte");
     std::string record = ShippedRecord("R22");
     record.replace(0, 5, "[" + name + "]");
+    const std::size_t chemical = record.find("ChemicalName=") + 13;
+    record.replace(chemical, record.find('\n', chemical) - chemical, "K\xe4ltemittel 22");
     StartWith(Shipped() + record);
     EXPECT_TRUE(Messages.empty()) << Messages.at(0);
     const int index = engine::RefrigLib().IndexOf(name);
     ASSERT_EQ(index, 13);
     Enter(1, index);
     EXPECT_EQ(Cell(1), text);
+    EXPECT_EQ(Form()->SpecLabel->text(), QString::fromUtf8("K\u00e4ltemittel 22"));
     EXPECT_EQ(CopiedRefrigerant(), text);
     Stop();
     EXPECT_EQ(Stored("Settings", "Refrigerant"), "13");
