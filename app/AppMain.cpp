@@ -199,10 +199,9 @@ void InitialiseUnits()
     LoadSplashWanted();
     QString owner, organization;
     GetRegisteredDefaults(owner, organization);
-    // Damaged refrigerant records are said once, before any window: which file, refrigerant and
-    // key; the list then holds only the records that can be used.
-    const std::string damage = engine::RefrigLib().DamageMessage();
-    if (!damage.empty()) platform::ShowMessage(damage, "Vantrel", platform::MsgIcon::Warning);
+    // The refrigerant list, read before any window. What is wrong with the data file is said by
+    // the main window, together with what became of the stored choice.
+    engine::RefrigLib();
     engine::LoadLimits();
 }
 

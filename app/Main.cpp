@@ -418,6 +418,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::FormCreate()
 {
     LoadSettings();
+    // The data file's faults and the stored choice's fate are said once, before the splash.
+    if (!FRefrigerantMessage.empty())
+        platform::ShowMessage(FRefrigerantMessage, kAppTitle, platform::MsgIcon::Warning);
 
     AboutBoxDlg1 = std::make_unique<TAboutBoxDlg>();
     AboutBoxDlg1->DeveloperName = "Morvane";
@@ -440,7 +443,7 @@ void TMainForm::FormCreate()
     setWindowTitle(app::ProductVersionText());
 
     Grid->SetLinesFromArray(kGridLines);
-    Grid->SetRowEnumStrings(1, engine::RefrigLib().RefrigerantNames);
+    Grid->SetRowEnumStrings(1, RefrigerantTexts());
     Grid->SetRowValue(1, 1, engine::RefrigerantIndex);
     const auto& rows = InputRows();
     for (int k = 0; k < 8; ++k) Grid->SetRowValue(1, k + 2, *rows[k].value);
@@ -456,7 +459,7 @@ void TMainForm::FormCreate()
         if (const engine::TUnitList* list = engine::UnitCategoryTable(row.category))
             for (const std::string& name : list->Names) units << Q(name);
     QStringList values;
-    for (const std::string& name : engine::RefrigLib().RefrigerantNames) values << Q(name);
+    for (const std::string& name : RefrigerantTexts()) values << Q(name);
     values << "-888888.888";
     FitEntryGrid(*Grid, {94, 65, 50}, values, units);
     LoadTubes();
@@ -477,14 +480,22 @@ void TMainForm::LoadSettings()
 {
     app::RestorePlacement(*this, true);
     app::SettingsStore store;
-    const std::vector<std::string>& names = engine::RefrigLib().RefrigerantNames;
-    int index = engine::RefrigLib().ListIndexOfFilePosition(store.ReadInteger(kSettings, "Refrigerant", 1));
-    if (index < 0 || index >= static_cast<int>(names.size())) {
-        // A stale index (another data file, a damaged store) falls back to R22.
-        const auto it = std::find(names.begin(), names.end(), "R22");
-        index = it != names.end() ? static_cast<int>(it - names.begin()) : 0;
+    const engine::TRefrigLib& lib = engine::RefrigLib();
+    // The choice follows the refrigerant's name, wherever its record now stands in the file. The
+    // place alone is what settings written before the name was kept hold; without either, R22.
+    const std::string name = store.Ini().ReadString(kSettings, "RefrigerantName", "");
+    std::string note;
+    int index = -1;
+    if (!name.empty()) {
+        index = lib.IndexOfChoice(name, note);
+    } else if (!store.Ini().ReadString(kSettings, "Refrigerant", "").empty()) {
+        index = lib.ListIndexOfFilePosition(store.ReadInteger(kSettings, "Refrigerant", -1));
     }
+    // A stale place (another data file, a damaged store) falls back to R22, which is always listed.
+    if (index < 0) index = lib.IndexOf("R22");
     engine::RefrigerantIndex = index;
+    FRefrigerantMessage = lib.DamageMessage();
+    if (!note.empty()) FRefrigerantMessage += (FRefrigerantMessage.empty() ? "" : "\n") + note;
     for (const InputRow& row : InputRows()) {
         const double v = store.ReadFloat(kSettings, row.key, row.fallback);
         *row.value = std::isfinite(v) ? std::clamp(v, row.lo, row.hi) : row.fallback;
@@ -502,9 +513,14 @@ void TMainForm::SaveSettings()
 {
     SaveFormPlacement(*this);
     app::SettingsStore store;
-    // A position the list does not hold (a stale index) is written as it stands, as before.
-    const int position = engine::RefrigLib().FilePositionOfListIndex(engine::RefrigerantIndex);
-    store.WriteInteger(kSettings, "Refrigerant", position >= 0 ? position : engine::RefrigerantIndex);
+    if (FRefrigerantPicked) {
+        // The place for older copies of the program (-1 for the built-in R22, which they take as
+        // R22 too), the name as the file spells it for this one.
+        const engine::TRefrigLib& lib = engine::RefrigLib();
+        store.WriteInteger(kSettings, "Refrigerant", lib.FilePositionOfListIndex(engine::RefrigerantIndex));
+        store.Ini().WriteString(kSettings, "RefrigerantName",
+                                lib.RefrigerantNames.at(static_cast<std::size_t>(engine::RefrigerantIndex)));
+    }
     for (const InputRow& row : InputRows()) store.WriteFloat(kSettings, row.key, *row.value);
     store.WriteString(kSettings, "Options", Options);
     store.WriteString(kSettings, "Units", Units);
@@ -514,6 +530,18 @@ void TMainForm::SaveSettings()
     store.WriteBool(kSettings, "TCol", TCol);
     SaveReportLayout(store.Ini());
     store.WriteString(kSettings, "TubeSet", TubeSet);
+}
+
+std::vector<std::string> TMainForm::RefrigerantTexts() const
+{
+    std::vector<std::string> texts;
+    for (const std::string& name : engine::RefrigLib().RefrigerantNames) texts.push_back(engine::DataFileText(name));
+    return texts;
+}
+
+void TMainForm::ShowRefrigerantName()
+{
+    SpecLabel->setText(Q(engine::DataFileText(engine::RefrigLib().GetChemicalName())));
 }
 
 void TMainForm::LoadTubes()
@@ -629,7 +657,8 @@ void TMainForm::GridDoSetData(int /*col*/, int row)
             throw;
         }
         engine::RefrigerantIndex = Grid->GetRowValue(1, 1).toInt();
-        SpecLabel->setText(Q(lib.GetChemicalName()));
+        FRefrigerantPicked = true;
+        ShowRefrigerantName();
     } else if (row >= 2 && row <= 9) {
         *InputRows()[row - 2].value = Grid->GetRowValue(1, row).toDouble();
     }
@@ -962,7 +991,7 @@ void TMainForm::FormFirstActivate()
     engine::TRefrigLib& lib = engine::RefrigLib();
     if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
         lib.SelectByIndex(engine::RefrigerantIndex);
-    SpecLabel->setText(Q(engine::RefrigLib().GetChemicalName()));
+    ShowRefrigerantName();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

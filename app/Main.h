@@ -206,6 +206,15 @@ private:
     bool FFirstActivation = true;
     bool FCycleShown = false;
     bool FSettingsSaved = false;
+    // The refrigerant is kept only once the user picked one: a fall-back (a missing file or
+    // record) is not written back, so the stored choice comes back with the mended file.
+    bool FRefrigerantPicked = false;
+    // What the start says about the data file and the stored choice; empty when all is well.
+    std::string FRefrigerantMessage;
+    // The refrigerant's chemical name above the results.
+    void ShowRefrigerantName();
+    // Row 1's list: the refrigerants' names as text.
+    std::vector<std::string> RefrigerantTexts() const;
     // While the report preview is up, its own dialogs do not end the standing results: the
     // report is laid out again from them after every such dialog.
     int FReportOpen = 0;

@@ -131,7 +131,7 @@ void TSelectionForm::FormActivate()
     for (QTableWidget* view : ListViews) view->setRowCount(0);
     // The rows the status text named are gone.
     StatusBar1->clearMessage();
-    setWindowTitle(Q(FVantrel->Lib().DisplayName()));
+    setWindowTitle(Q(engine::DataFileText(FVantrel->Lib().DisplayName())));
     FillSelectionTable();
 }
 

@@ -1,4 +1,5 @@
-// One full solve of the worked example and batches of property evaluations.
+// Opening the shipped data file, one full solve of the worked example and batches of property
+// evaluations.
 #include "engine/MvRefrig.h"
 #include "engine/VtCalc.h"
 #include "foundation/MvApplicationPath.h"
@@ -45,6 +46,17 @@ void BM_SizeAllLines(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SizeAllLines);
+
+// What every start does before its first window: the shipped data file read, each record checked.
+void BM_OpenShippedData(benchmark::State& state)
+{
+    const std::filesystem::path file = std::filesystem::path(VT_DATA_DIR) / "ZavEro8.rdf";
+    for (auto _ : state) {
+        TRefrigLib lib(file);
+        benchmark::DoNotOptimize(lib.RefrigerantNames.data());
+    }
+}
+BENCHMARK(BM_OpenShippedData)->Unit(benchmark::kMillisecond);
 
 template <class F>
 void Thousand(benchmark::State& state, F f)

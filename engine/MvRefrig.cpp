@@ -9,10 +9,12 @@
 #include "platform/Profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
-#include <strings.h>
+#include <unordered_set>
 
 namespace engine {
 
@@ -88,11 +90,80 @@ double SuperheatCorrection(const std::array<double, 6>& c, double Tsat, double d
     return d * (c[0] + c[1] * d + Tsat * (c[2] + c[3] * d + c[4] * Tsat + c[5] * d * Tsat));
 }
 
-// A name or value from the file as it can be shown in a message: printable ASCII as it is,
-// any other byte as \xNN, cut after Max characters.
+// Whether s is well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond U+10FFFF).
+// Where cp is given, it is called with each code point.
+template <typename OnCodePoint>
+bool ScanUtf8(std::string_view s, OnCodePoint cp)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            cp(static_cast<char32_t>(c));
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        char32_t v = 0;
+        if ((c & 0xe0) == 0xc0) {
+            n = 1;
+            v = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            n = 2;
+            v = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            n = 3;
+            v = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xc0) != 0x80)
+                return false;
+            v = (v << 6) | (cc & 0x3f);
+        }
+        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (v < kLeast[n] || v > 0x10ffff || (v >= 0xd800 && v <= 0xdfff))
+            return false;
+        cp(v);
+        i += n + 1;
+    }
+    return true;
+}
+
+bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+// A control character in the text as DataFileText reads it: bytes 00-1F and 7F, and 80-9F
+// (as UTF-8 code points, or as bytes of a Latin-1 text).
+bool HasControl(std::string_view s)
+{
+    bool control = false;
+    if (ScanUtf8(s, [&control](char32_t c) { control = control || IsControl(c); }))
+        return control;
+    return std::any_of(s.begin(), s.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); });
+}
+
+// A name or value from the file as it can be shown in a message, cut after Max characters: its
+// text where it holds no control character, otherwise printable ASCII as it is and any other
+// byte as \xNN.
 std::string Shown(std::string_view s, std::size_t Max = 40)
 {
     std::string out;
+    if (!HasControl(s)) {
+        const std::string text = DataFileText(s);
+        std::size_t chars = 0;
+        for (const char c : text) {
+            // A character starts at every byte that does not continue one.
+            if ((static_cast<unsigned char>(c) & 0xc0) != 0x80 && chars++ == Max) {
+                out += "...";
+                break;
+            }
+            out += c;
+        }
+        return out;
+    }
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (out.size() >= Max) {
             out += "...";
@@ -107,62 +178,39 @@ std::string Shown(std::string_view s, std::size_t Max = 40)
     return out;
 }
 
-// A name the refrigerant list may show: UTF-8 text without control characters.
-bool IsPrintableName(std::string_view s)
-{
-    if (s.empty())
-        return false;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7f)
-                return false;
-            ++i;
-            continue;
-        }
-        std::size_t n = 0;
-        char32_t cp = 0;
-        if ((c & 0xe0) == 0xc0) {
-            n = 1;
-            cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            n = 2;
-            cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size())
-            return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || (cp >= 0x80 && cp < 0xa0))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
+// A name the refrigerant list may show: text without control characters.
+bool IsPrintableName(std::string_view s) { return !s.empty() && !HasControl(s); }
 
-bool SameName(const std::string& a, const char* b)
-{
-    return strcasecmp(a.c_str(), b) == 0;
-}
+bool SameName(std::string_view a, std::string_view b) { return platform::SameTextAscii(a, b); }
 
 std::string DamageLine(const TRefrigDamage& d)
 {
+    if (d.WholeLine)
+        return Format("Line %d: ", static_cast<int>(d.Line)) + d.Reason + ".";
     if (d.Key.empty())
         return "Section \"" + d.Section + "\": " + d.Reason + ".";
     return d.Section + ", key " + d.Key + ": " + d.Reason + ".";
 }
 
 } // namespace
+
+std::string DataFileText(std::string_view Bytes)
+{
+    if (ScanUtf8(Bytes, [](char32_t) {}))
+        return std::string(Bytes);
+    std::string text;
+    text.reserve(Bytes.size() * 2);
+    for (const char c : Bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xc0 | (b >> 6));
+            text += static_cast<char>(0x80 | (b & 0x3f));
+        }
+    }
+    return text;
+}
 
 const TRefrigData& BuiltInRefrigerant()
 {
@@ -213,36 +261,96 @@ void TRefrigLib::ReadNames()
     RefrigerantNames.clear();
     FFilePositions.clear();
     FDamage.clear();
+    FDamagedNames.clear();
+    FFileFault.clear();
+    FFileRecords = 0;
     // Every record is read, value by value: from one look at the file.
     const platform::ProfileReadSnapshot snapshot;
-    TIniFile ini(FDataFile.string());
-    std::vector<std::string> sections;
-    ini.ReadSections(sections);
-    // Only records that can be used are offered; each one that cannot is said once, at start.
-    for (std::size_t position = 0; position < sections.size(); ++position) {
-        const std::string& name = sections[position];
-        if (!IsPrintableName(name)) {
-            FDamage.push_back({Shown(name), "", "the name is not printable text"});
-            continue;
-        }
-        TRefrigData d = BuiltInRefrigerant();
-        std::optional<TRefrigDamage> damage;
-        if (!ini.SectionExists(name))
-            damage = TRefrigDamage{Shown(name), "", "it holds no keys"};
-        else
-            damage = ReadRecord(ini, name, d);
-        if (damage)
-            FDamage.push_back(*damage);
-        // A damaged R22 stays in the list: the built-in record stands in for it.
-        if (!damage || SameName(name, "R22")) {
-            RefrigerantNames.push_back(name);
-            FFilePositions.push_back(static_cast<std::int32_t>(position));
+    std::string bytes;
+    if (!platform::ReadFileBytes(FDataFile.string(), bytes)) {
+        const int err = errno;
+        FFileFault = err == ENOENT ? std::string("is missing")
+                                   : "cannot be read (" + std::string(std::strerror(err)) + ")";
+        bytes.clear();
+    }
+    // The sections as the profile rules find them (each name once, first spelling), and the lines
+    // those rules pass over without a word: here they are damage. A header that lost its "[" still
+    // counts as a section, so that the stored places of the records after it stay.
+    struct Header {
+        std::string name;
+        std::int32_t line = 0;
+        bool lost = false;
+    };
+    std::vector<Header> sections;
+    std::vector<TRefrigDamage> damage;
+    {
+        std::unordered_set<std::string> seen;
+        const std::vector<platform::ProfileLine> lines = platform::ProfileSplitLines(bytes);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const platform::ProfileLine& l = lines[i];
+            const auto number = static_cast<std::int32_t>(i + 1);
+            if (l.kind == platform::ProfileLine::Section) {
+                std::string upper(l.name);
+                for (char& c : upper)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                if (seen.insert(std::move(upper)).second)
+                    sections.push_back({std::string(l.name), number, false});
+            } else if (l.kind == platform::ProfileLine::Other) {
+                const std::string_view content =
+                    platform::TrimBlanks(std::string_view(bytes).substr(l.begin, l.length));
+                if (content.empty())
+                    continue;
+                TRefrigDamage d;
+                d.Line = number;
+                d.WholeLine = true;
+                d.Reason = "\"" + Shown(content) + "\" is neither a section header, a key nor a comment";
+                damage.push_back(std::move(d));
+                if (content.back() == ']')
+                    sections.push_back({"", number, true});
+            }
         }
     }
+    TIniFile ini(FDataFile.string());
+    // Only records that can be used are offered; each one that cannot is said once, at start.
+    for (std::size_t position = 0; position < sections.size(); ++position) {
+        const Header& header = sections[position];
+        if (header.lost)
+            continue; // said as a line
+        const std::string& name = header.name;
+        std::optional<TRefrigDamage> bad;
+        TRefrigData d = BuiltInRefrigerant();
+        if (!IsPrintableName(name))
+            bad = TRefrigDamage{Shown(name), "", "the name is not printable text"};
+        else if (!ini.SectionExists(name))
+            bad = TRefrigDamage{Shown(name), "", "it holds no keys"};
+        else
+            bad = ReadRecord(ini, name, d);
+        if (bad) {
+            bad->Line = header.line;
+            damage.push_back(*bad);
+            FDamagedNames.push_back(name);
+        }
+        // A damaged R22 stays in the list: the built-in record stands in for it.
+        if (!bad || SameName(name, "R22")) {
+            RefrigerantNames.push_back(name);
+            FFilePositions.push_back(static_cast<std::int32_t>(position));
+            if (!bad)
+                ++FFileRecords;
+        }
+    }
+    // Whatever the file holds, R22 is what the program falls back on: the list shows it.
+    if (IndexOf("R22") < 0) {
+        RefrigerantNames.push_back("R22");
+        FFilePositions.push_back(-1);
+    }
+    std::stable_sort(damage.begin(), damage.end(),
+                     [](const TRefrigDamage& a, const TRefrigDamage& b) { return a.Line < b.Line; });
+    FDamage = std::move(damage);
 }
 
 std::int32_t TRefrigLib::ListIndexOfFilePosition(std::int32_t Position) const
 {
+    if (Position < 0) return -1;
     const auto it = std::find(FFilePositions.begin(), FFilePositions.end(), Position);
     return it == FFilePositions.end() ? -1 : static_cast<std::int32_t>(it - FFilePositions.begin());
 }
@@ -253,25 +361,87 @@ std::int32_t TRefrigLib::FilePositionOfListIndex(std::int32_t Index) const
     return FFilePositions[static_cast<std::size_t>(Index)];
 }
 
+std::int32_t TRefrigLib::IndexOf(const std::string& Name) const
+{
+    for (std::size_t i = 0; i < RefrigerantNames.size(); ++i)
+        if (SameName(RefrigerantNames[i], Name))
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Note) const
+{
+    Note.clear();
+    const std::int32_t r22 = IndexOf("R22");
+    const std::int32_t at = IndexOf(Name);
+    // Where the file has no R22 and the message does not say so yet, the note does.
+    const bool builtIn = FFilePositions[static_cast<std::size_t>(r22)] < 0 && !SaysBuiltInR22();
+    const std::string r22Used = builtIn ? "R22 is computed with its built-in data." : "R22 is used.";
+    if (at >= 0) {
+        if (at == r22 && builtIn)
+            Note = "R22 is not in " + FDataFile.string() + "; " + r22Used;
+        return at;
+    }
+    // A damaged record is named in the damage message, which says it is left out.
+    const bool damaged = std::any_of(FDamagedNames.begin(), FDamagedNames.end(),
+                                     [&Name](const std::string& n) { return SameName(n, Name); });
+    if (!damaged)
+        Note = Shown(Name) + " is not in " + FDataFile.string() + "; " + r22Used;
+    else if (builtIn)
+        Note = r22Used;
+    return r22;
+}
+
+bool TRefrigLib::SaysBuiltInR22() const
+{
+    if (!FFileFault.empty() || FFileRecords == 0)
+        return true;
+    return std::any_of(FDamage.begin(), FDamage.end(),
+                       [](const TRefrigDamage& d) { return !d.WholeLine && SameName(d.Section, "R22"); });
+}
+
 std::string TRefrigLib::DamageMessage() const
 {
-    if (FDamage.empty())
-        return {};
-    // A file of noise may hold hundreds of sections: the box names the first few.
-    constexpr std::size_t kShown = 8;
-    std::string text = "The refrigerant data file " + FDataFile.string() + " is damaged:";
-    for (std::size_t i = 0; i < FDamage.size() && i < kShown; ++i)
-        text += "\n" + DamageLine(FDamage[i]);
-    if (FDamage.size() > kShown)
-        text += Format("\n... and %d more damaged sections.", static_cast<int>(FDamage.size() - kShown));
-    bool r22 = false, others = false;
-    for (const TRefrigDamage& d : FDamage)
-        (SameName(d.Section, "R22") ? r22 : others) = true;
-    if (r22)
+    const std::string file = "The refrigerant data file " + FDataFile.string();
+    std::string text;
+    if (!FFileFault.empty()) {
+        text = file + " " + FFileFault + ".";
+    } else if (FDamage.empty()) {
+        if (FFileRecords > 0)
+            return {};
+        text = file + " holds no refrigerant.";
+    } else {
+        // A file of noise may hold thousands of such lines and sections: the box names the first few.
+        constexpr std::size_t kShown = 8;
+        text = file + " is damaged:";
+        std::size_t lines = 0, sections = 0;
+        for (std::size_t i = 0; i < FDamage.size(); ++i) {
+            if (i < kShown)
+                text += "\n" + DamageLine(FDamage[i]);
+            else
+                ++(FDamage[i].WholeLine ? lines : sections);
+        }
+        if (lines > 0 && sections > 0)
+            text += Format("\n... and %d more damaged lines and %d more damaged sections.", static_cast<int>(lines),
+                           static_cast<int>(sections));
+        else if (lines + sections > 0)
+            text += Format("\n... and %d more damaged %s.", static_cast<int>(lines + sections),
+                           lines > 0 ? "lines" : "sections");
+        bool badLines = false, r22 = false, others = false;
+        for (const TRefrigDamage& d : FDamage) {
+            if (d.WholeLine)
+                badLines = true;
+            else
+                (SameName(d.Section, "R22") ? r22 : others) = true;
+        }
+        if (badLines)
+            text += "\nThe lines named are skipped.";
+        if (others)
+            text += r22 ? "\nThe other refrigerants named are left out of the list."
+                        : "\nThe refrigerants named are left out of the list.";
+    }
+    if (SaysBuiltInR22())
         text += "\nR22 is computed with its built-in data.";
-    if (others)
-        text += r22 ? "\nThe other refrigerants named are left out of the list."
-                    : "\nThe refrigerants named are left out of the list.";
     return text;
 }
 
@@ -528,14 +698,6 @@ std::optional<TRefrigDamage> TRefrigLib::CheckProperties(const TRefrigData& Data
     return std::nullopt;
 }
 
-std::int32_t TRefrigLib::PositionOf(const std::string& Name) const
-{
-    for (std::size_t i = 0; i < RefrigerantNames.size(); ++i)
-        if (strcasecmp(RefrigerantNames[i].c_str(), Name.c_str()) == 0)
-            return static_cast<std::int32_t>(i);
-    return -1;
-}
-
 void TRefrigLib::Load(const std::string& Name)
 {
     // Everything goes into a scratch record first: a damaged section must not leave a
@@ -559,7 +721,7 @@ void TRefrigLib::Load(const std::string& Name)
     FFound = found;
     if (!found)
         SetError(reNotFound);
-    FSelectedIndex = PositionOf(Name);
+    FSelectedIndex = IndexOf(Name);
 }
 
 void TRefrigLib::SelectByIndex(std::int32_t Index)

@@ -15,17 +15,25 @@ class TCustomIniFile;
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 
-// A refrigerant record of the data file that is not used: its text, the key at fault (empty
-// where the section name itself is) and why.
+// Damage found in the data file: a refrigerant record that is not used (its name as it can be
+// shown, the key at fault, empty where the section name itself is, and why), or a line that is
+// neither a section header, a key, a comment nor blank.
 struct TRefrigDamage {
-    std::string Section; // printable form of the section name
+    std::string Section; // printable form of the section name; empty for a line
     std::string Key;
     std::string Reason;
+    std::int32_t Line = 0;  // counted from 1: the line at fault, or the record's header
+    bool WholeLine = false; // the line itself is the damage
 };
+
+// Text of the data file (a section name, a value) as UTF-8: as it stands where it is UTF-8,
+// otherwise read as Latin-1, in which the data files are written.
+std::string DataFileText(std::string_view Bytes);
 
 // Selecting a damaged record other than R22; the text names the file, refrigerant and key.
 class ERefrigDataError : public std::runtime_error {
@@ -98,19 +106,31 @@ public:
     void Open(std::filesystem::path DataFile);
     const std::filesystem::path& DataFile() const { return FDataFile; }
 
-    // The section names of the data file whose records can be used, in file order. A damaged
-    // "R22" stays listed: it stands for the built-in record.
+    // The section names of the data file whose records can be used, in file order, as the file
+    // spells them (bytes; DataFileText shows them). A damaged "R22" stays listed: it stands for
+    // the built-in record. R22 is always listed: where the file has no R22 (or no file is
+    // there), its built-in record is listed after the file's.
     std::vector<std::string> RefrigerantNames;
 
     // The stored selection counts every section of the file, so that a record left out as
-    // damaged does not move the user's choice onto its neighbour. Without damage both are the
-    // list index. -1 where there is no such entry (or the record at that place is not listed).
+    // damaged does not move the user's choice onto its neighbour; a header that lost its "["
+    // still counts. Without damage both are the list index. -1 where there is no such entry (or
+    // the record at that place is not listed, or the entry is the built-in R22).
     std::int32_t ListIndexOfFilePosition(std::int32_t Position) const;
     std::int32_t FilePositionOfListIndex(std::int32_t Index) const;
 
-    // The damaged records found when the file was read, in file order.
+    // Index of a name in RefrigerantNames, matched as section names are (ASCII letters without
+    // regard to case); -1 when it is not listed.
+    std::int32_t IndexOf(const std::string& Name) const;
+    // Where the refrigerant of that name (as the file spells it) stands in the list, or R22's
+    // index where it is not listed. Note gets the sentence that tells the user, empty where
+    // nothing is to be said beyond DamageMessage.
+    std::int32_t IndexOfChoice(const std::string& Name, std::string& Note) const;
+
+    // The damage found when the file was read, in file order.
     const std::vector<TRefrigDamage>& Damage() const { return FDamage; }
-    // One text for all of them, empty when there are none.
+    // What is wrong with the data file, in one text: its damage, or that it is missing, cannot
+    // be read or holds no refrigerant. Empty when nothing is.
     std::string DamageMessage() const;
 
     // Loads one refrigerant. All or nothing: a damaged section (a value that is not a finite
@@ -174,10 +194,14 @@ private:
     double Viscosity(const std::array<double, 4>& Fit, const std::array<double, 4>& Fallback, double T,
                      const char* Name);
     void ReadNames();
-    std::int32_t PositionOf(const std::string& Name) const;
+    // True when DamageMessage says that R22 is computed with its built-in record.
+    bool SaysBuiltInR22() const;
 
     std::filesystem::path FDataFile;
+    std::string FFileFault;                 // "is missing", "cannot be read (...)"; empty when read
     std::vector<TRefrigDamage> FDamage;
+    std::vector<std::string> FDamagedNames; // the damaged records' names as the file spells them
+    std::int32_t FFileRecords = 0;          // entries of RefrigerantNames that come from the file
     std::vector<std::int32_t> FFilePositions; // of each RefrigerantNames entry among the sections
     TRefrigData FData;
     std::int32_t FSelectedIndex = -1;

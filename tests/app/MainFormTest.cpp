@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -608,10 +610,11 @@ protected:
 
 TEST_F(NoRefrigerantDataTest, TheProgramStillStarts)
 {
-    ASSERT_TRUE(engine::RefrigLib().RefrigerantNames.empty());
+    ASSERT_EQ(engine::RefrigLib().RefrigerantNames, std::vector<std::string>{"R22"});
     Store("Settings", "Refrigerant", "3");
     Start();
     EXPECT_EQ(engine::RefrigerantIndex, 0);
+    EXPECT_EQ(Cell(1), "R22");
     EXPECT_EQ(Panel(0), "Not Solved...");
     Form()->ActionSolveExecute(); // the built-in record still solves or says why not
     EXPECT_NE(Panel(0), "Not Solved...");
@@ -706,6 +709,27 @@ protected:
         Start();
         return share / "ZavEro8.rdf";
     }
+    // A start of the program with no data file where it is looked for.
+    std::filesystem::path StartWithout()
+    {
+        const auto share = vt::test::MakeTempDir("share");
+        SetSharedDataDir(share.string());
+        engine::RefrigLib().Open(share / "ZavEro8.rdf");
+        Messages.clear();
+        InitialiseUnits();
+        Start();
+        return share / "ZavEro8.rdf";
+    }
+    // The refrigerant row of what Edit > Copy puts on the clipboard.
+    QString CopiedRefrigerant()
+    {
+        Form()->ActionCopyExecute();
+        const QString text = QGuiApplication::clipboard()->text();
+        const qsizetype at = text.indexOf("\r\nRefrigerant,");
+        if (at < 0) return "<no refrigerant row>";
+        const qsizetype from = at + 14;
+        return text.mid(from, text.indexOf(',', from) - from);
+    }
 };
 } // namespace
 
@@ -749,7 +773,7 @@ TEST_F(DataFileAtStartTest, ADamagedRecordIsNamedOnceAndNotUsed)
 }
 
 // The stored choice names a place in the file: a damaged record left out before it must not move
-// the choice onto its neighbour, and a close writes the place back as it was read.
+// the choice onto its neighbour, and a close without a pick leaves the stored place as it was.
 TEST_F(DataFileAtStartTest, ADamagedRecordLeftOutDoesNotMoveTheStoredChoice)
 {
     const std::vector<std::string> sections = ShippedNames();
@@ -770,8 +794,140 @@ TEST_F(DataFileAtStartTest, ADamagedRecordLeftOutDoesNotMoveTheStoredChoice)
         StartWith(ShippedWith("R404A", "TCrit", "nan"));
         EXPECT_EQ(Cell(1), c.shown);
         Stop();
-        EXPECT_EQ(Stored("Settings", "Refrigerant"), position(c.shown));
+        EXPECT_EQ(Stored("Settings", "Refrigerant"), position(c.stored));
     }
+}
+
+namespace {
+std::string Shipped() { return vt::test::ReadFileBytes(vt::test::SourceDataDir() / "ZavEro8.rdf"); }
+
+// One record of the shipped file, its header included, and the file without it.
+std::string ShippedRecord(const std::string& section)
+{
+    const std::string text = Shipped();
+    const std::size_t at = text.find("[" + section + "]");
+    return text.substr(at, text.find("\n[", at) + 1 - at);
+}
+
+std::string ShippedWithout(const std::string& section)
+{
+    std::string text = Shipped();
+    const std::string record = ShippedRecord(section);
+    return text.erase(text.find(record), record.size());
+}
+} // namespace
+
+// The stored choice follows the refrigerant's name through every change of the data file; a
+// fall-back is shown (in the cell, the copy and the sizing alike), said once, and never written
+// back, so that the choice comes back with the good file.
+TEST_F(DataFileAtStartTest, TheChosenRefrigerantFollowsItsName)
+{
+    std::string r32AsAnother = ShippedRecord("R32");
+    r32AsAnother.replace(0, 5, "[R454B]");
+    const struct {
+        const char* what;
+        std::string text;        // the data file; empty: no file there
+        const char* place;       // "Refrigerant" stored
+        const char* name;        // "RefrigerantName" stored; null: none (settings from before it)
+        const char* shown;       // in the cell, the copy and the record sized
+        bool builtIn;            // sized with R22's built-in record
+        std::vector<std::string> says; // parts of the one start message; none: no message
+        const char* back;        // shown once the shipped file is back
+    } cases[] = {
+        {"data file missing", "", "4", "R410A", "R22", true,
+         {"ZavEro8.rdf is missing.", "R22 is computed with its built-in data.", "\nR410A is not in "}, "R410A"},
+        {"the first header lost its [", Shipped().substr(1), "4", "R410A", "R410A", false,
+         {"is damaged:\nLine 1: \"R134a]\" is neither a section header", "The lines named are skipped."}, "R410A"},
+        {"the first header lost its [, settings from before the name", Shipped().substr(1), "1", nullptr, "R22",
+         false, {"Line 1: \"R134a]\""}, "R22"},
+        {"a record before the chosen one removed", ShippedWithout("R404A"), "4", "R410A", "R410A", false, {}, "R410A"},
+        {"a record added at the top", r32AsAnother + Shipped(), "4", "R410A", "R410A", false, {}, "R410A"},
+        {"R22 removed with R22 stored", ShippedWithout("R22"), "1", "R22", "R22", true,
+         {"R22 is not in ", "; R22 is computed with its built-in data."}, "R22"},
+        {"the chosen record damaged", ShippedWith("R410A", "TCrit", "nan"), "4", "R410A", "R22", false,
+         {"R410A, key TCrit:", "left out of the list"}, "R410A"},
+        {"settings from before the name, file unchanged", Shipped(), "4", nullptr, "R410A", false, {}, "R410A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store("Settings", "Refrigerant", c.place);
+        if (c.name) Store("Settings", "RefrigerantName", c.name);
+        else platform::RegistryKey(GetAppRegistryKey()).DeleteValue("Settings", "RefrigerantName");
+        const auto file = c.text.empty() ? StartWithout() : StartWith(c.text);
+        if (c.says.empty()) {
+            EXPECT_TRUE(Messages.empty()) << Messages.at(0);
+        } else {
+            ASSERT_EQ(Messages.size(), 1u);
+            EXPECT_NE(Messages[0].find(file.string()), std::string::npos) << Messages[0];
+            for (const std::string& part : c.says) EXPECT_NE(Messages[0].find(part), std::string::npos) << Messages[0];
+        }
+        EXPECT_EQ(Cell(1), c.shown);
+        EXPECT_EQ(engine::RefrigLib().Data().RNumber, c.shown);
+        EXPECT_EQ(CopiedRefrigerant(), c.shown);
+        Form()->ActionSolveExecute();
+        EXPECT_EQ(Panel(0), c.builtIn ? "PropEst..." : "Auto Solved...");
+        Stop();
+        EXPECT_EQ(Stored("Settings", "Refrigerant"), c.place);
+        EXPECT_EQ(Stored("Settings", "RefrigerantName"), c.name ? c.name : "<missing>");
+
+        StartWith(Shipped());
+        EXPECT_TRUE(Messages.empty()) << Messages.at(0);
+        EXPECT_EQ(Cell(1), c.back);
+        EXPECT_EQ(CopiedRefrigerant(), c.back);
+        Stop();
+    }
+}
+
+// A pick is kept as the file's place and name; the name finds the record after the file changed.
+TEST_F(DataFileAtStartTest, APickIsStoredByPlaceAndNameAndFoundAgain)
+{
+    StartWith(Shipped());
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    Enter(1, static_cast<double>(std::find(names.begin(), names.end(), "R407C") - names.begin()));
+    Stop();
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "3");
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R407C");
+    StartWith(ShippedWithout("R134a"));
+    EXPECT_EQ(Cell(1), "R407C");
+    Stop();
+    // The built-in R22, picked where there is no file, is kept by name; its place is none.
+    StartWithout();
+    Enter(1, 0);
+    Stop();
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "-1");
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R22");
+    StartWith(Shipped());
+    EXPECT_EQ(Cell(1), "R22");
+    EXPECT_EQ(engine::RefrigLib().FilePositionOfListIndex(engine::RefrigerantIndex), 1);
+}
+
+// A record of the user's own named in Latin-1 (as the INI File Editor saves it) is listed, chosen,
+// stored by its own bytes, found again where it moved, and shown and copied as text.
+TEST_F(DataFileAtStartTest, ALatin1NameIsListedChosenStoredAndFoundAgain)
+{
+    const std::string name = "R22-K\xe4lte";
+    const QString text = QString::fromUtf8("R22-K\u00e4lte");
+    std::string record = ShippedRecord("R22");
+    record.replace(0, 5, "[" + name + "]");
+    const std::size_t chemical = record.find("ChemicalName=") + 13;
+    record.replace(chemical, record.find('\n', chemical) - chemical, "K\xe4ltemittel 22");
+    StartWith(Shipped() + record);
+    EXPECT_TRUE(Messages.empty()) << Messages.at(0);
+    const int index = engine::RefrigLib().IndexOf(name);
+    ASSERT_EQ(index, 13);
+    Enter(1, index);
+    EXPECT_EQ(Cell(1), text);
+    EXPECT_EQ(Form()->SpecLabel->text(), QString::fromUtf8("K\u00e4ltemittel 22"));
+    EXPECT_EQ(CopiedRefrigerant(), text);
+    Stop();
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "13");
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), name);
+
+    StartWith(record + Shipped());
+    EXPECT_TRUE(Messages.empty()) << Messages.at(0);
+    EXPECT_EQ(engine::RefrigerantIndex, 0);
+    EXPECT_EQ(Cell(1), text);
+    EXPECT_EQ(CopiedRefrigerant(), text);
 }
 
 TEST_F(DataFileAtStartTest, NoiseGivesOneMessageAndNoGarbageInTheList)
@@ -782,8 +938,8 @@ TEST_F(DataFileAtStartTest, NoiseGivesOneMessageAndNoGarbageInTheList)
     const auto file = StartWith(noise);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].find(file.string() + " is damaged"), std::string::npos) << Messages[0];
-    EXPECT_TRUE(engine::RefrigLib().RefrigerantNames.empty());
-    EXPECT_EQ(Cell(1), "");
+    EXPECT_EQ(engine::RefrigLib().RefrigerantNames, std::vector<std::string>{"R22"});
+    EXPECT_EQ(Cell(1), "R22");
     EXPECT_LE(Form()->frameGeometry().width(), Form()->screen()->availableGeometry().width());
     Form()->ActionSolveExecute(); // the built-in record
     EXPECT_EQ(Form()->Lines[0].Inch->text(), "3/4");

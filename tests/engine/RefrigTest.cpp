@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -35,6 +36,14 @@ TRefrigData OtherFluid()
     return d;
 }
 
+// A data file of exactly these bytes in a fresh folder.
+std::filesystem::path WriteRaw(const std::string& bytes)
+{
+    const auto file = vt::test::MakeTempDir("data") / "ZavEro8.rdf";
+    vt::test::WriteFileBytes(file, bytes);
+    return file;
+}
+
 std::string WithoutKey(std::string section, const std::string& key)
 {
     const auto at = section.find("\r\n" + key + "=");
@@ -45,20 +54,49 @@ std::string WithoutKey(std::string section, const std::string& key)
 
 } // namespace
 
-TEST(RefrigLib, BuiltInR22WhenTheFileIsMissing)
+// Without a record to read, R22's built-in record is listed and selected, and the message names the
+// file and says what is wrong with it.
+TEST(RefrigLib, BuiltInR22WhenTheFileIsMissingOrHoldsNoRecord)
 {
-    TRefrigLib lib(vt::test::TempRoot() / "nowhere" / "ZavEro8.rdf");
-    EXPECT_TRUE(lib.RefrigerantNames.empty());
-    EXPECT_EQ(lib.SelectedIndex(), -1);
-    EXPECT_EQ(lib.GetError(), reNotFound);
-    EXPECT_EQ(lib.GetError(), reNone);
-    EXPECT_EQ(lib.DisplayName(), "R22 (chlorodifluoromethane, CHClF2)");
-    EXPECT_EQ(lib.GetChemicalName(), "chlorodifluoromethane");
-    EXPECT_NEAR(lib.DewPressure(0), 499656.5, 0.1);
-    EXPECT_NEAR(lib.SuperheatedEnthalpy(0, 0), 405042.8, 1e-6);
-    EXPECT_DOUBLE_EQ(lib.LowTemperature(), -30.0);
-    EXPECT_DOUBLE_EQ(lib.HighTemperature(), 0.8 * 96.1 + 0.2 * 60.0);
-    EXPECT_EQ(lib.GetError(), reNone);
+    const struct {
+        const char* what;
+        std::function<std::filesystem::path()> make;
+        const char* says;
+    } cases[] = {
+        {"missing", [] { return vt::test::TempRoot() / "nowhere" / "ZavEro8.rdf"; }, " is missing."},
+        {"a folder in its place",
+         [] {
+             const auto file = vt::test::MakeTempDir("data") / "ZavEro8.rdf";
+             std::filesystem::create_directory(file);
+             return file;
+         },
+         " cannot be read (Is a directory)."},
+        {"empty", [] { return WriteRaw(""); }, " holds no refrigerant."},
+        {"keys and comments only", [] { return WriteRaw("; refrigerants\r\nTCrit=96.1\r\n\r\n"); },
+         " holds no refrigerant."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = c.make();
+        TRefrigLib lib(file);
+        EXPECT_EQ(lib.RefrigerantNames, (std::vector<std::string>{"R22"}));
+        EXPECT_EQ(lib.SelectedIndex(), 0);
+        EXPECT_EQ(lib.FilePositionOfListIndex(0), -1);
+        EXPECT_EQ(lib.ListIndexOfFilePosition(-1), -1);
+        EXPECT_EQ(lib.DamageMessage(), "The refrigerant data file " + file.string() + c.says +
+                                           "\nR22 is computed with its built-in data.");
+        EXPECT_EQ(lib.GetError(), reNotFound);
+        EXPECT_EQ(lib.GetError(), reNone);
+        EXPECT_EQ(lib.DisplayName(), "R22 (chlorodifluoromethane, CHClF2)");
+        EXPECT_EQ(lib.GetChemicalName(), "chlorodifluoromethane");
+        EXPECT_NEAR(lib.DewPressure(0), 499656.5, 0.1);
+        EXPECT_NEAR(lib.SuperheatedEnthalpy(0, 0), 405042.8, 1e-6);
+        EXPECT_DOUBLE_EQ(lib.LowTemperature(), -30.0);
+        EXPECT_DOUBLE_EQ(lib.HighTemperature(), 0.8 * 96.1 + 0.2 * 60.0);
+        EXPECT_EQ(lib.GetError(), reNone);
+        lib.SelectByIndex(0); // the built-in record, as for a missing section
+        EXPECT_EQ(lib.GetError(), reNotFound);
+    }
 }
 
 TEST(RefrigLib, SaturationInversesAgree)
@@ -375,23 +413,140 @@ TEST(RefrigLib, DamagedR22FallsBackToTheBuiltInRecord)
     }
 }
 
-TEST(RefrigLib, OnlyPrintableNamesAreListed)
+// Section names are UTF-8 where they are, Latin-1 otherwise (the data files are 8-bit text); only a
+// control character damages one.
+TEST(RefrigLib, NamesWithAControlCharacterAreDamagedOthersAreListedAsText)
 {
     const std::string good = RdfSection("X", OtherFluid()).substr(3); // without "[X]"
-    const std::string named[] = {"[R\x01" "9]", "[\xff\xfe]", "[R\xc3]", "[R\x7f]", "[R\xc2\x85]"};
-    std::string text = RdfSection("R\xc3\xa9", OtherFluid()); // UTF-8 "Ré"
-    for (const std::string& n : named) text += n + good;
-    const auto file = WriteDataFile("data", text);
-    TRefrigLib lib(file);
-    EXPECT_EQ(lib.RefrigerantNames, (std::vector<std::string>{"R22", "R\xc3\xa9"}));
-    ASSERT_EQ(lib.Damage().size(), std::size(named));
-    for (const TRefrigDamage& d : lib.Damage()) {
-        EXPECT_EQ(d.Key, "");
-        EXPECT_EQ(d.Reason, "the name is not printable text");
+    const struct {
+        std::string name; // as the file spells it
+        const char* text; // as listed and shown; null where it is damaged
+        const char* shown; // in the message
+    } cases[] = {
+        {"R\xc3\xa9", "R\xc3\xa9", nullptr},                  // UTF-8 "Ré"
+        {"R22-K\xe4lte", "R22-K\xc3\xa4lte", nullptr},          // Latin-1 "R22-Kälte"
+        {"\xff\xfe", "\xc3\xbf\xc3\xbe", nullptr},            // Latin-1 "ÿþ"
+        {"R\xc3", "R\xc3\x83", nullptr},                       // a cut UTF-8 sequence: Latin-1 "RÃ"
+        {"R\xa0\xad", "R\xc2\xa0\xc2\xad", nullptr},          // Latin-1 no-break space, soft hyphen
+        {"R\x01" "9", nullptr, "R\\x019"},
+        {"R\x7f", nullptr, "R\\x7F"},
+        {"R\xc2\x85", nullptr, "R\\xC2\\x85"},                  // UTF-8 of a C1 control
+        {"R\x85x", nullptr, "R\\x85x"},                          // Latin-1 C1 control
+    };
+    std::string text;
+    for (const auto& c : cases) text += "[" + c.name + "]" + good;
+    TRefrigLib lib(WriteDataFile("data", text));
+    std::vector<std::string> listed{"R22"}, damaged;
+    for (const auto& c : cases) (c.text ? listed : damaged).push_back(c.name);
+    EXPECT_EQ(lib.RefrigerantNames, listed);
+    ASSERT_EQ(lib.Damage().size(), damaged.size());
+    std::size_t k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text) {
+            EXPECT_EQ(DataFileText(c.name), c.text);
+            // Selected by the file's own bytes, and found again by them.
+            lib.Select(c.name);
+            EXPECT_EQ(lib.SelectedIndex(), lib.IndexOf(c.name));
+            EXPECT_TRUE(lib.SelectionFound());
+            EXPECT_EQ(lib.Data().ChemicalName, "testane");
+        } else {
+            const TRefrigDamage& d = lib.Damage()[k++];
+            EXPECT_EQ(d.Key, "");
+            EXPECT_EQ(d.Reason, "the name is not printable text");
+            EXPECT_EQ(d.Section, c.shown);
+        }
     }
-    // The message shows every byte as printable text.
-    EXPECT_EQ(lib.Damage()[0].Section, "R\\x019");
-    EXPECT_EQ(lib.Damage()[1].Section, "\\xFF\\xFE");
+}
+
+// A line the profile rules pass over is damage here, named by its number; the records after it keep
+// their names, and a header that lost its "[" still holds its place among the sections.
+TEST(RefrigLib, ALineThatIsNoHeaderKeyOrCommentIsNamed)
+{
+    const std::string r22 = RdfSection("R22", BuiltInRefrigerant());
+    const std::string rx1 = RdfSection("RX1", OtherFluid());
+    const std::string rx2 = RdfSection("RX2", OtherFluid());
+    const auto lost = [](std::string section) { return section.substr(1); }; // "[" gone
+    const struct {
+        const char* what;
+        std::string text;
+        std::int32_t line;
+        const char* says;
+        std::vector<std::string> names;
+        std::int32_t rx2Place; // where the file puts RX2 among its sections
+    } cases[] = {
+        {"the first header lost its [", lost(rx1) + r22 + rx2, 1, "Line 1: \"RX1]\" is neither", {"R22", "RX2"}, 2},
+        {"a later header lost its [", r22 + lost(rx1) + rx2, 38, "Line 38: \"RX1]\" is neither", {"R22", "RX2"}, 2},
+        {"a key without its =", r22 + WithValue(rx1, "TBoil", "x").replace(rx1.find("TBoil="), 6, "TBoil ") + rx2,
+         54, "Line 54: \"TBoil x\" is neither", {"R22", "RX1", "RX2"}, 2},
+        {"a line of text after the last record", r22 + rx1 + rx2 + "end of file\r\n", 112,
+         "Line 112: \"end of file\" is neither", {"R22", "RX1", "RX2"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = WriteRaw(c.text);
+        TRefrigLib lib(file);
+        EXPECT_EQ(lib.RefrigerantNames, c.names);
+        ASSERT_EQ(lib.Damage().size(), 1u);
+        EXPECT_TRUE(lib.Damage()[0].WholeLine);
+        EXPECT_EQ(lib.Damage()[0].Line, c.line);
+        const std::string text = lib.DamageMessage();
+        EXPECT_EQ(text.rfind("The refrigerant data file " + file.string() + " is damaged:\n", 0), 0u) << text;
+        EXPECT_NE(text.find(std::string(c.says) + " a section header, a key nor a comment."), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("The lines named are skipped."), std::string::npos) << text;
+        EXPECT_EQ(lib.FilePositionOfListIndex(lib.IndexOf("RX2")), c.rx2Place);
+        lib.Select("RX2");
+        EXPECT_EQ(lib.Data().ChemicalName, "testane");
+    }
+}
+
+// Where the stored name stands in the list, and what is said where it is not.
+TEST(RefrigLib, AChoiceIsFoundByItsNameWhereverItStands)
+{
+    const std::string damagedRx3 = WithValue(RdfSection("RX3", OtherFluid()), "TCrit", "nan");
+    const std::string others = RdfSection("RX1", OtherFluid()) + RdfSection("R\xe4", OtherFluid()) + damagedRx3;
+    TRefrigLib withR22(WriteDataFile("data", others));
+    TRefrigLib withoutR22(WriteRaw(others));
+    ASSERT_EQ(withR22.RefrigerantNames, (std::vector<std::string>{"R22", "RX1", "R\xe4"}));
+    ASSERT_EQ(withoutR22.RefrigerantNames, (std::vector<std::string>{"RX1", "R\xe4", "R22"}));
+    const std::string used = "; R22 is used.";
+    const std::string builtIn = "; R22 is computed with its built-in data.";
+    const struct {
+        TRefrigLib& lib;
+        std::string name;
+        const char* found; // the list entry it gives
+        std::string note;  // after the name and " is not in " and the file
+    } cases[] = {
+        {withR22, "rx1", "RX1", ""},
+        {withR22, "R\xe4", "R\xe4", ""},
+        {withR22, "R\xc4", "R22", "R\xc3\x84 is not in" + used}, // only ASCII letters fold
+        {withR22, "R410A", "R22", "R410A is not in" + used},
+        {withR22, "RX3", "R22", ""}, // the damage message names it
+        {withR22, "r22", "R22", ""},
+        {withoutR22, "RX1", "RX1", ""},
+        {withoutR22, "R410A", "R22", "R410A is not in" + builtIn},
+        {withoutR22, "RX3", "R22", "R22 is computed with its built-in data."},
+        {withoutR22, "R22", "R22", "R22 is not in" + builtIn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string note = "stale";
+        const std::int32_t index = c.lib.IndexOfChoice(c.name, note);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(c.lib.RefrigerantNames.at(static_cast<std::size_t>(index)), c.found);
+        std::string expected = c.note;
+        const std::size_t at = expected.find(" is not in");
+        if (at != std::string::npos) expected.insert(at + 10, " " + c.lib.DataFile().string());
+        EXPECT_EQ(note, expected);
+    }
+    // Where the message says it already, R22's note is not said again.
+    TRefrigLib missing(vt::test::TempRoot() / "nowhere" / "ZavEro8.rdf");
+    std::string note = "stale";
+    EXPECT_EQ(missing.IndexOfChoice("R22", note), 0);
+    EXPECT_EQ(note, "");
+    EXPECT_EQ(missing.IndexOfChoice("R410A", note), 0);
+    EXPECT_EQ(note, "R410A is not in " + missing.DataFile().string() + used);
 }
 
 TEST(RefrigLib, NoiseIsReportedWithoutListingIt)

@@ -44,9 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(ScratchFile(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     engine::TRefrigLib lib(ScratchFile());
-    Check(lib.Damage().empty() == lib.DamageMessage().empty(), "a message for every damage and only then");
+    // R22 is always listed; where it is the file's only usable record is the built-in one.
+    const bool builtInOnly = lib.RefrigerantNames.size() == 1 && lib.FilePositionOfListIndex(0) < 0;
+    Check(lib.IndexOf("R22") >= 0, "R22 listed");
+    Check((lib.Damage().empty() && !builtInOnly) == lib.DamageMessage().empty(),
+          "a message for every damage or a file without a record, and only then");
     for (std::size_t i = 0; i < lib.RefrigerantNames.size(); ++i) {
         for (const unsigned char c : lib.RefrigerantNames[i]) Check(c >= 0x20 && c != 0x7f, "printable names");
+        for (const unsigned char c : engine::DataFileText(lib.RefrigerantNames[i]))
+            Check(c >= 0x20 && c != 0x7f, "printable names as text");
         lib.SelectByIndex(static_cast<std::int32_t>(i)); // a listed record must select
         const double te = std::fmax(lib.LowTemperature(), std::fmin(5.0, lib.HighTemperature()));
         const double values[] = {lib.DewPressure(te), lib.LiquidEnthalpy(te), lib.VapourEnthalpy(te),
