@@ -102,7 +102,10 @@ void RestorePlacement(QWidget& form, bool restoreSize)
     } catch (const std::exception&) {
         stored = false;
     }
-    if (stored) LoadFormPlacement(form, false, restoreSize);
+    if (stored)
+        LoadFormPlacement(form, false, restoreSize);
+    else
+        KeepWhollyOnScreen(form);
 }
 
 std::string ExeDir() { return ApplicationDir(); }

@@ -424,6 +424,7 @@ void TPreviewForm::FormCreate()
         ReportFont.setPointSize(8);
         // Placement as stored, when there is one; otherwise the window opens over its parent.
         TRegistryIniFile ini(GetAppRegistryKey());
+        KeepWhollyOnScreen(*this);
         if (!ini.ReadString(objectName().toStdString(), "Left", "").empty()) LoadFormPlacement(*this, false, true);
     } catch (const std::exception& e) {
         platform::ShowMessage(std::string("Error on Report FormCreate... \r\n") + e.what());
