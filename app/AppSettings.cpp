@@ -12,6 +12,7 @@
 #include "foundation/MvRegistryTools.h"
 #include "foundation/MvRegistryToolsQt.h"
 #include "foundation/MvVerInfo.h"
+#include "platform/DrawnPictures.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "VtBuildVersion.h"
@@ -102,7 +103,10 @@ void RestorePlacement(QWidget& form, bool restoreSize)
     } catch (const std::exception&) {
         stored = false;
     }
-    if (stored) LoadFormPlacement(form, false, restoreSize);
+    if (stored)
+        LoadFormPlacement(form, false, restoreSize);
+    else
+        KeepWhollyOnScreen(form);
 }
 
 std::string ExeDir() { return ApplicationDir(); }
@@ -124,13 +128,14 @@ QString ProductVersionText() { return QString::fromStdString(GetProductVersionTe
 QPixmap ProgramPicture()
 {
     // Three refrigerant lines on a cold-to-warm ground: suction blue, liquid green, discharge red.
-    QPixmap pm(96, 96);
+    // For the densest screen: shown there one pixel to one, and scaled down elsewhere.
+    QPixmap pm = platform::BlankPixmap(QSize(96, 96), platform::LargestPictureRatio());
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient ground(0, 0, 96, 96);
     ground.setColorAt(0, QColor(30, 70, 140));
     ground.setColorAt(1, QColor(150, 40, 40));
-    p.fillRect(pm.rect(), ground);
+    p.fillRect(QRect(0, 0, 96, 96), ground);
     const QColor colours[3] = {QColor(120, 190, 255), QColor(120, 230, 140), QColor(255, 150, 110)};
     for (int i = 0; i < 3; ++i) {
         QPainterPath path;

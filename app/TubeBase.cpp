@@ -15,16 +15,16 @@
 
 #include "engine/VtTubes.h"
 #include "foundation/MvIniFiles.h"
+#include "platform/DrawnPictures.h"
 
 namespace {
 
 enum class Glyph { Accept, Cancel, Edit, Rebuild };
 
 // The buttons' pictures, drawn here so the window needs no image files.
-QIcon MakeIcon(Glyph glyph)
+QPixmap GlyphPicture(Glyph glyph, double ratio)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
+    QPixmap pm = platform::BlankPixmap(QSize(16, 16), ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
     switch (glyph) {
@@ -60,7 +60,12 @@ QIcon MakeIcon(Glyph glyph)
         break;
     }
     }
-    return QIcon(pm);
+    return pm;
+}
+
+QIcon MakeIcon(Glyph glyph)
+{
+    return platform::DrawnIcon([glyph](double ratio) { return GlyphPicture(glyph, ratio); });
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 include(GoogleTest)
 
-# vantrel_add_test(<name> [GUI] [PREFIX <p>] SOURCES ... LIBS ...)
+# vantrel_add_test(<name> [GUI] [PREFIX <p>] [PLATFORM <qpa>] SOURCES ... LIBS ...)
 # PREFIX goes before every test name of the executable: ctest keeps properties (environment,
 # working folder) by test name, so two executables that run the same cases need one.
 # Every test case runs in its own process with fresh HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
 # XDG_CACHE_HOME, XDG_STATE_HOME, XDG_RUNTIME_DIR and TMPDIR folders (see tests/common/TestSupport.cpp),
 # so that no test reads or writes a folder of the user who runs it; GUI tests get a QApplication
-# on the offscreen platform.
+# on the offscreen platform (PLATFORM: another platform string, such as offscreen with a file
+# that describes its screens).
 function(vantrel_add_test name)
-  cmake_parse_arguments(T "GUI" "PREFIX" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "PREFIX;PLATFORM" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_PLATFORM)
+    set(T_PLATFORM offscreen)
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${name} PRIVATE vt_testmain_gui)
@@ -25,7 +29,7 @@ function(vantrel_add_test name)
     DISCOVERY_TIMEOUT 120
     # One variable only: the discovery splits a list value into separate properties. The
     # sanitizers' options are compiled into the test support library instead.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${T_PLATFORM}")
 endfunction()
 
 # vantrel_add_fuzz(<name> SOURCE tests/fuzz/<name>.cpp LIBS ...)

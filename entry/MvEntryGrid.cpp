@@ -19,6 +19,7 @@
 #include "foundation/MvFormat.h"
 #include "foundation/MvNumConv.h"
 #include "foundation/MvStringUtils.h"
+#include "platform/DrawnPictures.h"
 #include "platform/Seams.h"
 
 namespace {
@@ -80,10 +81,9 @@ void ShowRowError(const char* what, int row)
     platform::ShowMessage(std::string(what) + std::to_string(row));
 }
 
-QPixmap Glyph(int which)
+QPixmap Glyph(int which, double ratio)
 {
-    QPixmap pm(15, 15);
-    pm.fill(Qt::transparent);
+    QPixmap pm = platform::BlankPixmap(QSize(15, 15), ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(Qt::NoPen);
@@ -135,7 +135,7 @@ TEntryGrid::TEntryGrid(QWidget* parent) : MvStringGrid(parent)
     auto makeButton = [this](int glyph, const char* name) {
         auto* b = new QToolButton(viewport());
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(QIcon(Glyph(glyph)));
+        b->setIcon(platform::DrawnIcon([glyph](double ratio) { return Glyph(glyph, ratio); }));
         b->setIconSize(QSize(15, 15));
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(false);

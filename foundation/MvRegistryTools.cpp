@@ -1,5 +1,6 @@
 #include "foundation/MvRegistryTools.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -207,6 +208,29 @@ void CorrectFormPosition(int& Left, int& Top, int ScreenWidth, int ScreenHeight)
     if (Left > ScreenWidth - 100) Left = ScreenWidth - 200;
     if (Top < 0) Top = 0;
     if (Top > ScreenHeight - 100) Top = ScreenHeight - 200;
+}
+
+namespace {
+// One axis of FitFormIntoArea: Pos and Size of the client part, Before and After the frame.
+void FitSpan(int& Pos, int& Size, int Before, int After, int AreaPos, int AreaSize, int MinSize)
+{
+    const long long room = static_cast<long long>(AreaSize) - Before - After;
+    if (Size > room) Size = static_cast<int>(std::max<long long>({room, MinSize, 1}));
+    long long outer = static_cast<long long>(Pos) - Before;
+    const long long outerSize = static_cast<long long>(Size) + Before + After;
+    const long long areaEnd = static_cast<long long>(AreaPos) + AreaSize;
+    if (outer + outerSize > areaEnd) outer = areaEnd - outerSize;
+    if (outer < AreaPos) outer = AreaPos;
+    Pos = static_cast<int>(outer + Before);
+}
+} // namespace
+
+void FitFormIntoArea(int& Left, int& Top, int& Width, int& Height, const TFrameExtents& Frame, const TScreenArea& Area,
+                     int MinWidth, int MinHeight)
+{
+    if (Area.Width <= 0 || Area.Height <= 0) return;
+    FitSpan(Left, Width, Frame.Left, Frame.Right, Area.Left, Area.Width, MinWidth);
+    FitSpan(Top, Height, Frame.Top, Frame.Bottom, Area.Top, Area.Height, MinHeight);
 }
 
 void LoadFormPlacement(TFormPlacement& Form, bool RestoreVisible, bool RestoreSize, int ScreenWidth, int ScreenHeight)

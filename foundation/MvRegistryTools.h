@@ -73,6 +73,21 @@ void SaveFormPlacement(const TFormPlacement& Form);
 // The position correction alone.
 void CorrectFormPosition(int& Left, int& Top, int ScreenWidth, int ScreenHeight);
 
+// A rectangle of the desktop in pixels (a screen's area free of panels).
+struct TScreenArea {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+// What the window manager's frame adds around a window's client area, in pixels.
+struct TFrameExtents {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+// Brings a window (its client rectangle Left, Top, Width, Height with Frame around it) wholly
+// into Area: moved in at its size where it fits, else first made as large as Area allows (not
+// below MinWidth x MinHeight; what is still too large keeps its title bar, top left, in Area).
+// The correction above leaves all but 200 pixels of a window outside the screen; this does not.
+void FitFormIntoArea(int& Left, int& Top, int& Width, int& Height, const TFrameExtents& Frame, const TScreenArea& Area,
+                     int MinWidth = 0, int MinHeight = 0);
+
 // Font settings; Style bits: 1 bold, 2 italic, 4 underline, 8 strike-out.
 enum TFontStyleBits { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 struct TFontSettings {

@@ -1,9 +1,14 @@
 #include "foundation/MvRegistryToolsQt.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -18,34 +23,127 @@ void PlaceClientAt(QWidget& Form, const QPoint& TopLeft)
     Form.setAttribute(Qt::WA_Resized, resized);
 }
 
-// Remembers where a window was when it was hidden and puts it there again before it is shown.
+bool InWindowState(const QWidget& Form, Qt::WindowStates States) { return (Form.windowState() & States) != 0; }
+
+// The frame the window manager puts around Form: its own once it has had one, else that of
+// another of the program's framed windows, since a window manager frames them alike. Before the
+// program's first window is up nothing is known; the frame is checked again once it is shown.
+QMargins FrameEstimate(const QWidget& Form)
+{
+    if (Form.windowFlags() & Qt::FramelessWindowHint) return {};
+    if (const QWindow* own = Form.windowHandle()) {
+        const QMargins m = own->frameMargins();
+        if (!m.isNull()) return m;
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other == &Form || !other->isVisible() || !other->windowHandle() || (type != Qt::Window && type != Qt::Dialog) ||
+            (other->windowFlags() & Qt::FramelessWindowHint))
+            continue;
+        const QMargins m = other->windowHandle()->frameMargins();
+        if (!m.isNull()) return m;
+    }
+    return {};
+}
+
+// Brings Form with the frame Frame wholly into the available area of the screen that holds the
+// centre of its place, or of the primary screen. A window the platform places (never moved by
+// the program) keeps the place it is given; only a size larger than the area is made to fit.
+void FitIntoScreen(QWidget& Form, const QMargins& Frame, bool PlacedByPlatform)
+{
+    if (InWindowState(Form, Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+    const QRect g = Form.geometry();
+    QScreen* screen = QGuiApplication::screenAt(g.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect a = screen->availableGeometry();
+    int left = g.x(), top = g.y(), width = g.width(), height = g.height();
+    FitFormIntoArea(left, top, width, height, {Frame.left(), Frame.top(), Frame.right(), Frame.bottom()},
+                    {a.x(), a.y(), a.width(), a.height()}, Form.minimumWidth(), Form.minimumHeight());
+    if (PlacedByPlatform) {
+        if (width != g.width() || height != g.height()) Form.resize(width, height);
+    } else if (width != g.width() || height != g.height()) {
+        Form.setGeometry(left, top, width, height);
+    } else if (left != g.x() || top != g.y()) {
+        PlaceClientAt(Form, QPoint(left, top));
+    }
+}
+
+// Keeps a window wholly on the screen it opens on and, when asked, puts it where it was when it
+// was hidden. The check runs on the native window's showing, after the window's own show
+// handling (which may still size it) and before it appears; once it appears and the window
+// manager's frame is known, a frame other than the one assumed is checked again.
 class TPlaceKeeper : public QObject {
 public:
-    explicit TPlaceKeeper(QWidget& Form) : QObject(&Form) {}
+    explicit TPlaceKeeper(QWidget& Form) : QObject(&Form), FForm(Form)
+    {
+        setObjectName(KeeperName());
+        Form.installEventFilter(this);
+    }
+
+    static QString KeeperName() { return QStringLiteral("PlaceKeeper"); }
+    static TPlaceKeeper& Of(QWidget& Form)
+    {
+        if (auto* k = dynamic_cast<TPlaceKeeper*>(Form.findChild<QObject*>(KeeperName(), Qt::FindDirectChildrenOnly)))
+            return *k;
+        return *new TPlaceKeeper(Form);
+    }
+
+    void KeepPlace() { FKeepPlace = true; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        auto* form = static_cast<QWidget*>(Watched);
-        if (Event->type() == QEvent::Hide) {
-            FPlace = form->isMaximized() || form->isMinimized() ? form->normalGeometry() : form->geometry();
-            FKept = true;
-        } else if (Event->type() == QEvent::Show && !Event->spontaneous() && FKept) {
-            PlaceClientAt(*form, FPlace.topLeft());
+        if (Watched == &FForm) {
+            if (Event->type() == QEvent::Hide && FKeepPlace) {
+                FPlace = InWindowState(FForm, Qt::WindowMaximized | Qt::WindowMinimized) ? FForm.normalGeometry()
+                                                                                          : FForm.geometry();
+                FKept = true;
+            } else if (Event->type() == QEvent::Show && !Event->spontaneous()) {
+                if (FKeepPlace && FKept) PlaceClientAt(FForm, FPlace.topLeft());
+                WatchWindow();
+            }
+        } else if (Watched == FWindow) {
+            if (Event->type() == QEvent::Show) {
+                FAssumedFrame = FrameEstimate(FForm);
+                FitIntoScreen(FForm, FAssumedFrame, !FForm.testAttribute(Qt::WA_Moved));
+                FFrameChecked = false;
+            } else if (Event->type() == QEvent::Expose && !FFrameChecked && FWindow->isExposed()) {
+                FFrameChecked = true;
+                const QMargins frame = FWindow->frameMargins();
+                if (frame != FAssumedFrame) FitIntoScreen(FForm, frame, false);
+            }
         }
         return QObject::eventFilter(Watched, Event);
     }
 
 private:
+    // The native window exists from the first showing on (and anew after a re-creation).
+    void WatchWindow()
+    {
+        QWindow* window = FForm.windowHandle();
+        if (window == FWindow) return;
+        if (FWindow) FWindow->removeEventFilter(this);
+        FWindow = window;
+        if (FWindow) FWindow->installEventFilter(this);
+    }
+
+    QWidget& FForm;
+    QPointer<QWindow> FWindow;
     QRect FPlace;
+    QMargins FAssumedFrame;
+    bool FKeepPlace = false;
     bool FKept = false;
+    bool FFrameChecked = true;
 };
 
-QRect ScreenOf(const QWidget& w)
+// The extent of the desktop, all screens together, for the correction of a stored position.
+QSize DesktopExtent()
 {
-    QScreen* screen = w.screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {1024, 768};
+    const QRect v = screen->virtualGeometry();
+    return {std::max(1, v.right() + 1), std::max(1, v.bottom() + 1)};
 }
 } // namespace
 
@@ -60,8 +158,9 @@ void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize)
     p.Height = g.height();
     p.Visible = Form.isVisible();
     p.WinState = Form.isMaximized() ? wsMaximized : wsNormal;
-    const QRect screen = ScreenOf(Form);
-    LoadFormPlacement(p, RestoreVisible, RestoreSize, screen.width(), screen.height());
+    const QSize desktop = DesktopExtent();
+    LoadFormPlacement(p, RestoreVisible, RestoreSize, desktop.width(), desktop.height());
+    KeepWhollyOnScreen(Form);
     if (RestoreSize)
         Form.setGeometry(p.Left, p.Top, p.Width, p.Height);
     else
@@ -73,7 +172,9 @@ void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize)
         Form.setWindowState(Form.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
 }
 
-void KeepPlaceWhenShownAgain(QWidget& Form) { Form.installEventFilter(new TPlaceKeeper(Form)); }
+void KeepWhollyOnScreen(QWidget& Form) { TPlaceKeeper::Of(Form); }
+
+void KeepPlaceWhenShownAgain(QWidget& Form) { TPlaceKeeper::Of(Form).KeepPlace(); }
 
 void SaveFormPlacement(const QWidget& Form)
 {

@@ -31,6 +31,7 @@
 #include "foundation/MvApplicationPath.h"
 #include "foundation/MvFormPlacementQt.h"
 #include "platform/Dialogs.h"
+#include "platform/DrawnPictures.h"
 #include "platform/Printing.h"
 #include "platform/Seams.h"
 
@@ -127,10 +128,9 @@ std::uint64_t HashOf(std::string_view Bytes)
 enum class Glyph { New, Open, Save, Cut, Copy, Paste };
 
 // The tool bar's pictures, drawn here so the window needs no image files.
-QIcon MakeIcon(Glyph glyph)
+QPixmap GlyphPicture(Glyph glyph, double ratio)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
+    QPixmap pm = platform::BlankPixmap(QSize(16, 16), ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QPen outline(QColor(64, 64, 64), 1);
@@ -188,7 +188,12 @@ QIcon MakeIcon(Glyph glyph)
         page(QRectF(7.5, 6.5, 7, 8));
         break;
     }
-    return QIcon(pm);
+    return pm;
+}
+
+QIcon MakeIcon(Glyph glyph)
+{
+    return platform::DrawnIcon([glyph](double ratio) { return GlyphPicture(glyph, ratio); });
 }
 
 // An action with the two parts of a hint: before "|" the tool tip, after it the status-bar text

@@ -162,6 +162,7 @@ void TReportForm::FormCreate()
         TRegistryIniFile ini(GetAppRegistryKey());
         const std::string section = objectName().toStdString();
         // A window with nothing stored keeps the place the platform gives it.
+        KeepWhollyOnScreen(*this);
         if (!ini.ReadString(section, "Left", "").empty()) {
             LoadFormPlacement(*this, false, true);
             FWidthChosen = ini.ReadBool(section, kSizedByUser, false);

@@ -35,6 +35,7 @@
 #include "foundation/MvRegistryToolsQt.h"
 #include "gif/GIFImage.h"
 #include "platform/Dialogs.h"
+#include "platform/DrawnPictures.h"
 #include "platform/Machine.h"
 #include "platform/Printing.h"
 #include "platform/Seams.h"
@@ -80,10 +81,9 @@ void DrawPrinter(QPainter& p)
     p.drawPoint(QPointF(19, 12));
 }
 
-QIcon ToolIcon(TToolPicture kind)
+QPixmap ToolPicture(TToolPicture kind, double ratio)
 {
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
+    QPixmap pm = platform::BlankPixmap(QSize(24, 24), ratio);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink(40, 40, 40);
@@ -181,7 +181,12 @@ QIcon ToolIcon(TToolPicture kind)
     }
     }
     p.end();
-    return QIcon(pm);
+    return pm;
+}
+
+QIcon ToolIcon(TToolPicture kind)
+{
+    return platform::DrawnIcon([kind](double ratio) { return ToolPicture(kind, ratio); });
 }
 
 TScreenResolutionReader g_screenReader;
@@ -194,7 +199,7 @@ QPointer<QWidget> g_previewParent;
 
 TReportCanvas::~TReportCanvas() { End(); }
 
-bool TReportCanvas::Begin(QPaintDevice* Device, int PageNumber)
+bool TReportCanvas::Begin(QPaintDevice* Device, int PageNumber, QPaintDevice* Screen)
 {
     End();
     FDevice = Device;
@@ -204,11 +209,13 @@ bool TReportCanvas::Begin(QPaintDevice* Device, int PageNumber)
         return false;
     }
     FPainter.setRenderHint(QPainter::TextAntialiasing, true);
+    if (Screen && FScreenPainter.begin(Screen)) FScreenPainter.setRenderHint(QPainter::TextAntialiasing, true);
     return true;
 }
 
 void TReportCanvas::End()
 {
+    if (FScreenPainter.isActive()) FScreenPainter.end();
     if (FPainter.isActive()) FPainter.end();
     FDevice = nullptr;
 }
@@ -226,8 +233,11 @@ void TReportCanvas::LineTo(int X, int Y)
     if (FPainter.isActive()) {
         // About a quarter point whatever the device: one pixel on the screen, more on paper.
         const int width = std::max(1, RoundHalfEven(FDevice->logicalDpiX() / 288.0));
-        FPainter.setPen(QPen(FontColor, width, Qt::SolidLine, Qt::FlatCap));
-        FPainter.drawLine(PenPos, QPoint(X, Y));
+        for (QPainter* p : {&FPainter, &FScreenPainter}) {
+            if (!p->isActive()) continue;
+            p->setPen(QPen(FontColor, width, Qt::SolidLine, Qt::FlatCap));
+            p->drawLine(PenPos, QPoint(X, Y));
+        }
     }
     PenPos = QPoint(X, Y);
 }
@@ -244,9 +254,17 @@ void TReportCanvas::TextOut(int X, int Y, const QString& Text)
         Log->push_back(op);
     }
     if (FPainter.isActive()) {
-        FPainter.setFont(Font);
-        FPainter.setPen(FontColor);
-        FPainter.drawText(QPoint(X, Y + RoundHalfEven(Metrics().ascent() * FScaleY)), Text);
+        const QPoint baseline(X, Y + RoundHalfEven(Metrics().ascent() * FScaleY));
+        // On a page picture one hinting at every screen scale (Qt drops it on scaled screens by
+        // default), so that the picture and its export are the same whatever the screen.
+        QFont font = Font;
+        if (FDevice->devType() == QInternal::Image) font.setHintingPreference(QFont::PreferVerticalHinting);
+        for (QPainter* p : {&FPainter, &FScreenPainter}) {
+            if (!p->isActive()) continue;
+            p->setFont(font);
+            p->setPen(FontColor);
+            p->drawText(baseline, Text);
+        }
     }
     PenPos = QPoint(X + TextWidth(Text), Y);
 }
@@ -282,8 +300,9 @@ void TReportCanvas::StretchDraw(const QRect& Rect, const QImage& Image, int SrcL
         op.Rect = Rect;
         Log->push_back(op);
     }
-    if (FPainter.isActive())
-        StretchDrawDIB(Rect, Image, FPainter, QPainter::CompositionMode_Source, SrcLeft, SrcTop, SrcRight, SrcBottom);
+    for (QPainter* p : {&FPainter, &FScreenPainter})
+        if (p->isActive())
+            StretchDrawDIB(Rect, Image, *p, QPainter::CompositionMode_Source, SrcLeft, SrcTop, SrcRight, SrcBottom);
 }
 
 // ---- Page image ----------------------------------------------------------------------------
@@ -295,16 +314,18 @@ TPageImage::TPageImage(TPreviewForm& form, QWidget* parent) : QWidget(parent), F
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TPageImage::SetImage(const QImage& image)
+void TPageImage::SetImage(const QImage& image, QSize Shown)
 {
     FImage = image;
-    resize(image.size());
+    FShownSize = Shown.isValid() ? Shown : image.deviceIndependentSize().toSize();
+    resize(FShownSize);
     update();
 }
 
 void TPageImage::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    // At the image's own pixel ratio: one pixel of it to one pixel of the screen.
     p.drawImage(0, 0, FImage);
     FForm.PaintMarginLines(p);
 }
@@ -424,6 +445,7 @@ void TPreviewForm::FormCreate()
         ReportFont.setPointSize(8);
         // Placement as stored, when there is one; otherwise the window opens over its parent.
         TRegistryIniFile ini(GetAppRegistryKey());
+        KeepWhollyOnScreen(*this);
         if (!ini.ReadString(objectName().toStdString(), "Left", "").empty()) LoadFormPlacement(*this, false, true);
     } catch (const std::exception& e) {
         platform::ShowMessage(std::string("Error on Report FormCreate... \r\n") + e.what());
@@ -464,7 +486,9 @@ void TPreviewForm::ReadScreenResolution()
     }
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) throw std::runtime_error("No screen is available");
-    const QRect g = s->geometry();
+    // The screen's own pixels: a page at actual size is as large as the rest of the program at
+    // every scale, and drawn for the screen's pixel ratio it stays sharp.
+    const QSizeF g = QSizeF(s->geometry().size()) * s->devicePixelRatio();
     const QSizeF mm = s->physicalSize();
     double x = mm.width() > 0 ? g.width() / (mm.width() / 10.0) : 0.0;
     double y = mm.height() > 0 ? g.height() / (mm.height() / 10.0) : 0.0;
@@ -482,15 +506,36 @@ void TPreviewForm::ReadScreenResolution()
 
 bool TPreviewForm::NewPageImage()
 {
-    QImage page(PageWidth, PageHeight, QImage::Format_RGB32);
+    auto blankPage = [this](double ratio) {
+        QImage page(static_cast<int>(std::ceil(PageWidth * ratio)), static_cast<int>(std::ceil(PageHeight * ratio)),
+                    QImage::Format_RGB32);
+        if (page.isNull()) return page;
+        page.fill(Qt::white);
+        // The page's own resolution, so that a point size is as large as on paper.
+        page.setDotsPerMeterX(RoundHalfEven(PixelsPerCmXExact * 100));
+        page.setDotsPerMeterY(RoundHalfEven(PixelsPerCmYExact * 100));
+        page.setDevicePixelRatio(ratio);
+        return page;
+    };
+    QImage page = blankPage(1.0);
     if (page.isNull()) return false;
-    page.fill(Qt::white);
-    // The page's own resolution, so that a point size is as large as on paper.
-    page.setDotsPerMeterX(RoundHalfEven(PixelsPerCmXExact * 100));
-    page.setDotsPerMeterY(RoundHalfEven(PixelsPerCmYExact * 100));
+    // Drawn once more for a screen of another pixel ratio, where the page picture would be scaled
+    // up, blurred, and shown at the wrong size.
+    QImage screenPage;
+    if (ScreenRatio != 1.0) {
+        screenPage = blankPage(ScreenRatio);
+        // Without room for it the page pictures are shown, as large but not as sharp.
+        if (screenPage.isNull()) {
+            ScreenPages.clear();
+            ScreenRatio = 1.0;
+        }
+    }
     FPageCanvas.End();
     Pages.push_back(std::move(page));
-    if (!FPageCanvas.Begin(&Pages.back(), static_cast<int>(Pages.size()))) return false;
+    if (!screenPage.isNull()) ScreenPages.push_back(std::move(screenPage));
+    if (!FPageCanvas.Begin(&Pages.back(), static_cast<int>(Pages.size()),
+                           ScreenPages.empty() ? nullptr : &ScreenPages.back()))
+        return false;
     FPageCanvas.Font = ReportFont;
     FPageCanvas.FontColor = ReportFontColor;
     FPageCanvas.Log = CanvasLog;
@@ -504,10 +549,12 @@ void TPreviewForm::SetupDisplay()
     try {
         EndPages();
         Pages.clear();
+        ScreenPages.clear();
     } catch (const std::exception&) {
     }
     PageCount = 1;
     FLaidOutForPrinter = false;
+    ScreenRatio = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
     try {
         ReadScreenResolution();
     } catch (const std::exception& e) {
@@ -681,28 +728,39 @@ void TPreviewForm::ShowPage()
 {
     if (Pages.empty()) return;
     PageIndex = std::clamp(PageIndex, 0, static_cast<int>(Pages.size()) - 1);
-    const QImage& page = Pages[static_cast<size_t>(PageIndex)];
+    const size_t index = static_cast<size_t>(PageIndex);
+    const QImage& page = Pages[index];
+    // What is shown comes from the page drawn for the screen's pixel ratio where there is one.
+    const bool forScreen = ScreenPages.size() == Pages.size();
+    const QImage& screenPage = forScreen ? ScreenPages[index] : page;
+    const double ratio = forScreen ? ScreenRatio : 1.0;
     QImage shown;
+    QSize shownSize;
     if (ZoomMode == 0) {
         RepScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         RepScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        shown = page;
+        shown = screenPage;
+        shownSize = page.size();
     } else {
         RepScrollBox->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         RepScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         const int height = std::max(1, RepScrollBox->viewport()->height());
         const int width = std::max(1, RoundHalfEven(static_cast<double>(page.width()) / page.height() * height));
-        shown = QImage(width, height, QImage::Format_RGB32);
+        shown = QImage(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)),
+                       QImage::Format_RGB32);
+        shown.fill(Qt::white);
+        shown.setDevicePixelRatio(ratio);
         QPainter p(&shown);
-        StretchDrawDIB(QRect(0, 0, width, height), page, p);
+        StretchDrawDIB(QRect(0, 0, width, height), screenPage, p);
+        shownSize = QSize(width, height);
     }
-    RepImage->SetImage(shown);
+    RepImage->SetImage(shown, shownSize);
     RepScrollBox->verticalScrollBar()->setValue(0);
     RepScrollBox->horizontalScrollBar()->setValue(0);
     Zoom100Btn->setEnabled(ZoomMode == 1);
     ZoomFullPageBtn->setEnabled(ZoomMode == 0);
-    ScaleX = PageWidth > 0 ? static_cast<double>(shown.width()) / PageWidth : 1.0;
-    ScaleY = PageHeight > 0 ? static_cast<double>(shown.height()) / PageHeight : 1.0;
+    ScaleX = PageWidth > 0 ? static_cast<double>(shownSize.width()) / PageWidth : 1.0;
+    ScaleY = PageHeight > 0 ? static_cast<double>(shownSize.height()) / PageHeight : 1.0;
 }
 
 // ---- Printing ------------------------------------------------------------------------------
@@ -740,7 +798,7 @@ int TPreviewForm::DisplayPos(int index) const
 void TPreviewForm::PaintMarginLines(QPainter& Painter) const
 {
     if (!MarginsShown) return;
-    const QImage& shown = RepImage->Image();
+    const QSize shown = RepImage->ShownSize();
     Painter.save();
     // Inverting, so the lines show on white paper and on black text alike.
     Painter.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -770,7 +828,7 @@ int TPreviewForm::HitTest(const QPoint& Pos) const
 
 void TPreviewForm::DragLimits(int index, int& lower, int& upper) const
 {
-    const QImage& shown = RepImage->Image();
+    const QSize shown = RepImage->ShownSize();
     switch (index) {
     case miLeft:
         lower = 0;
@@ -914,6 +972,7 @@ void TPreviewForm::FormClose()
     }
     EndPages();
     Pages.clear();
+    ScreenPages.clear();
     PageCount = 0;
     RepImage->SetImage(QImage());
     if (OnPreviewClose) OnPreviewClose();

@@ -51,7 +51,9 @@ public:
     TReportCanvas(const TReportCanvas&) = delete;
     TReportCanvas& operator=(const TReportCanvas&) = delete;
 
-    bool Begin(QPaintDevice* Device, int Page);
+    // Screen, when given, receives every drawing call too: the page drawn at the screen's
+    // device pixel ratio, in the same (logical) pixels as Device.
+    bool Begin(QPaintDevice* Device, int Page, QPaintDevice* Screen = nullptr);
     void End();
     bool Active() const { return FPainter.isActive(); }
     QPaintDevice* Device() const { return FDevice; }
@@ -83,6 +85,7 @@ private:
     QFontMetricsF Metrics() const;
 
     QPainter FPainter;
+    QPainter FScreenPainter;
     QPaintDevice* FDevice = nullptr;
     QPaintDevice* FReference = nullptr;
     double FScaleX = 1.0;
@@ -102,8 +105,10 @@ class TPageImage : public QWidget {
     Q_OBJECT
 public:
     TPageImage(TPreviewForm& form, QWidget* parent);
-    void SetImage(const QImage& image);
+    // Shown is the size in the widget's (logical) pixels; empty: the image's own at its pixel ratio.
+    void SetImage(const QImage& image, QSize Shown = QSize());
     const QImage& Image() const { return FImage; }
+    QSize ShownSize() const { return FShownSize; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -114,6 +119,7 @@ protected:
 private:
     TPreviewForm& FForm;
     QImage FImage;
+    QSize FShownSize;
 };
 
 class TPreviewForm : public QDialog {
@@ -171,7 +177,12 @@ public:
     double LineOriginExact = 0;
     double LineHeight = 1.0;
     int PageCount = 0;
+    // The pages in page pixels: what is exported, mailed and laid out.
     std::vector<QImage> Pages;
+    // The same pages drawn for the screen at its device pixel ratio (ScreenRatio), so that the
+    // page shown is as large as at ratio 1 and sharp; empty at ratio 1, where Pages are shown.
+    std::vector<QImage> ScreenPages;
+    double ScreenRatio = 1.0;
 
     // Hooks installed by the report's owner.
     std::function<void()> OnReportBody;

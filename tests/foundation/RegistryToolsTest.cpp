@@ -94,6 +94,39 @@ TEST(RegistryTools, PositionCorrection)
     }
 }
 
+TEST(RegistryTools, FitIntoAreaBringsTheWholeWindowInside)
+{
+    // The frame of a window manager with a title bar: 1 pixel at the sides, 20 above, 5 below.
+    const TFrameExtents frame{1, 20, 1, 5};
+    const TScreenArea small{0, 0, 800, 600};
+    struct Case {
+        const char* name;
+        TScreenArea area;
+        int left, top, width, height, minWidth, minHeight;
+        int wantLeft, wantTop, wantWidth, wantHeight;
+    } cases[] = {
+        {"inside stays", small, 100, 100, 400, 300, 0, 0, 100, 100, 400, 300},
+        {"past the lower right: moved in at its size", small, 600, 400, 510, 296, 0, 0, 289, 299, 510, 296},
+        {"at the corner: title bar and border shown", small, 0, 0, 300, 200, 0, 0, 1, 20, 300, 200},
+        {"above and left of the screen", small, -500, -300, 300, 200, 0, 0, 1, 20, 300, 200},
+        {"larger than the area: made to fit", small, 50, 40, 1800, 1300, 0, 0, 1, 20, 798, 575},
+        {"wider than the area only", small, 300, 100, 900, 300, 0, 0, 1, 100, 798, 300},
+        {"not below its minimum: its title bar in the area", small, 300, 100, 900, 300, 850, 0, 1, 100, 850, 300},
+        {"an area beside the primary screen", {800, 0, 1280, 1024}, 1900, 900, 400, 300, 0, 0, 1679, 719, 400, 300},
+        {"an area below a panel", {0, 30, 800, 570}, 10, 0, 300, 200, 0, 0, 10, 50, 300, 200},
+        {"the editor's first place on 800 x 600", small, 294, 205, 511, 388, 0, 0, 288, 205, 511, 388},
+        {"the editor's first place on 1024 x 768", {0, 0, 1024, 768}, 294, 205, 511, 388, 0, 0, 294, 205, 511, 388},
+    };
+    for (const Case& c : cases) {
+        int l = c.left, t = c.top, w = c.width, h = c.height;
+        FitFormIntoArea(l, t, w, h, frame, c.area, c.minWidth, c.minHeight);
+        EXPECT_EQ(l, c.wantLeft) << c.name;
+        EXPECT_EQ(t, c.wantTop) << c.name;
+        EXPECT_EQ(w, c.wantWidth) << c.name;
+        EXPECT_EQ(h, c.wantHeight) << c.name;
+    }
+}
+
 TEST(RegistryTools, FormPlacementRoundTrip)
 {
     TFormPlacement saved{"MainForm", 5000, -20, 640, 480, true, wsMaximized};
