@@ -96,8 +96,8 @@ TEST_F(MainFormTest, F9SizesTheThreeLines)
                     {2, nullptr, nullptr, "Discharge (auto)"}}; // 1 m: the engine's choice
     for (const auto& e : expected) {
         const auto& c = Form()->Lines[e.line];
-        if (e.inch) EXPECT_EQ(c.Inch->text(), e.inch);
-        if (e.mm) EXPECT_EQ(c.mm->text(), e.mm);
+        if (e.inch) { EXPECT_EQ(c.Inch->text(), e.inch); }
+        if (e.mm) { EXPECT_EQ(c.mm->text(), e.mm); }
         EXPECT_FALSE(c.Inch->text().isEmpty());
         EXPECT_EQ(c.Caption->text(), e.caption);
         for (const QLabel* l : {c.dt, c.dp, c.v}) EXPECT_NE(l->text(), "***");

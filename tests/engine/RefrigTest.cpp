@@ -384,7 +384,7 @@ TEST(RefrigLib, DamagedRecordsAreNamedOnceAndLeftOut)
         EXPECT_NE(text.find("left out of the list"), std::string::npos) << text;
         // Asked for by name, it is refused and the refrigerant before stays.
         lib.Select("RX2");
-        if (*c.key) EXPECT_THROW(lib.Select("RBad"), ERefrigDataError);
+        if (*c.key) { EXPECT_THROW(lib.Select("RBad"), ERefrigDataError); }
         EXPECT_EQ(lib.SelectedIndex(), 2);
     }
 }

@@ -745,8 +745,9 @@ TEST(EntryGrid, KeystrokesOnCellsWithoutAnEditorGoNowhere)
         QApplication::processEvents();
         const bool open = g.InplaceEditor() != nullptr && g.InplaceEditor()->isVisible();
         EXPECT_EQ(open, c.opens) << c.name;
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_EQ(g.GetCells(c.col, c.row), before) << c.name;
+        }
     }
 }
 

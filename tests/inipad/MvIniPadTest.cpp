@@ -132,8 +132,8 @@ TEST_F(IniPadFixture, MenusActionsHintsAndPanels)
         SCOPED_TRACE(r.Caption);
         EXPECT_EQ(r.Action->text(), r.Caption);
         EXPECT_EQ(r.Action->shortcut(), r.Key);
-        if (r.Tip) EXPECT_EQ(r.Action->toolTip(), r.Tip);
-        if (r.Status) EXPECT_EQ(r.Action->statusTip(), r.Status);
+        if (r.Tip) { EXPECT_EQ(r.Action->toolTip(), r.Tip); }
+        if (r.Status) { EXPECT_EQ(r.Action->statusTip(), r.Status); }
     }
     EXPECT_TRUE(f.LineNumbers1->isCheckable());
     // The tool bar: New, Open, Save, a separator, Cut, Copy, Paste; New is on no menu.
@@ -327,9 +327,9 @@ TEST_F(IniPadFixture, FailedFileOperationsKeepTextNameAndFlag)
     ::chmod(file.c_str(), 0666);
     const bool root = ::geteuid() == 0;
     auto asOtherUser = [root](auto&& Run) {
-        if (root) ASSERT_EQ(::seteuid(65534), 0);
+        if (root) { ASSERT_EQ(::seteuid(65534), 0); }
         Run();
-        if (root) ASSERT_EQ(::seteuid(0), 0);
+        if (root) { ASSERT_EQ(::seteuid(0), 0); }
     };
 
     TIniPadForm f(nullptr, file);
