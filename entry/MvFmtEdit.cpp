@@ -330,8 +330,16 @@ bool MvCustomEdit::FormatText(const QString& textIn)
         return true;
     }
     LimitNote_.clear();
+    ReadNote_.clear();
     try {
         const std::string cleaned = CleanNumberText(textIn.toStdString());
+        // The cleaning drops what does not fit a number ("1.2.5" is read as 1.25, "1e400" as
+        // 1E40): a reading that is more than the blanks and the exponent's case is said.
+        QString plain = textIn;
+        plain.remove(QLatin1Char(' ')).replace(QLatin1Char('e'), QLatin1Char('E'));
+        if (plain != Q(cleaned))
+            ReadNote_ = (plain.isEmpty() ? QStringLiteral("The empty field") : Quoted(textIn.trimmed())) +
+                        QStringLiteral(" was read as ") + Q(cleaned);
         auto parse = [](const std::string& s) {
             double v = 0.0;
             if (!TryStrToFloat(s, v) || !std::isfinite(v))
@@ -419,6 +427,8 @@ void MvCustomEdit::ValidateEdit()
             note = Quoted(typed) + QStringLiteral(" is not a number: the value before is kept");
         else if (note.isEmpty())
             note = QStringLiteral("The value is outside its range");
+        if (!ParseFailed_ && !ReadNote_.isEmpty())
+            note = ReadNote_ + QStringLiteral("; ") + note;
         if (ParseFailed_) {
             // Back to the text at entry; it is no longer an edit.
             SetTextIfDiffers(OrigText_);
@@ -429,6 +439,10 @@ void MvCustomEdit::ValidateEdit()
         RefocusAfterError();
         ShowFieldNote(*this, note);
         ValidateError();
+    } else if (!ReadNote_.isEmpty()) {
+        // Taken, but not as typed.
+        platform::Beep();
+        ShowFieldNote(*this, ReadNote_);
     }
 }
 

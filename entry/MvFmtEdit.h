@@ -187,6 +187,7 @@ private:
     bool ParseFailed_ = false;
     bool LastValidateOk_ = true;
     QString LimitNote_; // the limits the last FormatText applied, for the note
+    QString ReadNote_;  // how the last FormatText read a text it had to clean, for the note
 };
 
 // The edit as a form control.

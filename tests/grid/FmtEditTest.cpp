@@ -614,6 +614,14 @@ TEST(FmtEdit, EveryRefusalIsNotedAtTheField)
         {false, "%0.1f", 0, 20, Way::Type, ".", "7.0", R"("." is not a number: the value before is kept)"},
         // Within half a percent of the limit a value stands as typed: nothing to say.
         {false, "%0.1f", 0, 20, Way::Type, "20.08", "20.1", nullptr},
+        // A text the reading has to clean is taken, but not as typed: that is said.
+        {false, "%0.2f", 0, 20, Way::Type, "1.2.5", "1.25", R"("1.2.5" was read as 1.25)"},
+        {false, "%0.1f", -60, 20, Way::Type, "1-2", "12.0", R"("1-2" was read as 12)"},
+        {false, "%0.1f/%0.1f", 0, 0, Way::Type, "1/2/3", "1.0/23.0", R"("1/2/3" was read as 1/23)"},
+        {false, "%0.4g", 0, 0, Way::Type, "1e400", "1e+40", R"("1e400" was read as 1E40)"},
+        {false, "%0.1f", -60, 20, Way::Type, "-", "0.0", R"("-" was read as 0)"},
+        {false, "%0.1f", 0, 20, Way::Type, "25.1.5", "20.0",
+         R"("25.1.5" was read as 25.15; 25.15 is above the highest value: set to 20.0)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fmt) + " " + c.input);
