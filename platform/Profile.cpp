@@ -1,6 +1,7 @@
 // Key-by-key INI access over plain files, and the atomic, locked rewrite every writer uses.
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -90,12 +91,16 @@ long FindKey(const std::vector<Line>& lines, std::size_t h, std::string_view key
     return -1;
 }
 
-// The file's own line break (its first one); CR LF for a file that has none yet.
+// The break written lines get: CR LF where the file has any CR LF, else LF where it has any LF,
+// else CR where it has lone CRs; CR LF for a file without a break. Not simply the first break:
+// a file converted twice (CR CR LF) or with one stray break must not have everything added to it
+// joined by bare CRs, which its own lines do not use.
 std::string_view LineBreakOf(std::string_view text)
 {
-    std::size_t breakLen = 0;
-    const std::size_t at = NextLineBreak(text, 0, breakLen);
-    return breakLen == 0 ? std::string_view("\r\n") : text.substr(at, breakLen);
+    if (text.find("\r\n") != std::string_view::npos) return "\r\n";
+    if (text.find('\n') != std::string_view::npos) return "\n";
+    if (text.find('\r') != std::string_view::npos) return "\r";
+    return "\r\n";
 }
 
 // Upper-case ASCII copy: the key of a name in a set of names compared without regard to case.
@@ -580,22 +585,28 @@ bool ApplyChange(const std::string& fileName, Change change)
 std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen)
 {
     // Two byte searches instead of one over a set of two: the library's search for one byte is
-    // many times faster, and reading the data files is most of the program's start.
-    if (pos >= text.size()) {
-        breakLen = 0;
-        return text.size();
+    // many times faster, and reading the data files is most of the program's start. Each search
+    // looks at a window that doubles until a break is in it: a search for LF over the whole rest
+    // of a file of lone CRs would make reading it quadratic.
+    const std::size_t size = text.size();
+    std::size_t window = 256;
+    for (std::size_t from = pos; from < size; from += window, window *= 2) {
+        const char* const begin = text.data() + from;
+        const std::size_t span = std::min(window, size - from);
+        const void* lf = std::memchr(begin, '\n', span);
+        const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : span;
+        if (const void* cr = std::memchr(begin, '\r', lfAt)) {
+            const std::size_t crAt = from + static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+            breakLen = crAt + 1 < size && text[crAt + 1] == '\n' ? 2 : 1;
+            return crAt;
+        }
+        if (lf) {
+            breakLen = 1;
+            return from + lfAt;
+        }
     }
-    const char* const begin = text.data() + pos;
-    const std::size_t rest = text.size() - pos;
-    const void* lf = std::memchr(begin, '\n', rest);
-    const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
-    if (const void* cr = std::memchr(begin, '\r', lfAt)) {
-        const std::size_t crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
-        breakLen = lf && crAt + 1 == lfAt ? 2 : 1;
-        return pos + crAt;
-    }
-    breakLen = lf ? 1 : 0;
-    return pos + lfAt;
+    breakLen = 0;
+    return size;
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b)

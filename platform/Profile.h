@@ -149,7 +149,8 @@ struct ProfileLine {
     std::string_view value;   // key value, trimmed
 };
 std::vector<ProfileLine> ProfileSplitLines(std::string_view text);
-// The line break a write into text uses: the text's first one, CR LF when it has none.
+// The line break a write into text uses: CR LF when the text holds any CR LF, else LF when it
+// holds any LF, else CR when it holds any CR; CR LF for a text without a break.
 std::string_view ProfileLineBreak(std::string_view text);
 
 // Where a write puts lines into the section whose header is lines[header]: after the section's

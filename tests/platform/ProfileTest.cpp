@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -233,6 +234,95 @@ TEST(ProfileText, LineBreaksOfEveryKind)
         EXPECT_EQ(NextLineBreak(c.text, c.pos, breakLen), c.end) << c.text << " @" << c.pos;
         EXPECT_EQ(breakLen, c.breakLen) << c.text << " @" << c.pos;
     }
+}
+
+// Lines of every length around the steps the search for a break takes, ended by each kind of
+// break alone and by all kinds mixed, are found exactly as a byte-by-byte reading finds them.
+TEST(ProfileText, EveryLineIsFoundWhateverItsLengthAndBreak)
+{
+    struct Found {
+        std::size_t begin, length, breakLen;
+        bool operator==(const Found&) const = default;
+    };
+    const auto byteByByte = [](const std::string& text) {
+        std::vector<Found> lines;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = pos;
+            while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+            const std::size_t brk = end == text.size() ? 0 : text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+            lines.push_back({pos, end - pos, brk});
+            pos = end + brk;
+        }
+        return lines;
+    };
+    const std::size_t lengths[] = {0, 1, 2, 254, 255, 256, 257, 511, 512, 767, 768, 769, 1791, 1792, 1793, 70000};
+    const std::vector<std::vector<std::string>> kinds = {{"\r"}, {"\n"}, {"\r\n"}, {"\r", "\r\n", "\n", "\n\r"}};
+    for (const auto& breaks : kinds) {
+        std::string text;
+        std::size_t n = 0;
+        for (const std::size_t length : lengths)
+            for (const std::size_t before : lengths) {
+                text.append(before, 'a');
+                text += breaks[n++ % breaks.size()];
+                text.append(length, 'b');
+                text += breaks[n++ % breaks.size()];
+            }
+        text += "last line without a break";
+        std::vector<Found> split;
+        for (const ProfileLine& l : ProfileSplitLines(text)) split.push_back({l.begin, l.length, l.breakLen});
+        const std::vector<Found> expected = byteByByte(text);
+        ASSERT_EQ(split.size(), expected.size()) << "breaks " << breaks.size();
+        for (std::size_t i = 0; i < split.size(); ++i) {
+            ASSERT_EQ(split[i], expected[i]) << "line " << i << " of breaks " << breaks.size() << ": found "
+                                             << split[i].begin << "+" << split[i].length << "+" << split[i].breakLen
+                                             << ", expected " << expected[i].begin << "+" << expected[i].length << "+"
+                                             << expected[i].breakLen;
+        }
+    }
+}
+
+// A file of many tube sets whose lines end in lone CRs reads as the same file with LF ends.
+TEST_F(ProfileFile, AFileOfLoneCarriageReturnsReadsLikeOneOfLineFeeds)
+{
+    const int sets = 5000;
+    std::string lf;
+    for (int i = 0; i < sets; ++i)
+        lf += "[Set " + std::to_string(i) + "]\nImperialOD=1/4,3/8\nMetricID=4.93," + std::to_string(i) + "\n\n";
+    std::string cr = lf;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    const std::string lfFile = (dir / "lf.ini").string();
+    vt::test::WriteFileBytes(lfFile, lf);
+    Put(cr);
+    const std::vector<std::string> names = ProfileReadSectionNames(file);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(sets));
+    EXPECT_EQ(names, ProfileReadSectionNames(lfFile));
+    for (const int i : {0, 1, sets / 2, sets - 1}) {
+        const std::string set = "Set " + std::to_string(i);
+        EXPECT_EQ(ProfileReadSectionValues(file, set), ProfileReadSectionValues(lfFile, set)) << set;
+        EXPECT_EQ(ProfileReadString(file, set, "MetricID", ""), "4.93," + std::to_string(i));
+    }
+}
+
+// Added lines take CR LF where the file holds any CR LF, else LF where it holds any LF, else
+// the lone CR of its lines; a file without a break gets CR LF.
+TEST(ProfileText, WrittenLinesTakeTheBreakTheFileUses)
+{
+    const struct {
+        const char* text;
+        const char* lineBreak;
+    } cases[] = {
+        {"", "\r\n"},
+        {"[A]", "\r\n"},
+        {"[A]\r\nk=1\r\n", "\r\n"},
+        {"[A]\nk=1\n", "\n"},
+        {"[A]\rk=1\r", "\r"},
+        {"[A]\r\r\nk=1\r\r\n", "\r\n"}, // a CR LF file converted once more
+        {"[A]\rk=1\nj=2\n", "\n"},       // a stray CR first
+        {"[A]\nk=1\r\n", "\r\n"},       // one CR LF late in an LF file
+        {"[A]\n\rk=1", "\n"},             // LF CR is no CR LF
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProfileLineBreak(c.text), c.lineBreak) << testing::PrintToString(c.text);
 }
 
 TEST(ProfileText, CaseAndTrimHelpers)
