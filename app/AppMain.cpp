@@ -123,6 +123,13 @@ void InstallGuiSeams()
         case platform::mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
         case platform::mbOK: box.setStandardButtons(QMessageBox::Ok); break;
         }
+        switch (platform::DefaultAnswer(r)) {
+        case platform::mrOK: box.setDefaultButton(QMessageBox::Ok); break;
+        case platform::mrCancel: box.setDefaultButton(QMessageBox::Cancel); break;
+        case platform::mrYes: box.setDefaultButton(QMessageBox::Yes); break;
+        case platform::mrNo: box.setDefaultButton(QMessageBox::No); break;
+        case platform::mrNone: break;
+        }
         MakeRoomForTitle(box);
         const int answer = box.exec();
         // Whatever the box said, the main window's results no longer stand once it is gone.

@@ -538,6 +538,8 @@ bool TIniPadForm::AskOverwrite(const std::string& Name, TDiskState State)
                                                          : " has changed on disk.\nOverwrite it?");
     r.icon = platform::MsgIcon::Question;
     r.buttons = platform::mbYesNo;
+    // Another's save is not written over by a reflexive Enter.
+    r.defaultButton = platform::mrNo;
     return platform::ShowMessage(r) == platform::mrYes;
 }
 

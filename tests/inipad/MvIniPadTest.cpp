@@ -495,6 +495,45 @@ TEST_F(IniPadFixture, ClosingAfterAnotherWindowSavedKeepsTheTextWhenTheOverwrite
     EXPECT_TRUE(mine.Modified());
 }
 
+// A reflexive Enter must not write over another's save: the question's default is No, and where
+// nobody can answer it (no message box at all) that default is the answer.
+TEST_F(IniPadFixture, TheOverwriteQuestionDefaultsToNo)
+{
+    const struct {
+        const char* name;
+        bool deleted; // else another window saved meanwhile
+    } cases[] = {{"changed on disk", false}, {"no longer there", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::WriteFileBytes(Tubes, "[Copper]\r\nImperialOD=1/4\r\n");
+        TIniPadForm mine(nullptr, Tubes);
+        AddLine(mine, ";mine");
+        if (c.deleted) {
+            fs::remove(Tubes);
+        } else {
+            TIniPadForm other(nullptr, Tubes);
+            AddLine(other, "[Alu]");
+            other.FileSave1Execute();
+        }
+        const std::string before = fs::exists(Tubes) ? vt::test::ReadFileBytes(Tubes) : std::string("<none>");
+        std::vector<platform::MessageRequest> asked;
+        platform::SetMessageHandler([&](const platform::MessageRequest& r) {
+            asked.push_back(r);
+            return platform::DefaultAnswer(r);
+        });
+        mine.FileSave1Execute();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].buttons, platform::mbYesNo);
+        EXPECT_EQ(asked[0].defaultButton, platform::mrNo);
+        // No handler: the question goes to the error output and its default answers it.
+        platform::SetMessageHandler(nullptr);
+        mine.FileSave1Execute();
+        EXPECT_EQ(fs::exists(Tubes) ? vt::test::ReadFileBytes(Tubes) : std::string("<none>"), before);
+        EXPECT_TRUE(mine.Modified());
+        EXPECT_EQ(LinesOf(*mine.CodeEdit1)[0], ";mine");
+    }
+}
+
 // Which file a save is checked against: the one the window read or wrote, or the absence of the
 // one it was given to create; Save As to another name is the save dialog's question alone.
 TEST_F(IniPadFixture, TheCheckFollowsTheFileTheWindowKnows)
