@@ -15,9 +15,11 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <chrono>
 #include <filesystem>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -376,6 +378,7 @@ TEST_F(IniPadFixture, ASaveDoesNotSilentlyUndoWhatAnotherWindowSaved)
         platform::MsgResult Answer; // mrNone: no question is expected
         const char* Question;
         bool Overwritten;           // the file holds this window's text afterwards
+        bool LoadedLater = false;   // loaded a while after the file was written
     };
     const char* changed = "Tubes.ini has changed on disk.\nOverwrite it?";
     const char* gone = "Tubes.ini no longer exists.\nSave it again?";
@@ -386,12 +389,17 @@ TEST_F(IniPadFixture, ASaveDoesNotSilentlyUndoWhatAnotherWindowSaved)
         {"process saved, keep theirs", TOther::ProcessSaves, platform::mrNo, changed, false},
         {"process saved, overwrite", TOther::ProcessSaves, platform::mrYes, changed, true},
         {"same size, same time", TOther::RewritesInPlaceSameSizeAndTime, platform::mrNo, changed, false},
+        // Loaded once the file's times had passed the file system's step: its status then tells.
+        {"same size, same time, loaded later", TOther::RewritesInPlaceSameSizeAndTime, platform::mrNo, changed, false,
+         true},
+        {"no outside change, loaded later", TOther::Nothing, platform::mrNone, nullptr, true, true},
         {"deleted, keep it gone", TOther::Deletes, platform::mrNo, gone, false},
         {"deleted, save again", TOther::Deletes, platform::mrYes, gone, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         vt::test::WriteFileBytes(Tubes, original);
+        if (c.LoadedLater) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Messages.clear();
         TIniPadForm mine(nullptr, Tubes);
         AddLine(mine, ";mine");

@@ -800,6 +800,119 @@ TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
     }
 }
 
+// Whether a file is still the one known: every outside change is told, whether the record was
+// made while the file's times could still hide a change (read right after the file was written)
+// or when its status alone can tell (read once those times had passed).
+TEST_F(ProfileFile, TheKnownFileCheckTellsEveryOutsideChange)
+{
+    enum class Other { Nothing, Touched, InPlaceTimePutBack, InPlace, OtherSize, SavedSame, SavedOther, Deleted, Folder };
+    const struct {
+        const char* name;
+        Other other;
+        DiskState state;
+    } cases[] = {
+        {"nothing", Other::Nothing, DiskState::Same},
+        {"its times set, its bytes as they were", Other::Touched, DiskState::Same},
+        {"the same size rewritten in place, its time put back", Other::InPlaceTimePutBack, DiskState::Changed},
+        {"the same size rewritten in place", Other::InPlace, DiskState::Changed},
+        {"another size", Other::OtherSize, DiskState::Changed},
+        {"saved again with the same bytes", Other::SavedSame, DiskState::Same},
+        {"saved with other bytes of the same size", Other::SavedOther, DiskState::Changed},
+        {"deleted", Other::Deleted, DiskState::Gone},
+        {"a folder in its place", Other::Folder, DiskState::Changed},
+    };
+    std::string other = kSample;
+    other.replace(other.find("96.15"), 5, "11.11");
+    int n = 0;
+    for (const bool settled : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (settled ? ", read once its times had passed" : ", read at once"));
+            const std::string f = (dir / ("Known" + std::to_string(n++) + ".ini")).string();
+            vt::test::WriteFileBytes(f, kSample);
+            std::string bytes;
+            KnownFile known;
+            ASSERT_TRUE(ReadKnownFile(f, bytes, known));
+            for (int wait = 0; settled && !known.settled && wait < 300; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ASSERT_TRUE(ReadKnownFile(f, bytes, known));
+            }
+            ASSERT_EQ(bytes, kSample);
+            ASSERT_TRUE(known.recorded && known.exists);
+            if (settled) ASSERT_TRUE(known.settled);
+            struct stat before{};
+            ASSERT_EQ(::stat(f.c_str(), &before), 0);
+            switch (c.other) {
+            case Other::Nothing: break;
+            case Other::Touched: ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), nullptr, 0), 0); break;
+            case Other::InPlaceTimePutBack:
+            case Other::InPlace: {
+                vt::test::WriteFileBytes(f, other);
+                if (c.other == Other::InPlace) break;
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+                struct stat after{};
+                ASSERT_EQ(::stat(f.c_str(), &after), 0);
+                ASSERT_EQ(after.st_ino, before.st_ino);
+                ASSERT_EQ(after.st_size, before.st_size);
+                ASSERT_EQ(Ns(after.st_mtim), Ns(before.st_mtim));
+                break;
+            }
+            case Other::OtherSize: vt::test::WriteFileBytes(f, other + "\r\n"); break;
+            case Other::SavedSame: ASSERT_TRUE(WriteFileAtomic(f, kSample)); break;
+            case Other::SavedOther: ASSERT_TRUE(WriteFileAtomic(f, other)); break;
+            case Other::Deleted: fs::remove(f); break;
+            case Other::Folder:
+                fs::remove(f);
+                fs::create_directory(f);
+                break;
+            }
+            EXPECT_EQ(CompareWithKnown(f, known), c.state);
+            // Asked again, the answer stands (a record brought up to date still knows the bytes).
+            EXPECT_EQ(CompareWithKnown(f, known), c.state);
+        }
+    }
+    // A name recorded without a file: still none, or made by someone else meanwhile.
+    const std::string absent = (dir / "absent.ini").string();
+    KnownFile none = KnownMissingFile();
+    EXPECT_EQ(CompareWithKnown(absent, none), DiskState::Same);
+    vt::test::WriteFileBytes(absent, "");
+    EXPECT_EQ(CompareWithKnown(absent, none), DiskState::Changed);
+}
+
+// A save over a known file writes only while the file is as known, and then knows what it wrote.
+TEST_F(ProfileFile, AKnownFileIsReplacedOnlyWhileItIsAsKnown)
+{
+    Put("[A]\nk=1\n");
+    std::string bytes;
+    KnownFile known;
+    ASSERT_TRUE(ReadKnownFile(file, bytes, known));
+    DiskState state = DiskState::Gone;
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=2\n", &state), ReplaceOutcome::Replaced);
+    EXPECT_EQ(state, DiskState::Same);
+    EXPECT_EQ(Bytes(), "[A]\nk=2\n");
+    // What it wrote is what it knows now.
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=3\n", &state), ReplaceOutcome::Replaced);
+    EXPECT_EQ(CompareWithKnown(file, known), DiskState::Same);
+    // Another's write of the same size in place: nothing written, the record kept.
+    Put("[A]\nk=4\n");
+    const KnownFile kept = known;
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=5\n", &state), ReplaceOutcome::Changed);
+    EXPECT_EQ(state, DiskState::Changed);
+    EXPECT_EQ(Bytes(), "[A]\nk=4\n");
+    EXPECT_EQ(known.hash, kept.hash);
+    // Gone, and then a record of nothing, which writes unasked.
+    fs::remove(file);
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=6\n", &state), ReplaceOutcome::Changed);
+    EXPECT_EQ(state, DiskState::Gone);
+    EXPECT_FALSE(fs::exists(file));
+    known = KnownFile();
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=7\n", &state), ReplaceOutcome::Replaced);
+    EXPECT_EQ(Bytes(), "[A]\nk=7\n");
+    KnownFile nothing;
+    EXPECT_EQ(ReplaceKnownFile((dir / "no-folder" / "x.ini").string(), nothing, "x"), ReplaceOutcome::Failed);
+    EXPECT_FALSE(nothing.recorded);
+}
+
 // A scan of many values reads one state of the file; what this thread writes meanwhile it sees,
 // and once the scan is over a read follows the file again.
 TEST_F(ProfileFile, AReadSnapshotKeepsOneStateOfTheFileAndSeesItsOwnWrites)
