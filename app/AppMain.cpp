@@ -201,6 +201,9 @@ void InitialiseUnits()
     InitNumberFormat();
     // Before anything reads a data file: an update's new tube sets reach the user's copy first.
     MergeInstalledDataFiles(ConfirmChangeDecision());
+    // A data file that is there but cannot be read is used as missing: said once, here.
+    const std::string unreadable = app::UnreadableStartFilesMessage();
+    if (!unreadable.empty()) platform::ShowMessage(unreadable, "Vantrel", platform::MsgIcon::Warning);
     LoadSplashWanted();
     QString owner, organization;
     GetRegisteredDefaults(owner, organization);

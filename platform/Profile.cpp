@@ -805,6 +805,17 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes)
     return ok;
 }
 
+std::string WhyUnreadable(const std::string& fileName)
+{
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a plain file";
+    const int fd = OpenPlainFile(fileName, st);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return std::string();
+}
+
 bool ReadKnownFile(const std::string& fileName, std::string& bytes, KnownFile& known)
 {
     bytes.clear();

@@ -183,6 +183,11 @@ bool CreatePrivateFile(const std::string& fileName);
 // (a folder, a FIFO, a device) fails at once, with errno EISDIR or EINVAL, and never blocks.
 bool ReadFileBytes(const std::string& fileName, std::string& bytes);
 
+// Why something under the name cannot be read as a file (the system's text: a folder in its place,
+// no permission); empty when it can be read or nothing is there. The readers above take such a
+// file as missing.
+std::string WhyUnreadable(const std::string& fileName);
+
 // One line of an INI text as the readers above see it, for changes made to a whole text in memory.
 struct ProfileLine {
     enum Kind { Other, Section, Key, Comment };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -911,6 +912,50 @@ TEST_F(ProfileFile, AKnownFileIsReplacedOnlyWhileItIsAsKnown)
     KnownFile nothing;
     EXPECT_EQ(ReplaceKnownFile((dir / "no-folder" / "x.ini").string(), nothing, "x"), ReplaceOutcome::Failed);
     EXPECT_FALSE(nothing.recorded);
+}
+
+// Why something under a data file's name cannot be read, in the system's words; nothing to say
+// for a file that can be read or for no file at all. The readers take such a file as missing.
+TEST_F(ProfileFile, WhyAFileCannotBeRead)
+{
+    Put(kSample);
+    const fs::path fifo = dir / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.ini");
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {file, ""},
+        {(dir / "missing.ini").string(), ""},
+        {(dir / "folder.ini").string(), std::strerror(EISDIR)},
+        {fifo.string(), "Not a plain file"},
+        {file + "/below-a-file.ini", std::strerror(ENOTDIR)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WhyUnreadable(c.name), c.why) << c.name;
+        if (!c.why.empty()) EXPECT_EQ(ProfileReadString(c.name, "R22", "Tc", "<missing>"), "<missing>") << c.name;
+    }
+
+    // No permission for anyone; root, who may read anything, tries it as another account, in a
+    // folder that account may look into.
+    std::string open = "/tmp/vantrel-perm-XXXXXX";
+    ASSERT_NE(::mkdtemp(open.data()), nullptr);
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    const std::string locked = open + "/Tubes.ini";
+    vt::test::WriteFileBytes(locked, kSample);
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const int status = vt::test::RunInChild(
+        [&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+            const bool said = WhyUnreadable(locked) == std::strerror(EACCES);
+            const bool missing = ProfileReadString(locked, "R22", "Tc", "<missing>") == "<missing>";
+            ::_exit(said && missing ? 0 : 1);
+        },
+        30);
+    fs::remove_all(open);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not said, 2: the account could not be changed";
 }
 
 // A scan of many values reads one state of the file; what this thread writes meanwhile it sees,
