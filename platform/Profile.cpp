@@ -322,6 +322,12 @@ bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat*
     return ok;
 }
 
+// Bytes that are at hand whole.
+ByteSource Whole(std::string_view bytes)
+{
+    return [bytes](const std::function<bool(std::string_view)>& put) { return put(bytes); };
+}
+
 // The locked read-modify-write behind every writer. change gets the current bytes (empty for a
 // missing file; not read when readOld is false) and returns false when nothing is to be written.
 // newMode, when given, is the mode of the written file instead of the old file's or the default.
@@ -343,7 +349,7 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
     std::string text;
     if (readOld && !ReadForWrite(target.string(), text)) return false;
     if (!change(text)) return true;
-    const ByteSource ofText = [&text](const std::function<bool(std::string_view)>& put) { return put(text); };
+    const ByteSource ofText = Whole(text);
     const ByteSource& bytes = source ? *source : ofText;
     return ReplaceFile(target, dir, exists ? &st : nullptr, bytes, true, newMode) ||
            ReplaceFile(target, dir, exists ? &st : nullptr, bytes, false, newMode);
@@ -844,13 +850,9 @@ bool WriteWhole(const std::string& fileName, std::string_view bytes, const mode_
     // The new bytes replace whatever changes of this file a batch still holds.
     if (t_batch)
         std::erase_if(t_batch->files, [&fileName](const PendingFile& f) { return f.fileName == fileName; });
-    const bool ok = RewriteFile(
-        fileName, false,
-        [bytes](std::string& text) {
-            text.assign(bytes);
-            return true;
-        },
-        mode);
+    // Written from where they are, not copied first.
+    const ByteSource whole = Whole(bytes);
+    const bool ok = RewriteFile(fileName, false, [](std::string&) { return true; }, mode, &whole);
     ForgetCopy(fileName);
     return ok;
 }
@@ -948,11 +950,6 @@ ReplaceOutcome ReplaceWhen(const std::string& fileName, bool readOld,
     errno = err;
     if (!ok) return ReplaceOutcome::Failed;
     return changed ? ReplaceOutcome::Changed : ReplaceOutcome::Replaced;
-}
-
-ByteSource Whole(std::string_view bytes)
-{
-    return [bytes](const std::function<bool(std::string_view)>& put) { return put(bytes); };
 }
 
 } // namespace
