@@ -839,7 +839,9 @@ TEST_F(ProfileFile, TheKnownFileCheckTellsEveryOutsideChange)
             }
             ASSERT_EQ(bytes, kSample);
             ASSERT_TRUE(known.recorded && known.exists);
-            if (settled) ASSERT_TRUE(known.settled);
+            if (settled) {
+                ASSERT_TRUE(known.settled);
+            }
             struct stat before{};
             ASSERT_EQ(::stat(f.c_str(), &before), 0);
             switch (c.other) {
@@ -934,7 +936,9 @@ TEST_F(ProfileFile, WhyAFileCannotBeRead)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WhyUnreadable(c.name), c.why) << c.name;
-        if (!c.why.empty()) EXPECT_EQ(ProfileReadString(c.name, "R22", "Tc", "<missing>"), "<missing>") << c.name;
+        if (!c.why.empty()) {
+            EXPECT_EQ(ProfileReadString(c.name, "R22", "Tc", "<missing>"), "<missing>") << c.name;
+        }
     }
 
     // No permission for anyone; root, who may read anything, tries it as another account, in a
