@@ -124,6 +124,13 @@ void InstallGuiSeams()
         case platform::mbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
         case platform::mbOK: box.setStandardButtons(QMessageBox::Ok); break;
         }
+        switch (platform::DefaultAnswer(r)) {
+        case platform::mrOK: box.setDefaultButton(QMessageBox::Ok); break;
+        case platform::mrCancel: box.setDefaultButton(QMessageBox::Cancel); break;
+        case platform::mrYes: box.setDefaultButton(QMessageBox::Yes); break;
+        case platform::mrNo: box.setDefaultButton(QMessageBox::No); break;
+        case platform::mrNone: break;
+        }
         MakeRoomForTitle(box);
         const int answer = box.exec();
         // Whatever the box said, the main window's results no longer stand once it is gone.
@@ -196,6 +203,9 @@ void InitialiseUnits()
     InitNumberFormat();
     // Before anything reads a data file: an update's new tube sets reach the user's copy first.
     MergeInstalledDataFiles(ConfirmChangeDecision());
+    // A data file that is there but cannot be read is used as missing: said once, here.
+    const std::string unreadable = app::UnreadableStartFilesMessage();
+    if (!unreadable.empty()) platform::ShowMessage(unreadable, "Vantrel", platform::MsgIcon::Warning);
     LoadSplashWanted();
     QString owner, organization;
     GetRegisteredDefaults(owner, organization);

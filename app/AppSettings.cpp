@@ -13,6 +13,7 @@
 #include "foundation/MvRegistryToolsQt.h"
 #include "foundation/MvVerInfo.h"
 #include "platform/DrawnPictures.h"
+#include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "VtBuildVersion.h"
@@ -62,7 +63,30 @@ void SettingsStore::WriteBool(const char* section, const char* ident, bool value
     FIni->WriteBool(section, ident, value);
 }
 
-bool SettingsKept() { return !platform::RegistryKeyFile(GetAppRegistryKey()).empty(); }
+std::string SettingsFileName() { return platform::RegistryKeyFile(GetAppRegistryKey()); }
+
+bool SettingsKept() { return !SettingsFileName().empty(); }
+
+std::string UnreadableStartFilesMessage()
+{
+    const struct {
+        std::string file;
+        const char* what;
+        const char* instead;
+    } files[] = {
+        {ExeDir() + "Tubes.ini", "the tube database", "The standard tube sizes are used."},
+        {SettingsFileName(), "the settings", "The settings start from their defaults."},
+    };
+    std::string text;
+    for (const auto& f : files) {
+        if (f.file.empty()) continue;
+        const std::string why = platform::WhyUnreadable(f.file);
+        if (why.empty()) continue;
+        if (!text.empty()) text += "\n\n";
+        text += std::string("Cannot read ") + f.what + " " + f.file + ": " + why + ".\n" + f.instead;
+    }
+    return text;
+}
 
 bool ReadSettingBool(const char* ident, bool fallback)
 {

@@ -31,9 +31,17 @@ private:
     std::unique_ptr<TRegistryIniFile> FIni;
 };
 
+// The file that keeps the settings; empty when they are not kept (see SettingsKept).
+std::string SettingsFileName();
+
 // False when the settings have no folder of the user's own (none at all, or one that another
 // account made or that links into a folder everyone may write in): nothing is kept then.
 bool SettingsKept();
+
+// What the start says of the tube database and the settings file when something is under their
+// names that cannot be read (a folder, no permission): each file's path and why, and that it is
+// used as missing. Empty when both can be read or are not there.
+std::string UnreadableStartFilesMessage();
 
 // A Boolean of section "Settings"; reading never fails (the fallback stands).
 bool ReadSettingBool(const char* ident, bool fallback);

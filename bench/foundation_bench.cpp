@@ -119,6 +119,36 @@ static void BM_IniFileReadManySections(benchmark::State& state)
 }
 BENCHMARK(BM_IniFileReadManySections)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// A tube file of `sets` sets split into lines as the readers split it, its lines ended by LF
+// (0), CR LF (1) or a lone CR (2): each kind must cost about what the others cost, in time linear
+// in the file's size.
+static void BM_SplitTubeSetLines(benchmark::State& state)
+{
+    const char* const breaks[] = {"\n", "\r\n", "\r"};
+    const std::string lb = breaks[state.range(1)];
+    const char* const body[] = {"ImperialOD=1/4,3/8,1/2,5/8,3/4,7/8,1-1/8,1-3/8,1-5/8",
+                                "MetricNom=6,10,12,15,18,22,28,35,42",
+                                "MetricOD=6.350,9.525,12.700,15.875,19.050,22.225,28.575,34.925,41.275",
+                                "WallThickness=0.71,0.71,0.76,0.81,0.89,1.02,1.02,1.22,1.40",
+                                "MetricID=4.930,8.105,11.180,14.255,17.270,20.185,26.535,32.485,38.475", ""};
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        text.append("[Tube set ").append(std::to_string(i)).append("]").append(lb);
+        for (const char* line : body) text.append(line).append(lb);
+    }
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        lines = platform::ProfileSplitLines(text).size();
+        benchmark::DoNotOptimize(lines);
+    }
+    if (lines != static_cast<std::size_t>(state.range(0)) * 7) state.SkipWithError("wrong line count");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitTubeSetLines)
+    ->ArgsProduct({{2000, 20000}, {0, 1, 2}})
+    ->ArgNames({"sets", "break"})
+    ->Unit(benchmark::kMillisecond);
+
 // The keys of one section of many keys.
 static void BM_IniFileReadManyKeys(benchmark::State& state)
 {

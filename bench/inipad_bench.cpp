@@ -1,15 +1,19 @@
 // The INI File Editor window with a 100 MB file of 2 000 000 lines: opening it, and saving it
-// after one typed character (the save checks first that nobody changed the file meanwhile).
+// after one typed character (the save checks first that nobody changed the file meanwhile),
+// beside writing the same bytes with fsync and a rename, which a save cannot undercut.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/BenchSupport.h"
 #include "inipad/MvIniPad.h"
+#include "platform/Profile.h"
 
 namespace {
 
@@ -49,6 +53,38 @@ void BM_IniPadSave100MB(benchmark::State& state)
     if (form->Modified()) state.SkipWithError("the file was not saved");
 }
 BENCHMARK(BM_IniPadSave100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The first save after opening a file that nobody wrote for a while: the usual case, where the
+// file's status alone tells that it is as it was read.
+void BM_IniPadSaveAfterOpen100MB(benchmark::State& state)
+{
+    const std::string& file = BigFile();
+    auto form = std::make_unique<TIniPadForm>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Past the step of the file system's clock since the last write.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        form->OpenFile(file);
+        state.ResumeTiming();
+        form->CodeEdit1->CommandProcessor(ecChar, 'x', nullptr);
+        form->FileSave1Execute();
+    }
+    if (form->Modified()) state.SkipWithError("the file was not saved");
+}
+BENCHMARK(BM_IniPadSaveAfterOpen100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// What any save of these bytes costs at the least: the same bytes written with fsync and a rename.
+void BM_WriteBytes100MB(benchmark::State& state)
+{
+    const std::string& file = BigFile();
+    std::string bytes;
+    if (!platform::ReadFileBytes(file, bytes)) state.SkipWithError("the file could not be read");
+    for (auto _ : state) {
+        bytes[0] = bytes[0] == 'x' ? '[' : 'x';
+        if (!platform::WriteFileAtomic(file, bytes)) state.SkipWithError("the file could not be written");
+    }
+}
+BENCHMARK(BM_WriteBytes100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

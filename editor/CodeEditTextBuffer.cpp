@@ -504,15 +504,21 @@ void TCodeEditStringList::LoadFromStream(std::istream& Stream)
 void TCodeEditStringList::LoadFromFile(const std::string& FileName)
 {
     std::string data;
-    LoadFromFile(FileName, data);
+    errno = 0;
+    if (!platform::ReadFileBytes(FileName, data))
+        throw EFileError("Cannot open file \"" + FileName + "\"" + ErrnoText());
+    LoadFromBytes(data);
 }
 
-void TCodeEditStringList::LoadFromFile(const std::string& FileName, std::string& Bytes)
+void TCodeEditStringList::LoadFromFile(const std::string& FileName, platform::KnownFile& Known)
 {
     errno = 0;
-    if (!platform::ReadFileBytes(FileName, Bytes))
+    std::string data;
+    platform::KnownFile read;
+    if (!platform::ReadKnownFile(FileName, data, read))
         throw EFileError("Cannot open file \"" + FileName + "\"" + ErrnoText());
-    LoadFromBytes(Bytes);
+    LoadFromBytes(data);
+    Known = read;
 }
 
 void TCodeEditStringList::SetTextStr(std::string_view Value)
@@ -560,17 +566,42 @@ void TCodeEditStringList::SaveToFile(const std::string& FileName) const
     if (!platform::WriteFileAtomic(FileName, bytes)) CannotCreate(FileName);
 }
 
-bool TCodeEditStringList::SaveToFileIf(const std::string& FileName, const std::function<bool()>& StillAsKnown,
-                                       std::string& Bytes) const
+bool TCodeEditStringList::SaveToFileIf(const std::string& FileName, platform::KnownFile& Known,
+                                       platform::DiskState& State) const
 {
-    std::string bytes = SaveToBytes();
+    // The bytes of SaveToBytes, handed over a piece at a time: a big text is not put together
+    // whole first (for 100 MB that took as long as writing it).
+    const platform::ByteSource bytes = [this](const std::function<bool(std::string_view)>& put) {
+        if (Count() == 0) return true;
+        const std::string_view br = BreakOf(FLineBreakFormat);
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        std::string piece;
+        piece.reserve(kPiece);
+        const std::size_t last = static_cast<std::size_t>(Count()) - 1;
+        bool ok = true;
+        ForEachRecord([&](std::size_t i, const TCodeEditStringRec& rec) {
+            if (!ok) return;
+            const std::string& s = rec.LineText;
+            if (piece.size() + s.size() + br.size() > kPiece) {
+                ok = piece.empty() || put(piece);
+                piece.clear();
+                if (ok && s.size() >= kPiece) {
+                    ok = put(s);
+                    if (i < last || FAppendLineBreakAtEnd) piece.append(br);
+                    return;
+                }
+            }
+            piece.append(s);
+            if (i < last || FAppendLineBreakAtEnd) piece.append(br);
+        });
+        return ok && (piece.empty() || put(piece));
+    };
     errno = 0;
-    switch (platform::ReplaceFileIf(FileName, StillAsKnown, bytes)) {
+    switch (platform::ReplaceKnownFile(FileName, Known, bytes, &State)) {
     case platform::ReplaceOutcome::Changed: return false;
     case platform::ReplaceOutcome::Failed: CannotCreate(FileName);
     case platform::ReplaceOutcome::Replaced: break;
     }
-    Bytes = std::move(bytes);
     return true;
 }
 

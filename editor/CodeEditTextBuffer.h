@@ -14,6 +14,11 @@
 #include "editor/CodeEditMiscProcs.h"
 #include "editor/CodeEditTypes.h"
 
+namespace platform {
+struct KnownFile;
+enum class DiskState;
+} // namespace platform
+
 enum TCodeEditLineFlag : uint8_t { lfTabs, lfNoTabs, lfLengthUnknown };
 using TCodeEditLineFlags = TSet<TCodeEditLineFlag, uint8_t>;
 
@@ -85,19 +90,19 @@ public:
     // Whole file or stream, split by the line-break rules; LineBreakFormat records the breaks seen.
     // One update with OnLinesCleared (when lines were there) and one OnLinesInserted(0, Count).
     void LoadFromFile(const std::string& FileName);
-    // The same; Bytes receives the file as it was read.
-    void LoadFromFile(const std::string& FileName, std::string& Bytes);
+    // The same; Known records the file as it was read, for a later SaveToFileIf.
+    void LoadFromFile(const std::string& FileName, platform::KnownFile& Known);
     void LoadFromStream(std::istream& Stream);
     void LoadFromBytes(std::string_view Data);
     // Each line with the break of LineBreakFormat, the last one without when AppendLineBreakAtEnd
     // is false. SaveToFile replaces the file atomically; a failure raises EFileError and leaves the
     // old file whole.
     void SaveToFile(const std::string& FileName) const;
-    // SaveToFile, provided StillAsKnown, asked under the writers' lock right before the file is
-    // replaced, says the file is still as the caller last knew it; false, with nothing written,
-    // when it says no (an empty StillAsKnown writes unasked). Bytes receives what was written.
-    bool SaveToFileIf(const std::string& FileName, const std::function<bool()>& StillAsKnown,
-                      std::string& Bytes) const;
+    // SaveToFile, provided the file is still as Known records it, checked under the writers' lock
+    // right before the file is replaced (a Known that records nothing writes unasked); Known then
+    // records what was written. False, with nothing written, when the file changed or went;
+    // State says which.
+    bool SaveToFileIf(const std::string& FileName, platform::KnownFile& Known, platform::DiskState& State) const;
     void SaveToStream(std::ostream& Stream) const;
     std::string SaveToBytes() const;
 

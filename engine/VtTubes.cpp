@@ -56,11 +56,13 @@ void ParseNumbers(const std::string& text, std::size_t count, std::vector<std::s
     }
 }
 
-void ShowTubeError(const std::string& message)
+void ShowTubeError(const std::string& message, const std::string& fileName)
 {
     std::string text = "Error reading tube database...";
     if (!message.empty())
         text += "\n\r" + message;
+    // The file, so that the user knows which one to mend.
+    text += "\n\rFile: " + fileName;
     platform::ShowMessage(text);
 }
 
@@ -132,7 +134,7 @@ void LoadTubeType(const std::string& FileName, std::string& SectionName)
         ParseTubeTable(DefaultImperialOD, DefaultMetricNom, DefaultMetricOD, DefaultWallThickness, DefaultMetricID,
                        work);
         SectionName = StandardTubeSection;
-        ShowTubeError(e.what());
+        ShowTubeError(e.what(), FileName);
     }
 }
 

@@ -48,7 +48,7 @@ void WriteDefaultTubeType(const std::string& FileName);
 // Loads the named set. A missing section loads "Default Tube" (written with the default lists
 // only when it does not exist yet) and SectionName becomes "Default Tube". Bad data loads the
 // default lists, SectionName becomes "Standard Copper Tube" and the user is told through the
-// message seam. Never raises for bad file content.
+// message seam, with the file's name. Never raises for bad file content.
 void LoadTubeType(const std::string& FileName, std::string& SectionName);
 
 // Limit table: per line (0 suction, 1 liquid, 2 discharge) MinDT, MaxDT (K), MinDP, MaxDP (kPa),

@@ -389,15 +389,12 @@ TMemIniFile::TMemIniFile(std::string FileName) : TCustomIniFile(std::move(FileNa
         FBom = true;
         pos = 3;
     }
-    bool breakSeen = false;
+    // Written back with the break the profile writes give the file.
+    FLineBreak = platform::ProfileLineBreak(text);
     while (pos < text.size()) {
-        // Lines end at CR LF, LF or a lone CR; the first break found is the one written back.
+        // Lines end at CR LF, LF or a lone CR.
         std::size_t breakLen = 0;
         const std::size_t end = platform::NextLineBreak(text, pos, breakLen);
-        if (!breakSeen && breakLen > 0) {
-            FLineBreak = text.substr(end, breakLen);
-            breakSeen = true;
-        }
         lines.emplace_back(text, pos, end - pos);
         pos = end + breakLen;
     }

@@ -19,13 +19,8 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
-#include <vector>
 
 #include "editor/CodeEditQtPrintTarget.h"
 #include "foundation/MvApplicationPath.h"
@@ -33,6 +28,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DrawnPictures.h"
 #include "platform/Printing.h"
+#include "platform/Profile.h"
 #include "platform/Seams.h"
 
 namespace {
@@ -56,73 +52,6 @@ std::string NamePart(const std::string& Name)
 {
     const std::size_t slash = Name.find_last_of('/');
     return slash == std::string::npos ? Name : Name.substr(slash + 1);
-}
-
-// A 64-bit hash of a file's bytes fed in pieces of any size (the same bytes give the same value
-// however they are split), fast enough to run over a whole file at each load and save.
-class TContentHash {
-public:
-    void Add(std::string_view Bytes)
-    {
-        const char* p = Bytes.data();
-        std::size_t n = Bytes.size();
-        FLength += n;
-        if (FTailLength > 0) {
-            const std::size_t take = std::min(n, sizeof FTail - FTailLength);
-            std::memcpy(FTail + FTailLength, p, take);
-            FTailLength += take;
-            p += take;
-            n -= take;
-            if (FTailLength < sizeof FTail) return;
-            FHash = Mix(FHash, Word(FTail));
-            FTailLength = 0;
-        }
-        for (; n >= 8; p += 8, n -= 8) FHash = Mix(FHash, Word(p));
-        std::memcpy(FTail, p, n);
-        FTailLength = n;
-    }
-    std::uint64_t Value() const
-    {
-        std::uint64_t h = FHash;
-        if (FTailLength > 0) {
-            char last[8] = {};
-            std::memcpy(last, FTail, FTailLength);
-            h = Mix(h, Word(last));
-        }
-        h ^= FLength;
-        h ^= h >> 33;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 33;
-        return h;
-    }
-
-private:
-    static constexpr std::uint64_t kMul = 0xC6A4A7935BD1E995ull;
-    static std::uint64_t Word(const char* p)
-    {
-        std::uint64_t k;
-        std::memcpy(&k, p, 8);
-        return k;
-    }
-    static std::uint64_t Mix(std::uint64_t h, std::uint64_t k)
-    {
-        k *= kMul;
-        k ^= k >> 47;
-        k *= kMul;
-        return (h ^ k) * kMul;
-    }
-
-    std::uint64_t FHash = 0x9E3779B97F4A7C15ull;
-    std::uint64_t FLength = 0;
-    char FTail[8] = {};
-    std::size_t FTailLength = 0;
-};
-
-std::uint64_t HashOf(std::string_view Bytes)
-{
-    TContentHash h;
-    h.Add(Bytes);
-    return h.Value();
 }
 
 enum class Glyph { New, Open, Save, Cut, Copy, Paste };
@@ -462,7 +391,8 @@ void TIniPadForm::LoadFile()
     // A name with no file yet: Save will create it, unless someone else does so first. A record
     // of this name's contents stays, so that a file deleted meanwhile is not made again unasked.
     std::error_code ec;
-    if (!FileName.empty() && !std::filesystem::exists(FileName, ec) && !ec && !(FDisk.Known && FDisk.Name == FileName))
+    if (!FileName.empty() && !std::filesystem::exists(FileName, ec) && !ec &&
+        !(FDisk.File.recorded && FDisk.Name == FileName))
         RecordMissing(FileName);
     OpenFile(FileName);
 }
@@ -472,10 +402,10 @@ void TIniPadForm::OpenFile(const std::string& Name)
     std::error_code ec;
     if (Name.empty() || !std::filesystem::is_regular_file(Name, ec)) return;
     // The store reads the whole file before it replaces anything: a failure changes nothing.
-    std::string bytes;
-    CodeEdit1->Lines().LoadFromFile(Name, bytes);
+    platform::KnownFile known;
+    CodeEdit1->Lines().LoadFromFile(Name, known);
     FitScrollWidth(*CodeEdit1);
-    RecordDisk(Name, bytes);
+    FDisk = {Name, known};
     FileName = Name;
     SetCaptionFromFileName();
     CodeEdit1->SetModified(false);
@@ -494,72 +424,35 @@ void TIniPadForm::SaveFileAs(const std::string& Name)
     // the moment before, is not written over unasked; another name was asked about by the
     // save dialog.
     TCodeEditStringList& lines = CodeEdit1->Lines();
-    std::string bytes;
-    if (FDisk.Known && FDisk.Name == Name) {
-        TDiskState state = TDiskState::Same;
-        if (!lines.SaveToFileIf(Name, [&] { return (state = CompareWithDisk()) == TDiskState::Same; }, bytes)) {
-            if (!AskOverwrite(Name, state)) return;
-            lines.SaveToFileIf(Name, {}, bytes);
-        }
-    } else {
-        lines.SaveToFileIf(Name, {}, bytes);
+    platform::KnownFile known = FDisk.Name == Name ? FDisk.File : platform::KnownFile();
+    platform::DiskState state = platform::DiskState::Same;
+    if (!lines.SaveToFileIf(Name, known, state)) {
+        if (!AskOverwrite(Name, state)) return;
+        known = platform::KnownFile();
+        lines.SaveToFileIf(Name, known, state);
     }
-    RecordDisk(Name, bytes);
+    FDisk = {Name, known};
     FileName = Name;
     SetCaptionFromFileName();
     CodeEdit1->SetModified(false);
     SetModified(false);
 }
 
-void TIniPadForm::RecordDisk(const std::string& Name, std::string_view Bytes)
-{
-    FDisk = {Name, true, true, Bytes.size(), HashOf(Bytes)};
-}
-
 void TIniPadForm::RecordMissing(const std::string& Name)
 {
-    FDisk = {Name, true, false, 0, 0};
+    FDisk = {Name, platform::KnownMissingFile()};
 }
 
-TIniPadForm::TDiskState TIniPadForm::CompareWithDisk() const
-{
-    const int fd = ::open(FDisk.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return FDisk.Exists ? TDiskState::Gone : TDiskState::Same;
-        return TDiskState::Changed; // there, but not to be read: not the file this window knows
-    }
-    struct stat st{};
-    TDiskState state = TDiskState::Changed;
-    if (FDisk.Exists && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_size) == FDisk.Size) {
-        // Equal size and times say too little: a file system that keeps whole seconds shows a
-        // rewrite of the same length within the second as no change at all.
-        TContentHash hash;
-        std::vector<char> buffer(std::size_t{1} << 20);
-        std::uint64_t total = 0;
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            hash.Add(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-            total += static_cast<std::uint64_t>(n);
-        }
-        if (ok && total == FDisk.Size && hash.Value() == FDisk.Hash) state = TDiskState::Same;
-    }
-    ::close(fd);
-    return state;
-}
-
-bool TIniPadForm::AskOverwrite(const std::string& Name, TDiskState State)
+bool TIniPadForm::AskOverwrite(const std::string& Name, platform::DiskState State)
 {
     platform::MessageRequest r;
     r.title = "Confirm";
-    r.text = NamePart(Name) + (State == TDiskState::Gone ? " no longer exists.\nSave it again?"
+    r.text = NamePart(Name) + (State == platform::DiskState::Gone ? " no longer exists.\nSave it again?"
                                                          : " has changed on disk.\nOverwrite it?");
     r.icon = platform::MsgIcon::Question;
     r.buttons = platform::mbYesNo;
+    // Another's save is not written over by a reflexive Enter.
+    r.defaultButton = platform::mrNo;
     return platform::ShowMessage(r) == platform::mrYes;
 }
 

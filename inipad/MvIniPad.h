@@ -5,10 +5,8 @@
 // and asks before unsaved edits are lost.
 #include <QMainWindow>
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "editor/CodeEditPrint.h"
 #include "editor/CodeEditSearch.h"
@@ -16,6 +14,7 @@
 #include "editor/CodeHighlighterIni.h"
 #include "editor/CodeMacroRecorder.h"
 #include "inipad/MvFindDialogs.h"
+#include "platform/Profile.h"
 
 class QAction;
 class QEventLoop;
@@ -129,23 +128,15 @@ private:
     // Writes the lines to Name; on success it becomes FileName.
     void SaveFileAs(const std::string& Name);
 
-    // The file as this window last read or wrote it, so that a save can tell whether someone
-    // else changed it since: its size and a hash of its bytes, or that it did not exist.
+    // The file as this window last read or wrote it (or that there was none), so that a save can
+    // tell whether someone else changed it since.
     struct TDiskRecord {
         std::string Name;
-        bool Known = false;
-        bool Exists = false;
-        std::uint64_t Size = 0;
-        std::uint64_t Hash = 0;
+        platform::KnownFile File;
     };
-    enum class TDiskState { Same, Changed, Gone };
-    void RecordDisk(const std::string& Name, std::string_view Bytes);
     void RecordMissing(const std::string& Name);
-    // The file named by the record compared with the record (the file is read when its size
-    // agrees).
-    TDiskState CompareWithDisk() const;
     // Whether a file changed or gone on disk may be written over; the user decides.
-    bool AskOverwrite(const std::string& Name, TDiskState State);
+    bool AskOverwrite(const std::string& Name, platform::DiskState State);
 
     bool FModified = false;
     TDiskRecord FDisk;

@@ -1,6 +1,7 @@
 // Key-by-key INI access over plain files, and the atomic, locked rewrite every writer uses.
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -90,12 +91,16 @@ long FindKey(const std::vector<Line>& lines, std::size_t h, std::string_view key
     return -1;
 }
 
-// The file's own line break (its first one); CR LF for a file that has none yet.
+// The break written lines get: CR LF where the file has any CR LF, else LF where it has any LF,
+// else CR where it has lone CRs; CR LF for a file without a break. Not simply the first break:
+// a file converted twice (CR CR LF) or with one stray break must not have everything added to it
+// joined by bare CRs, which its own lines do not use.
 std::string_view LineBreakOf(std::string_view text)
 {
-    std::size_t breakLen = 0;
-    const std::size_t at = NextLineBreak(text, 0, breakLen);
-    return breakLen == 0 ? std::string_view("\r\n") : text.substr(at, breakLen);
+    if (text.find("\r\n") != std::string_view::npos) return "\r\n";
+    if (text.find('\n') != std::string_view::npos) return "\n";
+    if (text.find('\r') != std::string_view::npos) return "\r";
+    return "\r\n";
 }
 
 // Upper-case ASCII copy: the key of a name in a set of names compared without regard to case.
@@ -289,7 +294,7 @@ bool LinkUnnamed(int fd, const fs::path& dir, const fs::path& target, fs::path& 
 
 // One attempt at replacing target with bytes. unnamed: write into a file without a name first,
 // so that a process dying mid-write leaves nothing behind.
-bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat* old, std::string_view bytes,
+bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat* old, const ByteSource& bytes,
                  bool unnamed, const mode_t* newMode)
 {
     const mode_t mode = newMode ? *newMode : old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
@@ -308,7 +313,8 @@ bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat*
     // another account's file); the mode is set after, as changing the owner may clear bits.
     if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
         if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && bytes([fd](std::string_view piece) { return WriteAll(fd, piece); }) &&
+              ::fsync(fd) == 0;
     if (ok && unnamed) ok = LinkUnnamed(fd, dir, target, tmp);
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
@@ -316,11 +322,18 @@ bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat*
     return ok;
 }
 
+// Bytes that are at hand whole.
+ByteSource Whole(std::string_view bytes)
+{
+    return [bytes](const std::function<bool(std::string_view)>& put) { return put(bytes); };
+}
+
 // The locked read-modify-write behind every writer. change gets the current bytes (empty for a
 // missing file; not read when readOld is false) and returns false when nothing is to be written.
 // newMode, when given, is the mode of the written file instead of the old file's or the default.
+// source, when given, gives the bytes written instead of the changed text.
 bool RewriteFile(const std::string& fileName, bool readOld, const std::function<bool(std::string&)>& change,
-                 const mode_t* newMode = nullptr)
+                 const mode_t* newMode = nullptr, const ByteSource* source = nullptr)
 {
     fs::path target;
     if (!ResolveLinks(fileName, target)) return false;
@@ -336,51 +349,242 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
     std::string text;
     if (readOld && !ReadForWrite(target.string(), text)) return false;
     if (!change(text)) return true;
-    return ReplaceFile(target, dir, exists ? &st : nullptr, text, true, newMode) ||
-           ReplaceFile(target, dir, exists ? &st : nullptr, text, false, newMode);
+    const ByteSource ofText = Whole(text);
+    const ByteSource& bytes = source ? *source : ofText;
+    return ReplaceFile(target, dir, exists ? &st : nullptr, bytes, true, newMode) ||
+           ReplaceFile(target, dir, exists ? &st : nullptr, bytes, false, newMode);
+}
+
+// ---- Whether a file is still the one known --------------------------------------------------
+// Every writer of ours renames a new file over the old one (a new inode); an editor that writes in
+// place changes the size or the times, unless it writes within the step of the file system's
+// clock that the times already show (see IsRacy). Where the status can tell, it does, as
+// version-control tools do; elsewhere the bytes are read and hashed.
+
+// Tests: the step the file times are cut to (see SetProfileFileTimeStep); 0 keeps them.
+std::atomic<long long> g_timeStep{0};
+
+long long Nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+long long CutToStep(const struct timespec& t)
+{
+    const long long step = g_timeStep.load(std::memory_order_relaxed);
+    const long long ns = Nanoseconds(t);
+    return step <= 0 ? ns : ns / step * step;
+}
+
+void SetStatus(KnownFile& known, const struct stat& st)
+{
+    known.device = static_cast<std::uint64_t>(st.st_dev);
+    known.inode = static_cast<std::uint64_t>(st.st_ino);
+    known.mode = static_cast<unsigned>(st.st_mode);
+    known.modified = CutToStep(st.st_mtim);
+    known.changed = CutToStep(st.st_ctim);
+}
+
+bool SameStatus(const KnownFile& known, const struct stat& st)
+{
+    KnownFile now;
+    SetStatus(now, st);
+    return static_cast<std::uint64_t>(st.st_size) == known.size && now.device == known.device &&
+           now.inode == known.inode && now.mode == known.mode && now.modified == known.modified &&
+           now.changed == known.changed;
+}
+
+// The coarsest step a file system keeps its times in (FAT: two seconds; ext4 with small inodes,
+// several network file systems: one).
+constexpr long long kCoarsestTimeStep = 2'000'000'000LL;
+// A file system that keeps fractions of a second takes its times from the kernel's coarse clock,
+// which moves at least every 10 ms (the slowest tick Linux has); twice that for margin.
+constexpr long long kFineTimeStep = 20'000'000LL;
+
+// True when bytes read at `now` may yet change without changing the status: a later write in
+// place of the same length gets times of the same step as the recorded ones as long as that step
+// has not passed. Times in whole seconds may come from a file system whose step is as long as
+// kCoarsestTimeStep; times with a fraction (the change time is the kernel's own, never set by a
+// program) show one that keeps fine times. Times ahead of the clock count as well, and a file
+// system that keeps no change time gives no step at all.
+bool IsRacy(const KnownFile& known, const struct timespec& now)
+{
+    if (known.changed == 0) return true;
+    const bool fine = known.modified % 1'000'000'000LL != 0 && known.changed % 1'000'000'000LL != 0;
+    const long long settled = Nanoseconds(now) - (fine ? kFineTimeStep : kCoarsestTimeStep);
+    return known.modified > settled || known.changed > settled;
+}
+
+// A 64-bit hash of bytes fed in pieces of any size (the same bytes give the same value however
+// they are split): four lanes side by side, so that it runs at about the speed memory is read.
+class ContentHash {
+public:
+    void Add(std::string_view bytes)
+    {
+        const char* p = bytes.data();
+        std::size_t n = bytes.size();
+        length_ += n;
+        if (tailLength_ > 0) {
+            const std::size_t take = std::min(n, sizeof tail_ - tailLength_);
+            std::memcpy(tail_ + tailLength_, p, take);
+            tailLength_ += take;
+            p += take;
+            n -= take;
+            if (tailLength_ < sizeof tail_) return;
+            Block(tail_);
+            tailLength_ = 0;
+        }
+        for (; n >= sizeof tail_; p += sizeof tail_, n -= sizeof tail_) Block(p);
+        std::memcpy(tail_, p, n);
+        tailLength_ = n;
+    }
+    std::uint64_t Length() const { return length_; }
+    std::uint64_t Value() const
+    {
+        std::uint64_t h = length_;
+        for (const std::uint64_t lane : lanes_) h = Mix(h, lane);
+        for (std::size_t i = 0; i < tailLength_; i += 8) {
+            char word[8] = {};
+            std::memcpy(word, tail_ + i, std::min<std::size_t>(8, tailLength_ - i));
+            h = Mix(h, Word(word));
+        }
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return h;
+    }
+
+private:
+    static constexpr std::uint64_t kMul = 0xC6A4A7935BD1E995ull;
+    static std::uint64_t Word(const char* p)
+    {
+        std::uint64_t k;
+        std::memcpy(&k, p, 8);
+        return k;
+    }
+    static std::uint64_t Mix(std::uint64_t h, std::uint64_t k)
+    {
+        k *= kMul;
+        k ^= k >> 47;
+        k *= kMul;
+        return (h ^ k) * kMul;
+    }
+    void Block(const char* p)
+    {
+        for (int i = 0; i < 4; ++i) lanes_[i] = Mix(lanes_[i], Word(p + 8 * i));
+    }
+
+    std::uint64_t lanes_[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull,
+                               0x2545F4914F6CDD1Dull};
+    std::uint64_t length_ = 0;
+    char tail_[32] = {};
+    std::size_t tailLength_ = 0;
+};
+
+// Opens a plain file for reading, st its status; -1 (errno set) for anything else. A device is
+// not even opened (opening some has effects of its own); without O_NONBLOCK a FIFO put in a data
+// file's place meanwhile would hold the program in open() for ever.
+int OpenPlainFile(const std::string& fileName, struct stat& st)
+{
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads fd to its end into bytes; the size is a hint only: the file may change while it is read,
+// and /proc files show 0.
+bool ReadToEnd(int fd, off_t sizeHint, std::string& bytes)
+{
+    std::size_t size = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : 65536;
+    std::size_t done = 0;
+    for (;;) {
+        if (done == size) size *= 2;
+        bytes.resize(size);
+        const ssize_t n = ::read(fd, bytes.data() + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            bytes.clear();
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+// Reads the file and records it in known: into *bytes when given, else in pieces that are only
+// hashed. The status is taken before the bytes are read and the clock before both, so that a
+// change during the read shows at the next look.
+bool ReadAndRecord(const std::string& fileName, std::string* bytes, KnownFile& known)
+{
+    known = KnownFile{};
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    struct stat st{};
+    const int fd = OpenPlainFile(fileName, st);
+    if (fd < 0) return false;
+    ContentHash hash;
+    bool ok = true;
+    if (bytes) {
+        ok = ReadToEnd(fd, st.st_size, *bytes);
+        if (ok) hash.Add(*bytes);
+    } else {
+        std::vector<char> buffer(std::size_t{1} << 20);
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            hash.Add(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        }
+    }
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    if (!ok) return false;
+    known.recorded = known.exists = true;
+    SetStatus(known, st);
+    known.size = static_cast<std::uint64_t>(st.st_size);
+    known.hash = hash.Value();
+    // Bytes that do not match the status (the file changed while it was read) never settle.
+    const std::uint64_t read = hash.Length();
+    known.settled = read == known.size && !IsRacy(known, now);
+    known.size = read;
+    return true;
+}
+
+// The one check behind CompareWithKnown, ReplaceKnownFile and the readers' copies. When the bytes
+// had to be read, current records what was read (and *bytes holds it, when asked for); otherwise
+// current records nothing.
+DiskState CheckKnown(const std::string& fileName, const KnownFile& known, KnownFile& current, std::string* bytes)
+{
+    current = KnownFile{};
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0) {
+        if (errno == ENOENT) return known.exists ? DiskState::Gone : DiskState::Same;
+        return DiskState::Changed; // there, but not to be looked at: not the file known
+    }
+    if (!known.exists || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != known.size)
+        return DiskState::Changed;
+    if (known.settled && SameStatus(known, st)) return DiskState::Same;
+    // The same size, and a status that was recorded too early to tell or that changed since (a
+    // file touched, or saved again with the same bytes): the bytes decide.
+    if (!ReadAndRecord(fileName, bytes, current)) return DiskState::Changed;
+    return current.size == known.size && current.hash == known.hash ? DiskState::Same : DiskState::Changed;
 }
 
 // ---- Parsed copies --------------------------------------------------------------------------
 // The program reads the same few files value by value (the settings store, the refrigerant data,
 // the limits) dozens of times while it starts. Each file is read and split once; a later read
 // uses that copy while the file on disk is still the one it was made from.
-
-// Tests: the step the file times are cut to (see SetProfileFileTimeStep); 0 keeps them.
-std::atomic<long long> g_timeStep{0};
-
-struct timespec CutToStep(struct timespec t)
-{
-    const long long step = g_timeStep.load(std::memory_order_relaxed);
-    if (step <= 0) return t;
-    long long ns = (static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec) / step * step;
-    t.tv_sec = static_cast<time_t>(ns / 1'000'000'000LL);
-    t.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
-    return t;
-}
-
-// What tells one state of a file from another without reading it. Every writer of ours renames a
-// new file over the old one (a new inode); an editor that writes in place changes the size or
-// the times, unless it writes within the step of the file system's clock that the times already
-// show (see IsRacy).
-struct FileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    mode_t mode = 0;
-    struct timespec mtime{};
-    struct timespec ctime{};
-
-    explicit FileStamp(const struct stat& st)
-        : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mode(st.st_mode), mtime(CutToStep(st.st_mtim)),
-          ctime(CutToStep(st.st_ctim))
-    {
-    }
-    bool operator==(const FileStamp& o) const
-    {
-        return dev == o.dev && ino == o.ino && size == o.size && mode == o.mode && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-    }
-};
 
 // A file's bytes and its lines (views into the bytes, so the object never moves).
 struct ParsedText {
@@ -411,10 +615,7 @@ private:
 using ParsedPtr = std::shared_ptr<const ParsedText>;
 
 struct CachedFile {
-    FileStamp stamp;
-    // Read while a change could still leave every field of the stamp as it was (IsRacy): the copy
-    // is checked against the bytes on each use.
-    bool recent = false;
+    KnownFile known;
     ParsedPtr parsed;
 };
 
@@ -423,27 +624,6 @@ constexpr std::size_t kCacheBudget = 16u << 20;
 
 std::mutex g_cacheMutex;
 std::unordered_map<std::string, CachedFile> g_cache;
-
-// The coarsest step a file system keeps its times in (FAT: two seconds; ext4 with small inodes,
-// several network file systems: one).
-constexpr long long kCoarsestTimeStep = 2'000'000'000LL;
-// A file system that keeps fractions of a second takes its times from the kernel's coarse clock,
-// which moves at least every 10 ms (the slowest tick Linux has); twice that for margin.
-constexpr long long kFineTimeStep = 20'000'000LL;
-
-long long Nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
-
-// True when bytes read at `now` may yet change without changing the stamp: a later write in place
-// of the same length gets times of the same step as the stamp's as long as that step has not
-// passed. Times in whole seconds may come from a file system whose step is as long as
-// kCoarsestTimeStep; times with a fraction (the change time is the kernel's own, never set by a
-// program) show one that keeps fine times. Times ahead of the clock count as well.
-bool IsRacy(const FileStamp& stamp, const struct timespec& now)
-{
-    const bool fine = stamp.mtime.tv_nsec != 0 && stamp.ctime.tv_nsec != 0;
-    const long long settled = Nanoseconds(now) - (fine ? kFineTimeStep : kCoarsestTimeStep);
-    return Nanoseconds(stamp.mtime) > settled || Nanoseconds(stamp.ctime) > settled;
-}
 
 // The copies of an open ProfileReadSnapshot of this thread.
 thread_local std::vector<std::pair<std::string, ParsedPtr>>* t_snapshot = nullptr;
@@ -460,45 +640,43 @@ void ForgetCopy(const std::string& fileName)
 // The parsed file as it is on disk now; null when it cannot be read (a missing file).
 ParsedPtr ReadParsedFromDisk(const std::string& fileName)
 {
-    struct stat st{};
-    if (::stat(fileName.c_str(), &st) != 0) {
-        // Missing (the settings before their first write): nothing to open.
-        ForgetCopy(fileName);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        // Only plain files are read (see ReadFileBytes).
-        ForgetCopy(fileName);
-        return nullptr;
-    }
-    const FileStamp stamp(st);
-    ParsedPtr known;
+    KnownFile known;
+    ParsedPtr parsed;
     {
         const std::lock_guard<std::mutex> hold(g_cacheMutex);
         const auto it = g_cache.find(fileName);
-        if (it != g_cache.end() && it->second.stamp == stamp) {
-            if (!it->second.recent) return it->second.parsed;
-            known = it->second.parsed;
+        if (it != g_cache.end()) {
+            known = it->second.known;
+            parsed = it->second.parsed;
         }
     }
-    // Stamped before the read: a change after the stamp shows in the next one. The clock is read
-    // before the bytes too, so that it is never later than the read it stands for (the coarse
-    // clock lags, which errs on the safe side).
-    struct timespec now{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     std::string bytes;
-    if (!ReadFileBytes(fileName, bytes)) {
+    KnownFile current;
+    if (parsed) {
+        switch (CheckKnown(fileName, known, current, &bytes)) {
+        case DiskState::Same:
+            if (!current.recorded) return parsed;
+            break; // read again and found the same: the copy stands, its record is brought up to date
+        case DiskState::Gone:
+            // Missing (the settings before their first write): nothing to open.
+            ForgetCopy(fileName);
+            return nullptr;
+        case DiskState::Changed:
+            parsed = nullptr;
+            break;
+        }
+    }
+    if (!current.recorded && !ReadAndRecord(fileName, &bytes, current)) {
         ForgetCopy(fileName);
         return nullptr;
     }
-    const bool recent = IsRacy(stamp, now);
-    ParsedPtr parsed = known && known->text == bytes ? known : std::make_shared<const ParsedText>(std::move(bytes));
+    if (!parsed) parsed = std::make_shared<const ParsedText>(std::move(bytes));
     const std::lock_guard<std::mutex> hold(g_cacheMutex);
     std::size_t held = 0;
     for (const auto& [name, copy] : g_cache)
         if (name != fileName) held += copy.parsed->text.size();
     if (held + parsed->text.size() > kCacheBudget) g_cache.clear();
-    g_cache.insert_or_assign(fileName, CachedFile{stamp, recent, parsed});
+    g_cache.insert_or_assign(fileName, CachedFile{current, parsed});
     return parsed;
 }
 
@@ -580,22 +758,28 @@ bool ApplyChange(const std::string& fileName, Change change)
 std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen)
 {
     // Two byte searches instead of one over a set of two: the library's search for one byte is
-    // many times faster, and reading the data files is most of the program's start.
-    if (pos >= text.size()) {
-        breakLen = 0;
-        return text.size();
+    // many times faster, and reading the data files is most of the program's start. Each search
+    // looks at a window that doubles until a break is in it: a search for LF over the whole rest
+    // of a file of lone CRs would make reading it quadratic.
+    const std::size_t size = text.size();
+    std::size_t window = 256;
+    for (std::size_t from = pos; from < size; from += window, window *= 2) {
+        const char* const begin = text.data() + from;
+        const std::size_t span = std::min(window, size - from);
+        const void* lf = std::memchr(begin, '\n', span);
+        const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : span;
+        if (const void* cr = std::memchr(begin, '\r', lfAt)) {
+            const std::size_t crAt = from + static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+            breakLen = crAt + 1 < size && text[crAt + 1] == '\n' ? 2 : 1;
+            return crAt;
+        }
+        if (lf) {
+            breakLen = 1;
+            return from + lfAt;
+        }
     }
-    const char* const begin = text.data() + pos;
-    const std::size_t rest = text.size() - pos;
-    const void* lf = std::memchr(begin, '\n', rest);
-    const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : rest;
-    if (const void* cr = std::memchr(begin, '\r', lfAt)) {
-        const std::size_t crAt = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
-        breakLen = lf && crAt + 1 == lfAt ? 2 : 1;
-        return pos + crAt;
-    }
-    breakLen = lf ? 1 : 0;
-    return pos + lfAt;
+    breakLen = 0;
+    return size;
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b)
@@ -618,41 +802,45 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes)
 {
     bytes.clear();
     struct stat st{};
-    // A device is not even opened (opening some has effects of its own); without O_NONBLOCK a FIFO
-    // put in a data file's place meanwhile would hold the program in open() for ever.
-    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenPlainFile(fileName, st);
     if (fd < 0) return false;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = err;
-        return false;
-    }
-    // The size is a hint only: the file may change while it is read, and /proc files show 0.
-    std::size_t size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
-    std::size_t done = 0;
-    bool ok = true;
-    for (;;) {
-        if (done == size) size *= 2;
-        bytes.resize(size);
-        const ssize_t n = ::read(fd, bytes.data() + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    const bool ok = ReadToEnd(fd, st.st_size, bytes);
     const int err = errno;
     ::close(fd);
-    bytes.resize(ok ? done : 0);
     errno = err;
     return ok;
+}
+
+std::string WhyUnreadable(const std::string& fileName)
+{
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) != 0) return errno == ENOENT ? std::string() : std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a plain file";
+    const int fd = OpenPlainFile(fileName, st);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return std::string();
+}
+
+bool ReadKnownFile(const std::string& fileName, std::string& bytes, KnownFile& known)
+{
+    bytes.clear();
+    return ReadAndRecord(fileName, &bytes, known);
+}
+
+KnownFile KnownMissingFile()
+{
+    KnownFile known;
+    known.recorded = true;
+    return known;
+}
+
+DiskState CompareWithKnown(const std::string& fileName, KnownFile& known)
+{
+    KnownFile current;
+    const DiskState state = CheckKnown(fileName, known, current, nullptr);
+    if (state == DiskState::Same && current.recorded) known = current;
+    return state;
 }
 
 namespace {
@@ -662,13 +850,9 @@ bool WriteWhole(const std::string& fileName, std::string_view bytes, const mode_
     // The new bytes replace whatever changes of this file a batch still holds.
     if (t_batch)
         std::erase_if(t_batch->files, [&fileName](const PendingFile& f) { return f.fileName == fileName; });
-    const bool ok = RewriteFile(
-        fileName, false,
-        [bytes](std::string& text) {
-            text.assign(bytes);
-            return true;
-        },
-        mode);
+    // Written from where they are, not copied first.
+    const ByteSource whole = Whole(bytes);
+    const bool ok = RewriteFile(fileName, false, [](std::string&) { return true; }, mode, &whole);
     ForgetCopy(fileName);
     return ok;
 }
@@ -751,17 +935,16 @@ namespace {
 // The file replaced by bytes, provided keep, asked under the folder lock with the file's text
 // (read only with readOld), says it is still the one the caller knows.
 ReplaceOutcome ReplaceWhen(const std::string& fileName, bool readOld,
-                           const std::function<bool(const std::string&)>& keep, std::string_view bytes)
+                           const std::function<bool(const std::string&)>& keep, const ByteSource& bytes)
 {
     bool changed = false;
-    const bool ok = RewriteFile(fileName, readOld, [&](std::string& text) {
-        if (keep && !keep(text)) {
-            changed = true;
-            return false;
-        }
-        text.assign(bytes);
-        return true;
-    });
+    const bool ok = RewriteFile(
+        fileName, readOld,
+        [&](std::string& text) {
+            changed = keep && !keep(text);
+            return !changed;
+        },
+        nullptr, &bytes);
     const int err = errno;
     ForgetCopy(fileName);
     errno = err;
@@ -773,14 +956,55 @@ ReplaceOutcome ReplaceWhen(const std::string& fileName, bool readOld,
 
 ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_view expected, std::string_view bytes)
 {
-    return ReplaceWhen(fileName, true, [expected](const std::string& text) { return text == expected; }, bytes);
+    return ReplaceWhen(fileName, true, [expected](const std::string& text) { return text == expected; }, Whole(bytes));
 }
 
 ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bool()>& stillAsKnown,
                              std::string_view bytes)
 {
-    if (!stillAsKnown) return ReplaceWhen(fileName, false, nullptr, bytes);
-    return ReplaceWhen(fileName, false, [&stillAsKnown](const std::string&) { return stillAsKnown(); }, bytes);
+    if (!stillAsKnown) return ReplaceWhen(fileName, false, nullptr, Whole(bytes));
+    return ReplaceWhen(fileName, false, [&stillAsKnown](const std::string&) { return stillAsKnown(); }, Whole(bytes));
+}
+
+ReplaceOutcome ReplaceKnownFile(const std::string& fileName, KnownFile& known, const ByteSource& bytes,
+                                DiskState* state)
+{
+    DiskState found = DiskState::Same;
+    std::function<bool(const std::string&)> keep;
+    if (known.recorded)
+        keep = [&](const std::string&) {
+            KnownFile current;
+            found = CheckKnown(fileName, known, current, nullptr);
+            return found == DiskState::Same;
+        };
+    // Hashed as they are written: each try of the write starts again.
+    ContentHash hash;
+    const ByteSource hashed = [&](const std::function<bool(std::string_view)>& put) {
+        hash = ContentHash();
+        return bytes([&](std::string_view piece) {
+            hash.Add(piece);
+            return put(piece);
+        });
+    };
+    const ReplaceOutcome outcome = ReplaceWhen(fileName, false, keep, hashed);
+    if (state) *state = found;
+    if (outcome != ReplaceOutcome::Replaced) return outcome;
+    // What was written, with the status of the file as it is now: looked at outside the lock, so
+    // another's write may already show in it, and the record never settles without the bytes
+    // being read again.
+    known = KnownMissingFile();
+    known.exists = true;
+    known.size = hash.Length();
+    known.hash = hash.Value();
+    struct stat st{};
+    if (::stat(fileName.c_str(), &st) == 0) SetStatus(known, st);
+    return outcome;
+}
+
+ReplaceOutcome ReplaceKnownFile(const std::string& fileName, KnownFile& known, std::string_view bytes,
+                                DiskState* state)
+{
+    return ReplaceKnownFile(fileName, known, Whole(bytes), state);
 }
 
 bool CreatePrivateFile(const std::string& fileName)

@@ -5,6 +5,7 @@
 // A file is read and split once and read again only when it changed on disk; a copy read while a
 // change could still leave the file's size and times as they were is checked against the bytes.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,6 +120,10 @@ bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 // keeps its source's mode).
 bool WriteFileAtomicMode(const std::string& fileName, std::string_view bytes, unsigned mode);
 
+// The bytes of a file handed over piece by piece: gives each piece in order to put and returns
+// false as soon as put does (the write failed). Called once for each try of a write.
+using ByteSource = std::function<bool(const std::function<bool(std::string_view)>& put)>;
+
 enum class ReplaceOutcome { Replaced, Changed, Failed };
 // WriteFileAtomic, provided the file still holds expected when it is read under the folder lock;
 // Changed (and nothing written) when someone else changed it since.
@@ -130,6 +135,46 @@ ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_v
 ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bool()>& stillAsKnown,
                              std::string_view bytes);
 
+// What a reader or writer last knew of a file, so that it can tell later whether someone else
+// changed it since: the size and a hash of the bytes it read or wrote, and the file's status then
+// (device, inode, mode, modification and change times); or that there was no file.
+struct KnownFile {
+    bool recorded = false; // nothing known yet
+    bool exists = false;
+    std::uint64_t size = 0;
+    std::uint64_t hash = 0;
+    std::uint64_t device = 0, inode = 0;
+    unsigned mode = 0;
+    long long modified = 0, changed = 0; // nanoseconds since 1970
+    // The status alone tells a later change: its times were older than the reading by more than
+    // the file system's time step, so a rewrite of the same size shows in them.
+    bool settled = false;
+};
+
+// Reads the whole file as ReadFileBytes does; known then records what was read.
+bool ReadKnownFile(const std::string& fileName, std::string& bytes, KnownFile& known);
+
+// The record of a name under which there is no file (a save that is to create it).
+KnownFile KnownMissingFile();
+
+enum class DiskState { Same, Changed, Gone };
+// Whether the file is still what known records. The status decides where it can be trusted: no
+// file, another size or something that is no plain file is a change; the status as recorded is
+// none when the record is settled. Otherwise the bytes are read and their hash decides; found the
+// same, known is brought up to date. Gone: known recorded a file and there is none. A file that
+// cannot be read is Changed.
+DiskState CompareWithKnown(const std::string& fileName, KnownFile& known);
+
+// WriteFileAtomic, provided CompareWithKnown, asked under the folder lock right before the file is
+// replaced, finds it still as known records (a known that records nothing writes unasked). When
+// written, known records the new file; Changed: nothing written, and state (when given) says how
+// the file differs.
+ReplaceOutcome ReplaceKnownFile(const std::string& fileName, KnownFile& known, std::string_view bytes,
+                                DiskState* state = nullptr);
+// The same with the bytes given piece by piece, so that a big text need not be put together first.
+ReplaceOutcome ReplaceKnownFile(const std::string& fileName, KnownFile& known, const ByteSource& bytes,
+                                DiskState* state = nullptr);
+
 // Creates an empty file that only its owner may read, unless something of that name exists
 // (links are not followed). False when it cannot be created.
 bool CreatePrivateFile(const std::string& fileName);
@@ -137,6 +182,11 @@ bool CreatePrivateFile(const std::string& fileName);
 // Whole file as bytes; false when it cannot be read. Only a regular file is read: anything else
 // (a folder, a FIFO, a device) fails at once, with errno EISDIR or EINVAL, and never blocks.
 bool ReadFileBytes(const std::string& fileName, std::string& bytes);
+
+// Why something under the name cannot be read as a file (the system's text: a folder in its place,
+// no permission); empty when it can be read or nothing is there. The readers above take such a
+// file as missing.
+std::string WhyUnreadable(const std::string& fileName);
 
 // One line of an INI text as the readers above see it, for changes made to a whole text in memory.
 struct ProfileLine {
@@ -149,7 +199,8 @@ struct ProfileLine {
     std::string_view value;   // key value, trimmed
 };
 std::vector<ProfileLine> ProfileSplitLines(std::string_view text);
-// The line break a write into text uses: the text's first one, CR LF when it has none.
+// The line break a write into text uses: CR LF when the text holds any CR LF, else LF when it
+// holds any LF, else CR when it holds any CR; CR LF for a text without a break.
 std::string_view ProfileLineBreak(std::string_view text);
 
 // Where a write puts lines into the section whose header is lines[header]: after the section's
@@ -172,9 +223,9 @@ void ProfileAppendSection(std::string& text, std::string_view section, std::stri
 // lone CR) and in breakLen that break's length; text.size() and 0 for a last line without one.
 std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& breakLen);
 
-// Tests: the readers take every file time as cut to whole steps of this many nanoseconds, as a
-// file system that keeps coarse times (whole seconds, FAT's two) gives them; 0, the default,
-// takes them as they are.
+// Tests: the readers and CompareWithKnown take every file time as cut to whole steps of this many
+// nanoseconds, as a file system that keeps coarse times (whole seconds, FAT's two) gives them; 0,
+// the default, takes them as they are.
 void SetProfileFileTimeStep(long long nanoseconds);
 
 // ASCII case-insensitive comparison, independent of the locale.

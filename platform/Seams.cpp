@@ -24,13 +24,25 @@ void SetBeepHandler(BeepHandler handler) { g_beep = std::move(handler); }
 int BeepCount() { return g_beepCount; }
 void ResetBeepCount() { g_beepCount = 0; }
 
+MsgResult DefaultAnswer(const MessageRequest& request)
+{
+    const MsgResult d = request.defaultButton;
+    switch (request.buttons) {
+    case mbOKCancel: return d == mrCancel ? mrCancel : mrOK;
+    case mbYesNoCancel: return d == mrNo || d == mrCancel ? d : mrYes;
+    case mbYesNo: return d == mrNo ? mrNo : mrYes;
+    case mbOK: return mrOK;
+    }
+    return mrOK;
+}
+
 MsgResult ShowMessage(const MessageRequest& request)
 {
     ++g_messageCount;
     g_lastMessage = request.text;
     if (g_message) return g_message(request);
     std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
-    return (request.buttons == mbYesNo || request.buttons == mbYesNoCancel) ? mrYes : mrOK;
+    return DefaultAnswer(request);
 }
 
 MsgResult ShowMessage(const std::string& text, const std::string& title, MsgIcon icon)

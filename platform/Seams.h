@@ -17,7 +17,12 @@ struct MessageRequest {
     std::string text;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = mbOK;
+    // The button Enter presses; mrNone (or one the box does not have): its first, OK or Yes.
+    MsgResult defaultButton = mrNone;
 };
+
+// The answer of the request's default button.
+MsgResult DefaultAnswer(const MessageRequest& request);
 
 using BeepHandler = std::function<void()>;
 using MessageHandler = std::function<MsgResult(const MessageRequest&)>;
@@ -29,7 +34,7 @@ void SetBeepHandler(BeepHandler handler);
 int BeepCount(); // beeps since start (or since ResetBeepCount), whatever the handler
 void ResetBeepCount();
 
-// Message box. Returns the button pressed; without a handler mrOK (or mrYes for yes/no boxes).
+// Message box. Returns the button pressed; without a handler the default button's answer.
 MsgResult ShowMessage(const MessageRequest& request);
 MsgResult ShowMessage(const std::string& text, const std::string& title = "Vantrel", MsgIcon icon = MsgIcon::None);
 void SetMessageHandler(MessageHandler handler);

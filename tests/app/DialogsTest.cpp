@@ -721,3 +721,42 @@ TEST_F(SettingsFormTest, AMessageBoxIsWideEnoughForItsTitle)
         EXPECT_GE(width, room);
     }
 }
+
+// Enter answers with the button the request names as its default; without one, the box's first.
+TEST_F(SettingsFormTest, EnterInAMessageBoxPressesTheRequestsDefaultButton)
+{
+    Start();
+    InstallGuiSeams(); // the real message box
+    const struct {
+        const char* name;
+        platform::MsgButtons buttons;
+        platform::MsgResult defaultButton;
+        platform::MsgResult answer;
+    } cases[] = {
+        {"yes/no, no named", platform::mbYesNo, platform::mrNo, platform::mrNo},
+        {"yes/no, none named", platform::mbYesNo, platform::mrNone, platform::mrYes},
+        {"yes/no/cancel, cancel named", platform::mbYesNoCancel, platform::mrCancel, platform::mrCancel},
+        {"OK/cancel, cancel named", platform::mbOKCancel, platform::mrCancel, platform::mrCancel},
+        {"OK/cancel, a button it lacks named", platform::mbOKCancel, platform::mrNo, platform::mrOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MessageRequest r;
+        r.title = "Confirm";
+        r.text = "Tubes.ini has changed on disk.\nOverwrite it?";
+        r.buttons = c.buttons;
+        r.defaultButton = c.defaultButton;
+        bool boxShown = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            boxShown = box != nullptr && box->inherits("QMessageBox");
+            if (!boxShown) return;
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+            if (box->isVisible()) box->close();
+        });
+        EXPECT_EQ(platform::ShowMessage(r), c.answer);
+        EXPECT_TRUE(boxShown);
+        EXPECT_EQ(platform::DefaultAnswer(r), c.answer) << "where no box can be shown";
+    }
+}

@@ -8,6 +8,9 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -15,6 +18,7 @@
 #include "inipad/MvIniPad.h"
 #include "app/UpDown.h"
 #include "engine/VtTubes.h"
+#include "app/AppSettings.h"
 
 namespace {
 
@@ -456,4 +460,50 @@ TEST_F(MainTubesTest, AMissingTubeFileIsEditedFromAnEmptyText)
     // No other file's text can end up saved under the new name.
     EXPECT_EQ(pad.CodeEdit1->Lines().Count(), 0);
     EXPECT_EQ(pad.FileName, missing);
+}
+
+// A tube database or settings file that is there but cannot be read is used as missing: the start
+// says so once, with each file's path and why, and runs on the standard sizes.
+TEST_F(MainTubesTest, AnUnreadableTubeDatabaseOrSettingsFileIsSaidOnceAtStart)
+{
+    const std::string tubes = (ProgramDir / "Tubes.ini").string();
+    const std::string settings = app::SettingsFileName();
+    ASSERT_FALSE(settings.empty());
+    const std::string shipped = vt::test::ReadFileBytes(tubes);
+    const struct {
+        const char* name;
+        std::vector<std::string> unreadable;
+    } cases[] = {
+        {"tube database", {tubes}},
+        {"settings", {settings}},
+        {"both", {tubes, settings}},
+    };
+    const std::string why = std::strerror(EISDIR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A folder in the file's place (which root, too, cannot read as a file).
+        for (const std::string& f : c.unreadable) {
+            std::filesystem::remove(f);
+            std::filesystem::create_directories(f);
+        }
+        Messages.clear();
+        InitialiseUnits();
+        Start();
+        ASSERT_EQ(Messages.size(), 1u);
+        for (const std::string& f : {tubes, settings}) {
+            const bool said = Messages[0].find(f + ": " + why + ".") != std::string::npos;
+            EXPECT_EQ(said, std::count(c.unreadable.begin(), c.unreadable.end(), f) == 1) << f << "\n" << Messages[0];
+        }
+        EXPECT_EQ(Messages[0].find("Cannot read the tube database") != std::string::npos,
+                  c.unreadable.front() == tubes);
+        EXPECT_EQ(engine::TubeCount(), 14);
+        Stop();
+        for (const std::string& f : c.unreadable) std::filesystem::remove_all(f);
+        vt::test::WriteFileBytes(tubes, shipped);
+    }
+    // Both readable again: nothing to say.
+    Messages.clear();
+    InitialiseUnits();
+    Start();
+    EXPECT_TRUE(Messages.empty());
 }

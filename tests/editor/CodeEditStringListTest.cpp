@@ -2,7 +2,10 @@
 // operations and their events, the width cache and the longest line, atomic saving.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "editor/CodeEditTextBuffer.h"
+#include "platform/Profile.h"
 #include "tests/common/TestSupport.h"
 
 using namespace std::string_literals;
@@ -677,6 +681,62 @@ TEST(CodeEditStringList, FilesLoadAndSave)
             << e.what();
     }
     EXPECT_EQ(list.Count(), 3); // the failed load changed nothing
+}
+
+// A save that is to find the file as it was read hands the text over in pieces: the file gets the
+// bytes of the whole text, whatever the lengths of the lines around the pieces' ends, and the
+// record knows them; a write that fails half way leaves the old file whole.
+TEST(CodeEditStringList, AConditionalSaveWritesTheWholeTextInPieces)
+{
+    const fs::path dir = vt::test::MakeTempDir("pieces");
+    const std::string file = (dir / "Tubes.ini").string();
+    const std::size_t piece = std::size_t{1} << 20;
+    std::vector<std::vector<std::string>> texts = {{}, {"[Copper]"}, {"", ""}};
+    std::vector<std::string> many;
+    for (std::size_t total = 0; total < piece + piece / 3; total += 61) many.push_back(std::string(59, 'a' + many.size() % 26));
+    texts.push_back(many);
+    texts.push_back({std::string(piece - 2, 'x'), "y", std::string(piece, 'z'), std::string(2 * piece, 'w'), "end"});
+    texts.push_back({std::string(piece - 1, 'x'), std::string(piece + 1, 'y')});
+    const std::pair<uint8_t, bool> ends[] = {{kLineBreakCRLF, false}, {kLineBreakLF, true}, {kLineBreakCR, false}};
+    for (const auto& lines : texts)
+        for (const auto& [format, breakAtEnd] : ends) {
+                SCOPED_TRACE(std::to_string(lines.size()) + " lines, break format " + std::to_string(format) +
+                             (breakAtEnd ? ", break at the end" : ""));
+                TCodeEditStringList list;
+                for (const std::string& l : lines) list.Add(l);
+                list.SetLineBreakFormat(format);
+                list.SetAppendLineBreakAtEnd(breakAtEnd);
+                vt::test::WriteFileBytes(file, "old");
+                platform::KnownFile known;
+                platform::DiskState state = platform::DiskState::Gone;
+                ASSERT_TRUE(list.SaveToFileIf(file, known, state));
+                const std::string written = vt::test::ReadFileBytes(file);
+                ASSERT_EQ(written, list.SaveToBytes());
+                EXPECT_EQ(known.size, written.size());
+                EXPECT_EQ(platform::CompareWithKnown(file, known), platform::DiskState::Same);
+            }
+
+    // No file may grow beyond one piece, and the signal of that is ignored, as the program does.
+    vt::test::WriteFileBytes(file, "old");
+    const int status = vt::test::RunInChild(
+        [&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{piece, piece};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            TCodeEditStringList list;
+            for (const std::string& l : many) list.Add(l);
+            platform::KnownFile known;
+            platform::DiskState state;
+            try {
+                list.SaveToFileIf(file, known, state);
+            } catch (const EFileError&) {
+                ::_exit(0);
+            }
+            ::_exit(1);
+        },
+        60);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(vt::test::ReadFileBytes(file), "old");
 }
 
 TEST(CodeEditStringList, SaveReplacesTheFileWholeAndNeverInPlace)

@@ -108,7 +108,7 @@ TEST(TubeTable, UnequalListsInTheFileLoadTheDefaults)
     EXPECT_EQ(TubeCount(), 14);
     EXPECT_EQ(TubeMetricNom[13], 105);
     ASSERT_EQ(log.texts.size(), 1u);
-    EXPECT_EQ(log.texts[0], "Error reading tube database...\n\rIncorrect tube count");
+    EXPECT_EQ(log.texts[0], "Error reading tube database...\n\rIncorrect tube count\n\rFile: " + file.string());
 }
 
 TEST(TubeTable, MissingSectionUsesDefaultTube)

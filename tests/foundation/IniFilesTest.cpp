@@ -387,6 +387,30 @@ TEST_F(IniDir, LoneCarriageReturnsEndLinesInBothFamilies)
     EXPECT_EQ(vt::test::ReadFileBytes(file), "[Copper]\rOD=6.35\r\r[Steel]\rOD=10\rID=8\r\r");
 }
 
+// A memory file is written back with the break a key-by-key write would use: any CR LF makes
+// it CR LF, not the first break of the file.
+TEST_F(IniDir, MemIniFileWritesTheBreakOfTheProfileWrites)
+{
+    const std::string file = Path("Mixed.ini");
+    const struct {
+        const char* name;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"a CR LF copy converted once more", "[A]\r\r\nk=1\r\r\n", "[A]\r\nk=1\r\nj=2\r\n\r\n"},
+        {"a stray CR first, then LF", "[A]\rk=1\n", "[A]\nk=1\nj=2\n\n"},
+        {"lone CRs only", "[A]\rk=1\r", "[A]\rk=1\rj=2\r\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::WriteFileBytes(file, c.before);
+        TMemIniFile mem(file);
+        mem.WriteString("A", "j", "2");
+        mem.UpdateFile();
+        EXPECT_EQ(vt::test::ReadFileBytes(file), c.after);
+    }
+}
+
 TEST_F(IniDir, IniFileSectionValuesComeFromOneReading)
 {
     const std::string file = Path("values.ini");

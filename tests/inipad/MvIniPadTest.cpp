@@ -16,9 +16,11 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <chrono>
 #include <filesystem>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -379,6 +381,7 @@ TEST_F(IniPadFixture, ASaveDoesNotSilentlyUndoWhatAnotherWindowSaved)
         platform::MsgResult Answer; // mrNone: no question is expected
         const char* Question;
         bool Overwritten;           // the file holds this window's text afterwards
+        bool LoadedLater = false;   // loaded a while after the file was written
     };
     const char* changed = "Tubes.ini has changed on disk.\nOverwrite it?";
     const char* gone = "Tubes.ini no longer exists.\nSave it again?";
@@ -389,12 +392,17 @@ TEST_F(IniPadFixture, ASaveDoesNotSilentlyUndoWhatAnotherWindowSaved)
         {"process saved, keep theirs", TOther::ProcessSaves, platform::mrNo, changed, false},
         {"process saved, overwrite", TOther::ProcessSaves, platform::mrYes, changed, true},
         {"same size, same time", TOther::RewritesInPlaceSameSizeAndTime, platform::mrNo, changed, false},
+        // Loaded once the file's times had passed the file system's step: its status then tells.
+        {"same size, same time, loaded later", TOther::RewritesInPlaceSameSizeAndTime, platform::mrNo, changed, false,
+         true},
+        {"no outside change, loaded later", TOther::Nothing, platform::mrNone, nullptr, true, true},
         {"deleted, keep it gone", TOther::Deletes, platform::mrNo, gone, false},
         {"deleted, save again", TOther::Deletes, platform::mrYes, gone, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         vt::test::WriteFileBytes(Tubes, original);
+        if (c.LoadedLater) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Messages.clear();
         TIniPadForm mine(nullptr, Tubes);
         AddLine(mine, ";mine");
@@ -496,6 +504,45 @@ TEST_F(IniPadFixture, ClosingAfterAnotherWindowSavedKeepsTheTextWhenTheOverwrite
                                                   "Tubes.ini has changed on disk.\nOverwrite it?"}));
     EXPECT_EQ(vt::test::ReadFileBytes(Tubes), theirs);
     EXPECT_TRUE(mine.Modified());
+}
+
+// A reflexive Enter must not write over another's save: the question's default is No, and where
+// nobody can answer it (no message box at all) that default is the answer.
+TEST_F(IniPadFixture, TheOverwriteQuestionDefaultsToNo)
+{
+    const struct {
+        const char* name;
+        bool deleted; // else another window saved meanwhile
+    } cases[] = {{"changed on disk", false}, {"no longer there", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::WriteFileBytes(Tubes, "[Copper]\r\nImperialOD=1/4\r\n");
+        TIniPadForm mine(nullptr, Tubes);
+        AddLine(mine, ";mine");
+        if (c.deleted) {
+            fs::remove(Tubes);
+        } else {
+            TIniPadForm other(nullptr, Tubes);
+            AddLine(other, "[Alu]");
+            other.FileSave1Execute();
+        }
+        const std::string before = fs::exists(Tubes) ? vt::test::ReadFileBytes(Tubes) : std::string("<none>");
+        std::vector<platform::MessageRequest> asked;
+        platform::SetMessageHandler([&](const platform::MessageRequest& r) {
+            asked.push_back(r);
+            return platform::DefaultAnswer(r);
+        });
+        mine.FileSave1Execute();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].buttons, platform::mbYesNo);
+        EXPECT_EQ(asked[0].defaultButton, platform::mrNo);
+        // No handler: the question goes to the error output and its default answers it.
+        platform::SetMessageHandler(nullptr);
+        mine.FileSave1Execute();
+        EXPECT_EQ(fs::exists(Tubes) ? vt::test::ReadFileBytes(Tubes) : std::string("<none>"), before);
+        EXPECT_TRUE(mine.Modified());
+        EXPECT_EQ(LinesOf(*mine.CodeEdit1)[0], ";mine");
+    }
 }
 
 // Which file a save is checked against: the one the window read or wrote, or the absence of the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
@@ -233,6 +235,95 @@ TEST(ProfileText, LineBreaksOfEveryKind)
         EXPECT_EQ(NextLineBreak(c.text, c.pos, breakLen), c.end) << c.text << " @" << c.pos;
         EXPECT_EQ(breakLen, c.breakLen) << c.text << " @" << c.pos;
     }
+}
+
+// Lines of every length around the steps the search for a break takes, ended by each kind of
+// break alone and by all kinds mixed, are found exactly as a byte-by-byte reading finds them.
+TEST(ProfileText, EveryLineIsFoundWhateverItsLengthAndBreak)
+{
+    struct Found {
+        std::size_t begin, length, breakLen;
+        bool operator==(const Found&) const = default;
+    };
+    const auto byteByByte = [](const std::string& text) {
+        std::vector<Found> lines;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = pos;
+            while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+            const std::size_t brk = end == text.size() ? 0 : text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+            lines.push_back({pos, end - pos, brk});
+            pos = end + brk;
+        }
+        return lines;
+    };
+    const std::size_t lengths[] = {0, 1, 2, 254, 255, 256, 257, 511, 512, 767, 768, 769, 1791, 1792, 1793, 70000};
+    const std::vector<std::vector<std::string>> kinds = {{"\r"}, {"\n"}, {"\r\n"}, {"\r", "\r\n", "\n", "\n\r"}};
+    for (const auto& breaks : kinds) {
+        std::string text;
+        std::size_t n = 0;
+        for (const std::size_t length : lengths)
+            for (const std::size_t before : lengths) {
+                text.append(before, 'a');
+                text += breaks[n++ % breaks.size()];
+                text.append(length, 'b');
+                text += breaks[n++ % breaks.size()];
+            }
+        text += "last line without a break";
+        std::vector<Found> split;
+        for (const ProfileLine& l : ProfileSplitLines(text)) split.push_back({l.begin, l.length, l.breakLen});
+        const std::vector<Found> expected = byteByByte(text);
+        ASSERT_EQ(split.size(), expected.size()) << "breaks " << breaks.size();
+        for (std::size_t i = 0; i < split.size(); ++i) {
+            ASSERT_EQ(split[i], expected[i]) << "line " << i << " of breaks " << breaks.size() << ": found "
+                                             << split[i].begin << "+" << split[i].length << "+" << split[i].breakLen
+                                             << ", expected " << expected[i].begin << "+" << expected[i].length << "+"
+                                             << expected[i].breakLen;
+        }
+    }
+}
+
+// A file of many tube sets whose lines end in lone CRs reads as the same file with LF ends.
+TEST_F(ProfileFile, AFileOfLoneCarriageReturnsReadsLikeOneOfLineFeeds)
+{
+    const int sets = 5000;
+    std::string lf;
+    for (int i = 0; i < sets; ++i)
+        lf += "[Set " + std::to_string(i) + "]\nImperialOD=1/4,3/8\nMetricID=4.93," + std::to_string(i) + "\n\n";
+    std::string cr = lf;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    const std::string lfFile = (dir / "lf.ini").string();
+    vt::test::WriteFileBytes(lfFile, lf);
+    Put(cr);
+    const std::vector<std::string> names = ProfileReadSectionNames(file);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(sets));
+    EXPECT_EQ(names, ProfileReadSectionNames(lfFile));
+    for (const int i : {0, 1, sets / 2, sets - 1}) {
+        const std::string set = "Set " + std::to_string(i);
+        EXPECT_EQ(ProfileReadSectionValues(file, set), ProfileReadSectionValues(lfFile, set)) << set;
+        EXPECT_EQ(ProfileReadString(file, set, "MetricID", ""), "4.93," + std::to_string(i));
+    }
+}
+
+// Added lines take CR LF where the file holds any CR LF, else LF where it holds any LF, else
+// the lone CR of its lines; a file without a break gets CR LF.
+TEST(ProfileText, WrittenLinesTakeTheBreakTheFileUses)
+{
+    const struct {
+        const char* text;
+        const char* lineBreak;
+    } cases[] = {
+        {"", "\r\n"},
+        {"[A]", "\r\n"},
+        {"[A]\r\nk=1\r\n", "\r\n"},
+        {"[A]\nk=1\n", "\n"},
+        {"[A]\rk=1\r", "\r"},
+        {"[A]\r\r\nk=1\r\r\n", "\r\n"}, // a CR LF file converted once more
+        {"[A]\rk=1\nj=2\n", "\n"},       // a stray CR first
+        {"[A]\nk=1\r\n", "\r\n"},       // one CR LF late in an LF file
+        {"[A]\n\rk=1", "\n"},             // LF CR is no CR LF
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProfileLineBreak(c.text), c.lineBreak) << testing::PrintToString(c.text);
 }
 
 TEST(ProfileText, CaseAndTrimHelpers)
@@ -708,6 +799,167 @@ TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
         }
         EXPECT_TRUE(sameStep) << "the change never fell in the step of the read";
     }
+}
+
+// Whether a file is still the one known: every outside change is told, whether the record was
+// made while the file's times could still hide a change (read right after the file was written)
+// or when its status alone can tell (read once those times had passed).
+TEST_F(ProfileFile, TheKnownFileCheckTellsEveryOutsideChange)
+{
+    enum class Other { Nothing, Touched, InPlaceTimePutBack, InPlace, OtherSize, SavedSame, SavedOther, Deleted, Folder };
+    const struct {
+        const char* name;
+        Other other;
+        DiskState state;
+    } cases[] = {
+        {"nothing", Other::Nothing, DiskState::Same},
+        {"its times set, its bytes as they were", Other::Touched, DiskState::Same},
+        {"the same size rewritten in place, its time put back", Other::InPlaceTimePutBack, DiskState::Changed},
+        {"the same size rewritten in place", Other::InPlace, DiskState::Changed},
+        {"another size", Other::OtherSize, DiskState::Changed},
+        {"saved again with the same bytes", Other::SavedSame, DiskState::Same},
+        {"saved with other bytes of the same size", Other::SavedOther, DiskState::Changed},
+        {"deleted", Other::Deleted, DiskState::Gone},
+        {"a folder in its place", Other::Folder, DiskState::Changed},
+    };
+    std::string other = kSample;
+    other.replace(other.find("96.15"), 5, "11.11");
+    int n = 0;
+    for (const bool settled : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (settled ? ", read once its times had passed" : ", read at once"));
+            const std::string f = (dir / ("Known" + std::to_string(n++) + ".ini")).string();
+            vt::test::WriteFileBytes(f, kSample);
+            std::string bytes;
+            KnownFile known;
+            ASSERT_TRUE(ReadKnownFile(f, bytes, known));
+            for (int wait = 0; settled && !known.settled && wait < 300; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ASSERT_TRUE(ReadKnownFile(f, bytes, known));
+            }
+            ASSERT_EQ(bytes, kSample);
+            ASSERT_TRUE(known.recorded && known.exists);
+            if (settled) {
+                ASSERT_TRUE(known.settled);
+            }
+            struct stat before{};
+            ASSERT_EQ(::stat(f.c_str(), &before), 0);
+            switch (c.other) {
+            case Other::Nothing: break;
+            case Other::Touched: ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), nullptr, 0), 0); break;
+            case Other::InPlaceTimePutBack:
+            case Other::InPlace: {
+                vt::test::WriteFileBytes(f, other);
+                if (c.other == Other::InPlace) break;
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+                struct stat after{};
+                ASSERT_EQ(::stat(f.c_str(), &after), 0);
+                ASSERT_EQ(after.st_ino, before.st_ino);
+                ASSERT_EQ(after.st_size, before.st_size);
+                ASSERT_EQ(Ns(after.st_mtim), Ns(before.st_mtim));
+                break;
+            }
+            case Other::OtherSize: vt::test::WriteFileBytes(f, other + "\r\n"); break;
+            case Other::SavedSame: ASSERT_TRUE(WriteFileAtomic(f, kSample)); break;
+            case Other::SavedOther: ASSERT_TRUE(WriteFileAtomic(f, other)); break;
+            case Other::Deleted: fs::remove(f); break;
+            case Other::Folder:
+                fs::remove(f);
+                fs::create_directory(f);
+                break;
+            }
+            EXPECT_EQ(CompareWithKnown(f, known), c.state);
+            // Asked again, the answer stands (a record brought up to date still knows the bytes).
+            EXPECT_EQ(CompareWithKnown(f, known), c.state);
+        }
+    }
+    // A name recorded without a file: still none, or made by someone else meanwhile.
+    const std::string absent = (dir / "absent.ini").string();
+    KnownFile none = KnownMissingFile();
+    EXPECT_EQ(CompareWithKnown(absent, none), DiskState::Same);
+    vt::test::WriteFileBytes(absent, "");
+    EXPECT_EQ(CompareWithKnown(absent, none), DiskState::Changed);
+}
+
+// A save over a known file writes only while the file is as known, and then knows what it wrote.
+TEST_F(ProfileFile, AKnownFileIsReplacedOnlyWhileItIsAsKnown)
+{
+    Put("[A]\nk=1\n");
+    std::string bytes;
+    KnownFile known;
+    ASSERT_TRUE(ReadKnownFile(file, bytes, known));
+    DiskState state = DiskState::Gone;
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=2\n", &state), ReplaceOutcome::Replaced);
+    EXPECT_EQ(state, DiskState::Same);
+    EXPECT_EQ(Bytes(), "[A]\nk=2\n");
+    // What it wrote is what it knows now.
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=3\n", &state), ReplaceOutcome::Replaced);
+    EXPECT_EQ(CompareWithKnown(file, known), DiskState::Same);
+    // Another's write of the same size in place: nothing written, the record kept.
+    Put("[A]\nk=4\n");
+    const KnownFile kept = known;
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=5\n", &state), ReplaceOutcome::Changed);
+    EXPECT_EQ(state, DiskState::Changed);
+    EXPECT_EQ(Bytes(), "[A]\nk=4\n");
+    EXPECT_EQ(known.hash, kept.hash);
+    // Gone, and then a record of nothing, which writes unasked.
+    fs::remove(file);
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=6\n", &state), ReplaceOutcome::Changed);
+    EXPECT_EQ(state, DiskState::Gone);
+    EXPECT_FALSE(fs::exists(file));
+    known = KnownFile();
+    EXPECT_EQ(ReplaceKnownFile(file, known, "[A]\nk=7\n", &state), ReplaceOutcome::Replaced);
+    EXPECT_EQ(Bytes(), "[A]\nk=7\n");
+    KnownFile nothing;
+    EXPECT_EQ(ReplaceKnownFile((dir / "no-folder" / "x.ini").string(), nothing, "x"), ReplaceOutcome::Failed);
+    EXPECT_FALSE(nothing.recorded);
+}
+
+// Why something under a data file's name cannot be read, in the system's words; nothing to say
+// for a file that can be read or for no file at all. The readers take such a file as missing.
+TEST_F(ProfileFile, WhyAFileCannotBeRead)
+{
+    Put(kSample);
+    const fs::path fifo = dir / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.ini");
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {file, ""},
+        {(dir / "missing.ini").string(), ""},
+        {(dir / "folder.ini").string(), std::strerror(EISDIR)},
+        {fifo.string(), "Not a plain file"},
+        {file + "/below-a-file.ini", std::strerror(ENOTDIR)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WhyUnreadable(c.name), c.why) << c.name;
+        if (!c.why.empty()) {
+            EXPECT_EQ(ProfileReadString(c.name, "R22", "Tc", "<missing>"), "<missing>") << c.name;
+        }
+    }
+
+    // No permission for anyone; root, who may read anything, tries it as another account, in a
+    // folder that account may look into.
+    std::string open = "/tmp/vantrel-perm-XXXXXX";
+    ASSERT_NE(::mkdtemp(open.data()), nullptr);
+    ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    const std::string locked = open + "/Tubes.ini";
+    vt::test::WriteFileBytes(locked, kSample);
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    const int status = vt::test::RunInChild(
+        [&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+            const bool said = WhyUnreadable(locked) == std::strerror(EACCES);
+            const bool missing = ProfileReadString(locked, "R22", "Tc", "<missing>") == "<missing>";
+            ::_exit(said && missing ? 0 : 1);
+        },
+        30);
+    fs::remove_all(open);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not said, 2: the account could not be changed";
 }
 
 // A scan of many values reads one state of the file; what this thread writes meanwhile it sees,
