@@ -1223,7 +1223,7 @@ TEST_F(ProfileFile, ReplaceIfAsksUnderTheLockAndWritesOnlyOnYes)
         EXPECT_EQ(ReplaceFileIf(file, check, "[A]\nk=2\n"), c.Outcome);
         EXPECT_EQ(Bytes(), c.After);
         EXPECT_EQ(asked, c.Answer >= 0 ? 1 : 0);
-        if (c.Answer >= 0) EXPECT_TRUE(lockedMeanwhile);
+        if (c.Answer >= 0) { EXPECT_TRUE(lockedMeanwhile); }
     }
     EXPECT_EQ(ReplaceFileIf((dir / "no-folder" / "x.ini").string(), [] { return true; }, "x"), ReplaceOutcome::Failed);
 }

@@ -852,8 +852,9 @@ TEST_F(PreviewTest, APdfInAnotherFamilyIsThePageThePreviewShows)
         // The title, date and number are bold on paper as on the screen.
         EXPECT_NE(bytes.find(f.boldFace), std::string::npos);
         for (const TCanvasOp& op : printed)
-            if (op.Kind == TCanvasOp::coText && op.Font.bold())
+            if (op.Kind == TCanvasOp::coText && op.Font.bold()) {
                 EXPECT_TRUE(QFontInfo(op.Font).bold()) << op.Text.toStdString();
+            }
         EXPECT_TRUE(Messages.empty());
     }
 }
