@@ -73,6 +73,7 @@ bool TCodeQtPrintTarget::BeginDoc(const std::string& title)
     FPrinter.setDocName(QString::fromStdString(title));
     if (FFixedPage) UseFixedPage();
     if (!FPainter.begin(&FPrinter)) return false;
+    FBegun = true;
     if (FFixedPage) {
         // The engine measures from the printable area, which starts inside the paper edge.
         const TCodePrinterMetrics m = TCodeEditPrinterInfo::FallbackMetrics();
@@ -85,7 +86,7 @@ bool TCodeQtPrintTarget::NewPage() { return FPainter.isActive() && FPrinter.newP
 
 void TCodeQtPrintTarget::EndDoc()
 {
-    if (FPainter.isActive()) FPainter.end();
+    if (FPainter.isActive() && !FPainter.end()) FEndFailed = true;
 }
 
 void TCodeQtPrintTarget::Abort()
@@ -167,9 +168,38 @@ void TCodeQtPrintTarget::TextOut(int x, int y, std::string_view text, const TCod
 
 bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer)
 {
-    const platform::PrintJobOutput output(Printer, Print.DocTitle.empty() ? Print.Title : Print.DocTitle);
+    platform::PrintJobOutput output(Printer, Print.DocTitle.empty() ? Print.Title : Print.DocTitle);
     if (!output.Ready()) return false;
-    TCodeQtPrintTarget target(Printer);
-    Print.Print(target);
-    return true;
+    const platform::PrintPageRange pages = platform::PagesToPrint(Printer);
+    // The job runs inside one command, so the program's end is asked for at each page.
+    bool stopped = false;
+    struct TStatusHook {
+        TCodeEditPrint& Print;
+        TCodeEditPrint::TPrintStatusEvent Before;
+        ~TStatusHook() { Print.OnPrintStatus = Before; }
+    } hook{Print, Print.OnPrintStatus};
+    Print.OnPrintStatus = [&stopped, before = hook.Before](TObject* Sender, TCodePrintStatus Status, int PageNumber,
+                                                          bool& Abort) {
+        if (before) before(Sender, Status, PageNumber, Abort);
+        if (!Abort && platform::PrintStopAsked()) stopped = Abort = true;
+    };
+    platform::PrintOutcome outcome = platform::PrintOutcome::Printed;
+    {
+        // The target ends its painter when it goes, before the output is checked.
+        TCodeQtPrintTarget target(Printer);
+        try {
+            // A range past the end starts no job: a print queue would get a blank sheet.
+            const bool printed = (pages.All() || Print.GetPageCount(target) >= pages.first) &&
+                                 Print.PrintPages(target, pages.first, pages.last);
+            if (stopped)
+                outcome = platform::PrintOutcome::Stopped;
+            else if (!printed)
+                outcome = platform::PrintOutcome::NoPageInRange;
+            else if (target.EndFailed())
+                outcome = platform::PrintOutcome::Failed;
+        } catch (const ECodeEditError&) {
+            outcome = target.Begun() ? platform::PrintOutcome::Failed : platform::PrintOutcome::NotStarted;
+        }
+    }
+    return output.Finish(outcome);
 }

@@ -23,6 +23,10 @@ public:
     void EndDoc() override;
     void Abort() override;
 
+    // The document was begun; the painter reported a failure when it ended the document.
+    bool Begun() const { return FBegun; }
+    bool EndFailed() const { return FEndFailed; }
+
     // A font sized in pixels is sized for the screen (96 per inch): on the printer it keeps its
     // size in points, not its number of pixels.
     void SetFont(const TFont& font) override;
@@ -40,9 +44,13 @@ private:
     QPrinter& FPrinter;
     QPainter FPainter;
     bool FFixedPage = false;
+    bool FBegun = false;
+    bool FEndFailed = false;
 };
 
 // The print command: readies Printer for the job (with no print queue the user picks a PDF
-// file) and prints every page of Print. False when the user cancelled. Errors of the device
-// raise as the engine raises them.
+// file) and prints the pages chosen in the printer set-up, all by default. A PDF file is replaced
+// only by a whole print; a job that fails is said, naming its file or printer; a job is dropped
+// between pages when the program is to end. True when the job reached its file or printer;
+// false when the user cancelled or the job failed.
 bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer);
