@@ -237,6 +237,8 @@ TEST(PdfCheck, OnlyAWholePdfFilePasses)
     ASSERT_GT(whole.size(), 8000u);
     const std::size_t eof = whole.rfind("%%EOF");
     ASSERT_NE(eof, std::string::npos);
+    const std::size_t table = whole.rfind("\nxref") + 1;
+    ASSERT_GT(table, 2100u);
     const struct {
         const char* what;
         std::string bytes;
@@ -246,8 +248,12 @@ TEST(PdfCheck, OnlyAWholePdfFilePasses)
         {"with a blank line more", whole + "\r\n", true},
         {"cut at 4096 bytes", whole.substr(0, 4096), false},
         {"cut in its end mark", whole.substr(0, eof + 3), false},
-        {"cut before the cross-reference table", whole.substr(0, whole.rfind("xref")), false},
+        {"cut before the cross-reference table", whole.substr(0, table), false},
         {"missing 100 bytes in the middle", whole.substr(0, 2000) + whole.substr(2100), false},
+        // The table where it was, objects after the gap not where it says.
+        {"missing 100 bytes in the middle, made up before the table",
+         whole.substr(0, 2000) + whole.substr(2100, table - 2100) + std::string(100, '\n') + whole.substr(table),
+         false},
         {"empty", "", false},
         {"not a PDF", std::string(20000, 'x') + "startxref\n100\n%%EOF\n", false},
     };
