@@ -91,12 +91,17 @@ std::string Reason(int err, PrintOutcome outcome)
     }
 }
 
-// "page 4", "pages 2 to 3", "pages from 5 on".
+// "page 4", "pages 2 to 3", "pages 2 to 3, 7".
 std::string PagesText(const PrintPageRange& r)
 {
-    if (r.last < 0) return "pages from " + std::to_string(r.first) + " on";
-    if (r.last == r.first) return "page " + std::to_string(r.first);
-    return "pages " + std::to_string(r.first) + " to " + std::to_string(r.last);
+    const QList<QPageRanges::Range> list = r.ranges.toRangeList();
+    std::string text = list.size() == 1 && list[0].from == list[0].to ? "page " : "pages ";
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(list[i].from);
+        if (list[i].to != list[i].from) text += " to " + std::to_string(list[i].to);
+    }
+    return text;
 }
 
 // Why a file that came out incomplete did: the write that failed fails again one byte further.
@@ -186,12 +191,7 @@ void SetPrintStopQuery(std::function<bool()> query) { g_stopQuery = std::move(qu
 PrintPageRange PagesToPrint(const QPrinter& printer)
 {
     PrintPageRange range;
-    if (printer.printRange() != QPrinter::PageRange) return range;
-    const int from = printer.fromPage();
-    const int to = printer.toPage();
-    if (from <= 0 && to <= 0) return range;
-    range.first = std::max(from, 1);
-    range.last = to > 0 ? std::max(to, range.first) : -1;
+    if (printer.printRange() == QPrinter::PageRange) range.ranges = printer.pageRanges();
     return range;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The printer stand-in: which print queues exist, the printer set-up dialog as a seam, and the
 // PDF fall-back that keeps printing possible on a machine without print queues.
+#include <QPageRanges>
 #include <QPrinter>
 #include <functional>
 #include <memory>
@@ -38,13 +39,15 @@ QueueDecision CheckPrintQueue(const std::string& queue);
 bool PrintStopAsked();
 void SetPrintStopQuery(std::function<bool()> query);
 
-// The pages chosen in the printer set-up ("Pages from ... to ..."): 1-based, last -1 for "to the
-// end". All pages unless a range was chosen.
+// The pages chosen in the printer set-up ("Pages from ... to ...", or a list such as "1-2, 5"):
+// every page unless a range was chosen.
 struct PrintPageRange {
-    int first = 1;
-    int last = -1;
-    bool Contains(int page) const { return page >= first && (last < 0 || page <= last); }
-    bool All() const { return first <= 1 && last < 0; }
+    QPageRanges ranges; // empty: every page
+    bool All() const { return ranges.isEmpty(); }
+    bool Contains(int page) const { return ranges.isEmpty() || ranges.contains(page); }
+    // The first and last page chosen, 1-based; Last -1 for "to the end".
+    int First() const { return ranges.isEmpty() ? 1 : ranges.firstPage(); }
+    int Last() const { return ranges.isEmpty() ? -1 : ranges.lastPage(); }
 };
 PrintPageRange PagesToPrint(const QPrinter& printer);
 

@@ -316,7 +316,7 @@ platform::PrintOutcome TReportForm::PrintOn(QPrinter& printer)
     const int pages = std::max(1, doc->pageCount());
     const platform::PrintPageRange chosen = platform::PagesToPrint(printer);
     // A range past the end starts no job: a print queue would get a blank sheet.
-    if (chosen.first > pages) return platform::PrintOutcome::NoPageInRange;
+    if (chosen.First() > pages) return platform::PrintOutcome::NoPageInRange;
     QPainter painter;
     if (!painter.begin(&printer)) return platform::PrintOutcome::NotStarted;
     QAbstractTextDocumentLayout::PaintContext context;

@@ -241,7 +241,7 @@ void TStdReport::PrintReport()
     if (!output.Ready()) return;
     // The printed pages break where the shown ones do: a range past the shown pages starts no
     // job (a print queue would get a blank sheet).
-    if (preview.PageCount > 0 && platform::PagesToPrint(printer).first > preview.PageCount) {
+    if (preview.PageCount > 0 && platform::PagesToPrint(printer).First() > preview.PageCount) {
         output.Finish(platform::PrintOutcome::NoPageInRange);
         return;
     }

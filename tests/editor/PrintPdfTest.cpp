@@ -184,30 +184,33 @@ TEST_F(PdfPrint, OnlyThePagesChosenInPrinterSetupArePrinted)
         return PdfPages(dir / "all.pdf");
     }();
     ASSERT_GE(all, 4);
+    const std::string last = std::to_string(all);
     const struct {
-        int from, to;
+        std::string chosen; // as typed in the set-up's page field
         std::vector<int> pages; // empty: nothing printed
+        std::string said;
     } cases[] = {
-        {2, 3, {2, 3}},
-        {all, all, {all}},
-        {all - 1, all + 5, {all - 1, all}},
-        {all + 1, all + 2, {}},
+        {"2-3", {2, 3}, ""},
+        {last, {all}, ""},
+        {std::to_string(all - 1) + "-" + std::to_string(all + 5), {all - 1, all}, ""},
+        {"1,3-4", {1, 3, 4}, ""},
+        {std::to_string(all + 1) + "-" + std::to_string(all + 2), {},
+         "pages " + std::to_string(all + 1) + " to " + std::to_string(all + 2)},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        SCOPED_TRACE(c.chosen);
         messages.clear();
         const std::filesystem::path pdf = dir / ("range" + std::to_string(++n) + ".pdf");
         QPrinter printer(QPrinter::HighResolution);
         ToFile(printer, pdf);
         printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(c.from, c.to);
+        printer.setPageRanges(QPageRanges::fromString(QString::fromStdString(c.chosen)));
         EXPECT_EQ(PrintOnPrinter(print, printer), !c.pages.empty());
         if (c.pages.empty()) {
             EXPECT_FALSE(std::filesystem::exists(pdf));
             EXPECT_EQ(messages, std::vector<std::string>{"Nothing was printed to " + pdf.string() +
-                                                          ": the document has none of the pages " +
-                                                          std::to_string(c.from) + " to " + std::to_string(c.to) +
+                                                          ": the document has none of the " + c.said +
                                                           " chosen in Printer Setup.\nNo file was made."});
             continue;
         }

@@ -898,31 +898,32 @@ TEST_F(PreviewTest, OnlyThePagesChosenInPrinterSetupArePrinted)
     ASSERT_EQ(P().PageCount, 4);
     const fs::path dir = vt::test::MakeTempDir("range");
     const struct {
-        int from, to, copies;
+        const char* chosen; // as typed in the set-up's page field
+        int copies;
         std::vector<int> printed; // page numbers in print order; empty: nothing
     } cases[] = {
-        {2, 3, 1, {2, 3}},
-        {4, 4, 1, {4}},
-        {3, 9, 1, {3, 4}},
-        {1, 2, 2, {1, 2, 1, 2}},
-        {5, 6, 1, {}},
+        {"2-3", 1, {2, 3}},
+        {"4", 1, {4}},
+        {"3-9", 1, {3, 4}},
+        {"1,3-4", 1, {1, 3, 4}},
+        {"1-2", 2, {1, 2, 1, 2}},
+        {"5-6", 1, {}},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + ", " + std::to_string(c.copies) + " copies");
+        SCOPED_TRACE(std::string(c.chosen) + ", " + std::to_string(c.copies) + " copies");
         Messages.clear();
         const fs::path pdf = dir / ("range" + std::to_string(++n) + ".pdf");
         AnswerFileDialogs({pdf.string()});
         P().Printer().setPrintRange(QPrinter::PageRange);
-        P().Printer().setFromTo(c.from, c.to);
+        P().Printer().setPageRanges(QPageRanges::fromString(c.chosen));
         P().Printer().setCopyCount(c.copies);
         P().PrintBtnClick();
         if (c.printed.empty()) {
             EXPECT_FALSE(fs::exists(pdf));
             EXPECT_EQ(Messages, std::vector<std::string>{"Nothing was printed to " + pdf.string() +
-                                                          ": the document has none of the pages " +
-                                                          std::to_string(c.from) + " to " + std::to_string(c.to) +
-                                                          " chosen in Printer Setup.\nNo file was made."});
+                                                          ": the document has none of the pages 5 to 6 chosen in "
+                                                          "Printer Setup.\nNo file was made."});
             continue;
         }
         EXPECT_TRUE(Messages.empty());

@@ -580,23 +580,30 @@ TEST_F(TextReport, OnlyThePagesChosenInPrinterSetupArePrinted)
     const int last = static_cast<int>(pages.size());
     ASSERT_GE(last, 3);
     const struct {
-        int from, to;
+        std::string chosen; // as typed in the set-up's page field
         std::vector<int> printed; // empty: nothing
-    } cases[] = {{2, 3, {2, 3}}, {last, last, {last}}, {last - 1, last + 5, {last - 1, last}}, {last + 1, last + 2, {}}};
+        std::string said;
+    } cases[] = {
+        {"2-3", {2, 3}, ""},
+        {std::to_string(last), {last}, ""},
+        {std::to_string(last - 1) + "-" + std::to_string(last + 5), {last - 1, last}, ""},
+        {"1,3", {1, 3}, ""},
+        {std::to_string(last + 1) + "-" + std::to_string(last + 2), {},
+         "pages " + std::to_string(last + 1) + " to " + std::to_string(last + 2)},
+    };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        SCOPED_TRACE(c.chosen);
         Messages.clear();
         const QString pdf = QString::fromStdString((dir / ("range" + std::to_string(++n) + ".pdf")).string());
         Form->Printer().setOutputFileName(pdf);
         Form->Printer().setPrintRange(QPrinter::PageRange);
-        Form->Printer().setFromTo(c.from, c.to);
+        Form->Printer().setPageRanges(QPageRanges::fromString(QString::fromStdString(c.chosen)));
         Form->ButtonPrint->click();
         if (c.printed.empty()) {
             EXPECT_FALSE(fs::exists(pdf.toStdString()));
             EXPECT_EQ(Messages, std::vector<std::string>{"Nothing was printed to " + pdf.toStdString() +
-                                                          ": the document has none of the pages " +
-                                                          std::to_string(c.from) + " to " + std::to_string(c.to) +
+                                                          ": the document has none of the " + c.said +
                                                           " chosen in Printer Setup.\nNo file was made."});
             continue;
         }
