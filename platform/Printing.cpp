@@ -10,6 +10,8 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <thread>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,20 +106,6 @@ std::string PagesText(const PrintPageRange& r)
     return text;
 }
 
-// Why a file that came out incomplete did: the write that failed fails again one byte further.
-int WhyIncomplete(int fd)
-{
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return errno;
-    const char byte = 0;
-    if (::pwrite(fd, &byte, 1, st.st_size) == 1) {
-        // The condition has passed (space was freed): the file is still incomplete.
-        if (::ftruncate(fd, st.st_size) != 0) return errno;
-        return 0;
-    }
-    return errno;
-}
-
 bool ReadAt(int fd, off_t at, std::size_t length, std::string& out)
 {
     out.resize(length);
@@ -158,6 +146,80 @@ bool ObjectAt(int fd, off_t offset, long long number)
 }
 
 } // namespace
+
+// Qt's PDF writer keeps a failed write as the state of its stream, and every later job of the same
+// printer then writes nothing: it must never see one. The job writes into a pipe, and a thread of
+// ours copies what comes into the file, keeps the first error (its errno) and drains the rest.
+class PrintSink {
+public:
+    explicit PrintSink(int fileFd)
+    {
+        auto state = std::make_shared<State>();
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        state->readFd = ends[0];
+        FWriteFd = ends[1];
+        state->fileFd = ::fcntl(fileFd, F_DUPFD_CLOEXEC, 0);
+        FState = state;
+        FThread = std::thread([state] { Copy(*state); });
+    }
+    ~PrintSink() { Finish(); }
+    PrintSink(const PrintSink&) = delete;
+    PrintSink& operator=(const PrintSink&) = delete;
+
+    bool Started() const { return FThread.joinable() && FState->fileFd >= 0; }
+    // The name the job writes to.
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(FWriteFd); }
+
+    // After the job's painter ended: waits for the copy to end; the first error, or 0. A painter
+    // still at work (an exception left it so) keeps its end of the pipe: the copy is left to end
+    // with it, into its own handle of the file, and the job counts as failed.
+    int Finish()
+    {
+        if (FWriteFd >= 0) ::close(FWriteFd);
+        FWriteFd = -1;
+        if (!FThread.joinable()) return FState ? FState->error : EIO;
+        if (FPainterActive && FPainterActive()) {
+            FThread.detach();
+            return EIO;
+        }
+        FThread.join();
+        return FState->error;
+    }
+    std::function<bool()> FPainterActive;
+
+private:
+    struct State {
+        int readFd = -1;
+        int fileFd = -1;
+        int error = 0;
+        ~State()
+        {
+            if (readFd >= 0) ::close(readFd);
+            if (fileFd >= 0) ::close(fileFd);
+        }
+    };
+    static void Copy(State& state)
+    {
+        static constexpr std::size_t kChunk = 64 * 1024;
+        std::unique_ptr<char[]> buffer(new char[kChunk]);
+        for (;;) {
+            const ssize_t n = ::read(state.readFd, buffer.get(), kChunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t done = 0; done < n && state.error == 0;) {
+                const ssize_t w = ::write(state.fileFd, buffer.get() + done, static_cast<std::size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) state.error = w < 0 ? errno : EIO;
+                else done += w;
+            }
+        }
+    }
+
+    std::shared_ptr<State> FState;
+    int FWriteFd = -1;
+    std::thread FThread;
+};
 
 std::string PrintFileFolder()
 {
@@ -275,34 +337,62 @@ PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentNam
     if (!FReady) return;
     if (printer.outputFormat() != QPrinter::PdfFormat) return;
     FFileName = printer.outputFileName().toStdString();
+    int fd = -1;
     FReplacement = std::make_unique<ReplacementFile>(FFileName);
     if (FReplacement->Open()) {
-        printer.setOutputFileName(QString::fromStdString(FReplacement->Path()));
-        g_redirected[&printer] = FFileName;
+        fd = FReplacement->Descriptor();
+    } else {
+        int err = errno;
+        FReplacement.reset();
+        // No new file can be made beside it: the file itself, where it may be written (never
+        // through a link that the replacement refused).
+        struct stat st{};
+        if (err != ELOOP && ::lstat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            fd = FInPlaceFd = ::open(FFileName.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) err = errno;
+        }
+        if (fd < 0) {
+            FReady = false;
+            FFinished = true;
+            ShowMessage("The print was not written to " + FFileName + ": " + Reason(err, PrintOutcome::NotStarted) + ".",
+                        "Vantrel", MsgIcon::Error);
+            Restore();
+            return;
+        }
+    }
+    FSink = std::make_unique<PrintSink>(fd);
+    if (!FSink->Started()) {
+        const int err = errno;
+        FReady = false;
+        FFinished = true;
+        Drop();
+        ShowMessage("The print was not written to " + FFileName + ": " + Reason(err, PrintOutcome::NotStarted) + ".",
+                    "Vantrel", MsgIcon::Error);
+        Restore();
         return;
     }
-    const int err = errno;
-    FReplacement.reset();
-    // No new file can be made beside it: the file itself, where it may be written (never through
-    // a link that the replacement refused).
-    struct stat st{};
-    if (err != ELOOP && ::lstat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::faccessat(AT_FDCWD, FFileName.c_str(), W_OK, AT_EACCESS) == 0) {
-        FInPlace = true;
-        return;
-    }
-    FReady = false;
-    FFinished = true;
-    ShowMessage("The print was not written to " + FFileName + ": " + Reason(err, PrintOutcome::NotStarted) + ".",
-                "Vantrel", MsgIcon::Error);
-    Restore();
+    FSink->FPainterActive = [&printer] { return printer.paintingActive(); };
+    printer.setOutputFileName(QString::fromStdString(FSink->Path()));
+    g_redirected[&printer] = FFileName;
 }
 
 PrintJobOutput::~PrintJobOutput()
 {
     // A job left without its end (an exception) leaves nothing behind.
-    if (FReplacement) FReplacement->Drop();
+    Drop();
     Restore();
+}
+
+void PrintJobOutput::Drop()
+{
+    if (FSink) FSink->Finish();
+    if (FReplacement) FReplacement->Drop();
+    if (FInPlaceFd >= 0) {
+        // Written in place: what is there is no whole print, and an empty file says so plainly.
+        (void)!::ftruncate(FInPlaceFd, 0);
+        ::close(FInPlaceFd);
+        FInPlaceFd = -1;
+    }
 }
 
 void PrintJobOutput::Restore()
@@ -330,7 +420,7 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
 
     if (FFileName.empty()) {
         // A print queue.
-        const std::string queue = "\"" + FPrinter.printerName().toStdString() + "\"";
+        const std::string queue = '"' + FPrinter.printerName().toStdString() + '"';
         if (outcome == PrintOutcome::Stopped) return false;
         if (outcome == PrintOutcome::NoPageInRange) {
             if (PagesToPrint(FPrinter).All()) return false;
@@ -356,31 +446,26 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
         struct stat st{};
         return ::stat(FFileName.c_str(), &st) == 0;
     }();
-    int err = 0;
+    const bool inPlace = FInPlaceFd >= 0;
+    int err = FSink ? FSink->Finish() : EIO;
     bool whole = false;
-    // The file as the job left it: checked when the job says it printed, else only asked why.
-    const int fd = FReplacement ? FReplacement->Descriptor() : ::open(FFileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-    } else if (outcome == PrintOutcome::Printed) {
+    if (outcome == PrintOutcome::Printed && err == 0) {
+        // The copy took every byte; the writer's own view of its file is checked as well.
+        const int fd = FReplacement ? FReplacement->Descriptor() : FInPlaceFd;
         whole = PdfFileWhole(fd);
-        if (!whole)
-            err = WhyIncomplete(fd);
-        else if (FReplacement ? !FReplacement->Commit() : ::fsync(fd) != 0) {
+        if (whole && (FReplacement ? !FReplacement->Commit() : ::fsync(fd) != 0)) {
             whole = false;
             err = errno;
         }
-    } else if (outcome == PrintOutcome::Failed) {
-        err = WhyIncomplete(fd);
     }
-    if (fd >= 0 && !FReplacement) ::close(fd);
-    if (whole) return true;
-
-    if (FReplacement) FReplacement->Drop();
-    // Written in place: what is there is no whole print, and an empty file says so plainly.
-    if (FInPlace) (void)!::truncate(FFileName.c_str(), 0);
+    if (whole) {
+        if (inPlace) ::close(FInPlaceFd);
+        FInPlaceFd = -1;
+        return true;
+    }
+    Drop();
     if (outcome == PrintOutcome::Stopped) return false;
-    if (outcome == PrintOutcome::NoPageInRange && PagesToPrint(FPrinter).All() && !FInPlace) return false;
+    if (outcome == PrintOutcome::NoPageInRange && PagesToPrint(FPrinter).All() && !inPlace) return false;
     std::string text;
     if (outcome == PrintOutcome::NoPageInRange) {
         text = "Nothing was printed to " + FFileName + ": the document has none of the " +
@@ -388,7 +473,7 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
     } else {
         text = "The print was not written to " + FFileName + ": " + Reason(err, outcome) + ".";
     }
-    if (FInPlace)
+    if (inPlace)
         text += "\nIts folder takes no new file, so the print went straight into the file, which is now empty.";
     else
         text += existed ? "\nThe file there is as it was." : "\nNo file was made.";

@@ -11,6 +11,7 @@
 namespace platform {
 
 class ReplacementFile;
+class PrintSink;
 
 // True when the system has at least one print queue. Tests may pin the answer.
 bool PrinterInstalled();
@@ -106,6 +107,8 @@ public:
     bool Finish(PrintOutcome outcome);
 
 private:
+    // Ends the copy and leaves nothing of the job behind.
+    void Drop();
     void Restore();
 
     QPrinter& FPrinter;
@@ -117,9 +120,12 @@ private:
     QPrinter::OutputFormat FFormatBefore = QPrinter::NativeFormat;
     QString FPrinterBefore;
     std::string FFileName;
-    // The new file beside FFileName; null when the job writes the file in place or goes to a queue.
+    // The new file beside FFileName; null when the job writes the file in place (FInPlaceFd) or
+    // goes to a queue.
     std::unique_ptr<ReplacementFile> FReplacement;
-    bool FInPlace = false;
+    int FInPlaceFd = -1;
+    // What the job writes goes through this into the file.
+    std::unique_ptr<PrintSink> FSink;
 };
 
 // The name a job on `printer` goes to, as the user knows it: its PDF file (also while a job

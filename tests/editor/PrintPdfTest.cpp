@@ -243,10 +243,11 @@ TEST_F(PdfPrint, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
         {"over a whole PDF", old, "The file there is as it was."},
         {"to a new name", dir / "new.pdf", "No file was made."},
     };
+    // One printer for every job, as a window has.
+    QPrinter printer(QPrinter::HighResolution);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
-        QPrinter printer(QPrinter::HighResolution);
         ToFile(printer, c.pdf);
         {
             const FileSizeLimit limit(8192);
@@ -259,6 +260,12 @@ TEST_F(PdfPrint, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
         // The printer is still set up for the file.
         EXPECT_EQ(printer.outputFileName().toStdString(), c.pdf.string());
     }
+    // The failures leave nothing behind in the printer either: the next job comes out whole.
+    messages.clear();
+    ToFile(printer, dir / "after.pdf");
+    EXPECT_TRUE(PrintOnPrinter(print, printer));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(PdfPages(dir / "after.pdf"), static_cast<int>(print.Pages().size()));
 }
 
 TEST_F(PdfPrint, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)

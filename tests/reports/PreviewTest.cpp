@@ -974,6 +974,13 @@ TEST_F(PreviewTest, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
         EXPECT_EQ(vt::test::FolderEntries(dir), std::vector<std::string>{"old.pdf"});
         EXPECT_FALSE(P().Printing);
     }
+    // The failures leave nothing behind in the preview's printer: the next job comes out whole.
+    Messages.clear();
+    const fs::path after = dir / "after.pdf";
+    AnswerFileDialogs({after.string()});
+    P().PrintBtnClick();
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(CountPdfPages(vt::test::ReadFileBytes(after)), 2);
 }
 
 TEST_F(PreviewTest, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)

@@ -648,6 +648,15 @@ TEST_F(TextReport, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
         EXPECT_EQ(vt::test::FolderEntries(dir), std::vector<std::string>{"old.pdf"});
         EXPECT_EQ(Form->Status(), "Ready");
     }
+    // The failures leave nothing behind in the window's printer: the next job comes out whole.
+    Messages.clear();
+    const QString after = QString::fromStdString((dir / "after.pdf").string());
+    Form->Printer().setOutputFileName(after);
+    Form->ButtonPrint->click();
+    EXPECT_TRUE(Messages.empty());
+    const std::vector<QString> pages = PdfPageTexts(after);
+    if (pages.empty()) GTEST_SKIP() << "the PDF tools are not installed";
+    EXPECT_TRUE(pages.back().contains("One line more")) << pages.back().toStdString();
 }
 
 TEST_F(TextReport, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)
