@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 #include <string_view>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,7 +153,7 @@ bool ObjectAt(int fd, off_t offset, long long number)
 // ours copies what comes into the file, keeps the first error (its errno) and drains the rest.
 class PrintSink {
 public:
-    explicit PrintSink(int fileFd)
+    PrintSink(int fileFd, const QPrinter& printer) : FPrinter(printer)
     {
         auto state = std::make_shared<State>();
         int ends[2];
@@ -161,13 +162,17 @@ public:
         FWriteFd = ends[1];
         state->fileFd = ::fcntl(fileFd, F_DUPFD_CLOEXEC, 0);
         FState = state;
-        FThread = std::thread([state] { Copy(*state); });
+        try {
+            FThread = std::thread([state] { Copy(*state); });
+        } catch (const std::system_error& e) {
+            errno = e.code().value();
+        }
     }
     ~PrintSink() { Finish(); }
     PrintSink(const PrintSink&) = delete;
     PrintSink& operator=(const PrintSink&) = delete;
 
-    bool Started() const { return FThread.joinable() && FState->fileFd >= 0; }
+    bool Started() const { return FState && FThread.joinable() && FState->fileFd >= 0; }
     // The name the job writes to.
     std::string Path() const { return "/proc/self/fd/" + std::to_string(FWriteFd); }
 
@@ -179,14 +184,13 @@ public:
         if (FWriteFd >= 0) ::close(FWriteFd);
         FWriteFd = -1;
         if (!FThread.joinable()) return FState ? FState->error : EIO;
-        if (FPainterActive && FPainterActive()) {
+        if (FPrinter.paintingActive()) {
             FThread.detach();
             return EIO;
         }
         FThread.join();
         return FState->error;
     }
-    std::function<bool()> FPainterActive;
 
 private:
     struct State {
@@ -216,6 +220,7 @@ private:
         }
     }
 
+    const QPrinter& FPrinter;
     std::shared_ptr<State> FState;
     int FWriteFd = -1;
     std::thread FThread;
@@ -360,7 +365,8 @@ PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentNam
             return;
         }
     }
-    FSink = std::make_unique<PrintSink>(fd);
+    errno = 0;
+    FSink = std::make_unique<PrintSink>(fd, printer);
     if (!FSink->Started()) {
         const int err = errno;
         FReady = false;
@@ -371,7 +377,6 @@ PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentNam
         Restore();
         return;
     }
-    FSink->FPainterActive = [&printer] { return printer.paintingActive(); };
     printer.setOutputFileName(QString::fromStdString(FSink->Path()));
     g_redirected[&printer] = FFileName;
 }
@@ -402,11 +407,16 @@ void PrintJobOutput::Restore()
     FPicked = false;
     FPrinter.setOutputFileName(QString());
     // A print queue refused, and this job went to a PDF file instead: the next job goes to the
-    // queue the user had set up (and is checked again).
-    if (FFormatBefore == QPrinter::NativeFormat && !FPrinterBefore.isEmpty() && PrinterInstalled()) {
-        FPrinter.setOutputFormat(QPrinter::NativeFormat);
-        FPrinter.setPrinterName(FPrinterBefore);
+    // queue the user had set up (and is checked again). A queue that is gone is not replaced by
+    // another unasked: the next job asks for its file, until a printer is chosen in the set-up.
+    if (FFormatBefore != QPrinter::NativeFormat || FPrinterBefore.isEmpty()) return;
+    if (QPrinterInfo::printerInfo(FPrinterBefore).isNull()) {
+        // Qt turns a printer without a file name to a queue of its own choice.
+        FPrinter.setOutputFormat(QPrinter::PdfFormat);
+        return;
     }
+    FPrinter.setOutputFormat(QPrinter::NativeFormat);
+    FPrinter.setPrinterName(FPrinterBefore);
 }
 
 bool PrintJobOutput::Finish(PrintOutcome outcome)
@@ -467,7 +477,9 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
     if (outcome == PrintOutcome::Stopped) return false;
     if (outcome == PrintOutcome::NoPageInRange && PagesToPrint(FPrinter).All() && !inPlace) return false;
     std::string text;
-    if (outcome == PrintOutcome::NoPageInRange) {
+    if (outcome == PrintOutcome::NoPageInRange && PagesToPrint(FPrinter).All()) {
+        text = "Nothing was printed to " + FFileName + ": there was nothing to print.";
+    } else if (outcome == PrintOutcome::NoPageInRange) {
         text = "Nothing was printed to " + FFileName + ": the document has none of the " +
                PagesText(PagesToPrint(FPrinter)) + " chosen in Printer Setup.";
     } else {

@@ -834,17 +834,11 @@ bool ReplacementFile::Open()
         return false;
     }
     FFd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (FFd >= 0) {
-        // Reached again by the descriptor's name, which needs /proc.
-        FPath = "/proc/self/fd/" + std::to_string(FFd);
-        if (::access(FPath.c_str(), W_OK) == 0) return true;
-        ::close(FFd);
-        FFd = -1;
-    }
+    if (FFd >= 0) return true;
     std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
     FFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (FFd < 0) return false;
-    FTempName = FPath = tmpl;
+    FTempName = tmpl;
     if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         Drop();
@@ -894,10 +888,9 @@ bool ReplacementFile::Commit()
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) return fail();
     FTempName.clear();
-    const int fd = FFd;
+    // In place, and on the disk since the flush: a late error of the close changes nothing.
+    ::close(FFd);
     FFd = -1;
-    FPath.clear();
-    if (::close(fd) != 0) return false;
     ForgetCopy(FTarget);
     return true;
 }
@@ -908,7 +901,6 @@ void ReplacementFile::Drop()
     FTempName.clear();
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
-    FPath.clear();
 }
 
 std::vector<ProfileLine> ProfileSplitLines(std::string_view text) { return SplitLines(text); }

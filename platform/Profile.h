@@ -134,7 +134,7 @@ ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bo
 // (links are not followed). False when it cannot be created.
 bool CreatePrivateFile(const std::string& fileName);
 
-// The new bytes of a file that a writer of its own fills (a print job, by the name Path gives),
+// The new bytes of a file that a writer of its own fills through the descriptor (a print job),
 // put in place as WriteFileAtomic does: a temporary file in the file's folder, without a name
 // while it is written where the file system allows (else a named one that holds a lock on itself
 // so that no other writer takes it for stale), then a rename over the old file under the folder
@@ -150,8 +150,7 @@ public:
     // named is not one that may be replaced (a folder, a link refused, not writable).
     bool Open();
     bool IsOpen() const { return FFd >= 0; }
-    // A name under which the new file can be opened for writing; a descriptor for reading it back.
-    const std::string& Path() const { return FPath; }
+    // Open for reading and writing; -1 when not open.
     int Descriptor() const { return FFd; }
     // The file that Commit replaces: the name given, links followed.
     const std::string& Target() const { return FTarget; }
@@ -165,7 +164,6 @@ public:
 private:
     std::string FFileName;
     std::string FTarget;
-    std::string FPath;
     std::string FTempName; // a named temporary file's name, else empty
     int FFd = -1;
 };

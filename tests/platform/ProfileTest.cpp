@@ -587,11 +587,8 @@ TEST_F(ProfileFile, AReplacementFileTakesThePlaceOfTheOldOneOnlyWhenCommitted)
             ReplacementFile replacement(file);
             ASSERT_TRUE(replacement.Open());
             EXPECT_EQ(replacement.Target(), file);
-            // Filled by a writer of its own, through the name it is given.
-            const int fd = ::open(replacement.Path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::write(fd, "new bytes", 9), 9);
-            ::close(fd);
+            // Filled by a writer of its own.
+            ASSERT_EQ(::write(replacement.Descriptor(), "new bytes", 9), 9);
             EXPECT_EQ(fs::exists(file) ? Bytes() : "<none>", c.existed ? kSample : "<none>") << "not yet in place";
             if (c.commit) {
                 ASSERT_TRUE(replacement.Commit());
