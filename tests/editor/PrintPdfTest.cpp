@@ -7,7 +7,11 @@
 #include <QPrinter>
 #include <cctype>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "editor/CodeEditPrint.h"
 #include "editor/CodeEditQtPrintTarget.h"
@@ -266,6 +270,44 @@ TEST_F(PdfPrint, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
     EXPECT_TRUE(PrintOnPrinter(print, printer));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(PdfPages(dir / "after.pdf"), static_cast<int>(print.Pages().size()));
+}
+
+TEST_F(PdfPrint, AFileInAFolderThatTakesNoNewFileIsWrittenInPlaceAndChecked)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to print as another account";
+    // A folder of root's that another account may only read, and in it a file that account may
+    // write: no new file can be made beside it.
+    std::filesystem::permissions(TempRoot(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    std::filesystem::permissions(dir, std::filesystem::perms::others_exec | std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    const std::filesystem::path shared = dir / "shared.pdf";
+    WriteFileBytes(shared, "the old print");
+    std::filesystem::permissions(shared, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    const int status = RunInChild(
+        [&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(20);
+            QPrinter printer(QPrinter::HighResolution);
+            ToFile(printer, shared);
+            // Written in place, and whole.
+            if (!PrintOnPrinter(print, printer) || !messages.empty()) ::_exit(21);
+            const int fd = ::open(shared.c_str(), O_RDONLY | O_CLOEXEC);
+            if (!platform::PdfFileWhole(fd)) ::_exit(22);
+            ::close(fd);
+            // Not whole: said, and nothing of it kept.
+            {
+                const FileSizeLimit limit(8192);
+                if (PrintOnPrinter(print, printer)) ::_exit(23);
+            }
+            if (messages != std::vector<std::string>{"The print was not written to " + shared.string() +
+                                                     ": File too large.\nIts folder takes no new file, so the print "
+                                                     "went straight into the file, which is now empty."})
+                ::_exit(24);
+            if (std::filesystem::file_size(shared) != 0) ::_exit(25);
+        },
+        120);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"shared.pdf"});
 }
 
 TEST_F(PdfPrint, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)
