@@ -360,5 +360,7 @@ int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirs
     TVantrelApplication app(argc, argv);
     InstallGuiSeams();
     app::WatchEndSignals(EndOnSignal);
+    // A print job keeps the event loop from the signal: it asks between its pages.
+    platform::SetPrintStopQuery(app::EndAsked);
     return RunWindows(GetCommandLineFileName(), std::move(AfterFirstPaint));
 }

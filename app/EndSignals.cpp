@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace app {
@@ -55,5 +56,14 @@ void WatchEndSignals(std::function<void()> OnEnd)
 }
 
 bool EndingOnSignal() { return g_ending; }
+
+bool EndAsked()
+{
+    if (g_ending) return true;
+    if (g_endPipe[0] < 0) return false;
+    // The byte stays in the pipe for the event loop.
+    pollfd waiting{g_endPipe[0], POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
+}
 
 } // namespace app

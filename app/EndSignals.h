@@ -17,4 +17,8 @@ void WatchEndSignals(std::function<void()> OnEnd);
 // True once an end signal has been taken up: from then on nothing may wait for the user.
 bool EndingOnSignal();
 
+// True once an end signal has come, also while the event loop has not yet taken it up (work that
+// keeps the loop busy, such as a print job, asks this to stop in time).
+bool EndAsked();
+
 } // namespace app

@@ -73,6 +73,7 @@ bool TCodeQtPrintTarget::BeginDoc(const std::string& title)
     FPrinter.setDocName(QString::fromStdString(title));
     if (FFixedPage) UseFixedPage();
     if (!FPainter.begin(&FPrinter)) return false;
+    FBegun = true;
     if (FFixedPage) {
         // The engine measures from the printable area, which starts inside the paper edge.
         const TCodePrinterMetrics m = TCodeEditPrinterInfo::FallbackMetrics();
@@ -81,11 +82,25 @@ bool TCodeQtPrintTarget::BeginDoc(const std::string& title)
     return true;
 }
 
-bool TCodeQtPrintTarget::NewPage() { return FPainter.isActive() && FPrinter.newPage(); }
+bool TCodeQtPrintTarget::NewPage()
+{
+    if (FChosenPages) return FPainter.isActive();
+    return FPainter.isActive() && FPrinter.newPage();
+}
+
+void TCodeQtPrintTarget::BeginPage(bool drawn)
+{
+    FChosenPages = true;
+    FLeftOut = !drawn;
+    if (!drawn) return;
+    // The job's first sheet comes with its start.
+    if (FSheetUsed && FPainter.isActive() && !FPrinter.newPage()) FEndFailed = true;
+    FSheetUsed = true;
+}
 
 void TCodeQtPrintTarget::EndDoc()
 {
-    if (FPainter.isActive()) FPainter.end();
+    if (FPainter.isActive() && !FPainter.end()) FEndFailed = true;
 }
 
 void TCodeQtPrintTarget::Abort()
@@ -119,12 +134,12 @@ int TCodeQtPrintTarget::TextWidth(std::string_view text)
 
 void TCodeQtPrintTarget::FillRect(const QRect& rect)
 {
-    if (FBrushSolid && FPainter.isActive()) FPainter.fillRect(rect, BrushQColor(FBrushColor));
+    if (FBrushSolid && FPainter.isActive() && !FLeftOut) FPainter.fillRect(rect, BrushQColor(FBrushColor));
 }
 
 void TCodeQtPrintTarget::Rectangle(const QRect& rect)
 {
-    if (!FPainter.isActive()) return;
+    if (!FPainter.isActive() || FLeftOut) return;
     FPainter.save();
     FPainter.setPen(FPenSolid ? QPen(PenQColor(FPenColor), 1) : QPen(Qt::NoPen));
     FPainter.setBrush(FBrushSolid ? QBrush(BrushQColor(FBrushColor)) : QBrush(Qt::NoBrush));
@@ -134,7 +149,7 @@ void TCodeQtPrintTarget::Rectangle(const QRect& rect)
 
 void TCodeQtPrintTarget::Line(int x1, int y1, int x2, int y2)
 {
-    if (!FPainter.isActive() || !FPenSolid) return;
+    if (!FPainter.isActive() || !FPenSolid || FLeftOut) return;
     FPainter.save();
     FPainter.setPen(QPen(PenQColor(FPenColor), 1));
     FPainter.drawLine(x1, y1, x2, y2);
@@ -143,7 +158,7 @@ void TCodeQtPrintTarget::Line(int x1, int y1, int x2, int y2)
 
 void TCodeQtPrintTarget::TextOut(int x, int y, std::string_view text, const TCodeTextOut& how)
 {
-    if (!FPainter.isActive() || text.empty()) return;
+    if (!FPainter.isActive() || text.empty() || FLeftOut) return;
     const QString s = Latin1(text);
     FPainter.save();
     FPainter.setFont(FFont);
@@ -167,9 +182,40 @@ void TCodeQtPrintTarget::TextOut(int x, int y, std::string_view text, const TCod
 
 bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer)
 {
-    const platform::PrintJobOutput output(Printer, Print.DocTitle.empty() ? Print.Title : Print.DocTitle);
+    platform::PrintJobOutput output(Printer, Print.DocTitle.empty() ? Print.Title : Print.DocTitle);
     if (!output.Ready()) return false;
-    TCodeQtPrintTarget target(Printer);
-    Print.Print(target);
-    return true;
+    const platform::PrintPageRange pages = platform::PagesToPrint(Printer);
+    platform::PrintOutcome outcome = platform::PrintOutcome::Printed;
+    {
+        // The target ends its painter when it goes, before the output is checked.
+        TCodeQtPrintTarget target(Printer);
+        // The job runs inside one command, so the program's end is asked for at each page; pages
+        // between the chosen ones are laid out but not drawn.
+        bool stopped = false;
+        struct TStatusHook {
+            TCodeEditPrint& Print;
+            TCodeEditPrint::TPrintStatusEvent Before;
+            ~TStatusHook() { Print.OnPrintStatus = Before; }
+        } hook{Print, Print.OnPrintStatus};
+        Print.OnPrintStatus = [&, before = hook.Before](TObject* Sender, TCodePrintStatus Status, int PageNumber,
+                                                        bool& Abort) {
+            if (before) before(Sender, Status, PageNumber, Abort);
+            if (!Abort && platform::PrintStopAsked()) stopped = Abort = true;
+            if (!Abort && Status == psNewPage && !pages.All()) target.BeginPage(pages.Contains(PageNumber));
+        };
+        try {
+            // A range past the end starts no job: a print queue would get a blank sheet.
+            const bool printed = (pages.All() || Print.GetPageCount(target) >= pages.First()) &&
+                                 Print.PrintPages(target, pages.First(), pages.Last());
+            if (stopped)
+                outcome = platform::PrintOutcome::Stopped;
+            else if (!printed)
+                outcome = platform::PrintOutcome::NoPageInRange;
+            else if (target.EndFailed())
+                outcome = platform::PrintOutcome::Failed;
+        } catch (const ECodeEditError&) {
+            outcome = target.Begun() ? platform::PrintOutcome::Failed : platform::PrintOutcome::NotStarted;
+        }
+    }
+    return output.Finish(outcome);
 }

@@ -23,6 +23,16 @@ public:
     void EndDoc() override;
     void Abort() override;
 
+    // The document was begun; the printer reported a failure at a new page or when the document
+    // ended.
+    bool Begun() const { return FBegun; }
+    bool EndFailed() const { return FEndFailed; }
+
+    // For a job whose pages are not all drawn (pages chosen with gaps): told as each page begins
+    // whether it is drawn. From the first call on, NewPage only ends a page; a drawn page after a
+    // drawn one starts the new sheet, and a page left out draws nothing.
+    void BeginPage(bool drawn);
+
     // A font sized in pixels is sized for the screen (96 per inch): on the printer it keeps its
     // size in points, not its number of pixels.
     void SetFont(const TFont& font) override;
@@ -40,9 +50,16 @@ private:
     QPrinter& FPrinter;
     QPainter FPainter;
     bool FFixedPage = false;
+    bool FBegun = false;
+    bool FEndFailed = false;
+    bool FChosenPages = false; // BeginPage decides the sheets
+    bool FLeftOut = false;     // the page is not drawn
+    bool FSheetUsed = false;   // a page has been drawn on the job's current sheet
 };
 
 // The print command: readies Printer for the job (with no print queue the user picks a PDF
-// file) and prints every page of Print. False when the user cancelled. Errors of the device
-// raise as the engine raises them.
+// file) and prints the pages chosen in the printer set-up, all by default. A PDF file is replaced
+// only by a whole print; a job that fails is said, naming its file or printer; a job is dropped
+// between pages when the program is to end. True when the job reached its file or printer;
+// false when the user cancelled or the job failed.
 bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer);

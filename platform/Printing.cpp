@@ -5,8 +5,21 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <thread>
+#include <string_view>
+#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Dialogs.h"
+#include "platform/Profile.h"
+#include "platform/Seams.h"
 
 namespace platform {
 namespace {
@@ -14,6 +27,10 @@ std::optional<bool> g_installedOverride;
 PrintDialogHandler g_printDialog;
 int g_printDialogCount = 0;
 std::string g_lastPrintFolder;
+PrintQueueQuery g_queueQuery;
+std::function<bool()> g_stopQuery;
+// The PDF file each printer's job writes under another name while the job runs.
+std::map<const QPrinter*, std::string> g_redirected;
 
 std::string PdfFileFor(const std::string& documentName)
 {
@@ -25,7 +42,189 @@ void RememberPrintFile(const std::string& path)
     if (path.empty()) return;
     g_lastPrintFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
+
+PrintQueueState AskPrintSystem(const std::string& queue)
+{
+    // A queue may be named with an instance of its own options: "queue/instance".
+    const std::size_t slash = queue.find('/');
+    const std::string name = queue.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), instance.empty() ? nullptr : instance.c_str());
+    if (!dest) {
+        const ipp_status_t status = cupsLastError();
+        return status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_OK ? PrintQueueState::Missing
+                                                                                : PrintQueueState::Unreachable;
+    }
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool refuses = accepting && std::strcmp(accepting, "false") == 0;
+    cupsFreeDests(1, dest);
+    return refuses ? PrintQueueState::NotAccepting : PrintQueueState::Ready;
+}
+
+// The PDF file dialog of a job without a print queue; false when cancelled.
+bool ChoosePdfFile(QPrinter& printer, const std::string& documentName)
+{
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.title = "Print to PDF File";
+    request.directory = PrintFileFolder();
+    request.fileName = PdfFileFor(documentName);
+    request.filter = "PDF file (*.pdf);;All files (*)";
+    request.defaultSuffix = "pdf";
+    const std::string path = ChooseFile(request);
+    if (path.empty()) return false;
+    RememberPrintFile(path);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(path));
+    return true;
+}
+
+bool IsPdfToFile(const QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+std::string Reason(int err, PrintOutcome outcome)
+{
+    if (err) return std::strerror(err);
+    switch (outcome) {
+    case PrintOutcome::NotStarted: return "the print job could not start";
+    case PrintOutcome::Printed: return "the file came out incomplete";
+    default: return "the print job failed";
+    }
+}
+
+// "page 4", "pages 2 to 3", "pages 2 to 3, 7".
+std::string PagesText(const PrintPageRange& r)
+{
+    const QList<QPageRanges::Range> list = r.ranges.toRangeList();
+    std::string text = list.size() == 1 && list[0].from == list[0].to ? "page " : "pages ";
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(list[i].from);
+        if (list[i].to != list[i].from) text += " to " + std::to_string(list[i].to);
+    }
+    return text;
+}
+
+bool ReadAt(int fd, off_t at, std::size_t length, std::string& out)
+{
+    out.resize(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, out.data() + done, length - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    return done == length;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+
+// Reads an unsigned number at pos (after blanks); false when there is none.
+bool NumberAt(std::string_view text, std::size_t& pos, long long& value)
+{
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    const std::size_t start = pos;
+    value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && pos - start < 18)
+        value = value * 10 + (text[pos++] - '0');
+    return pos > start;
+}
+
+// True when an object's header "number generation obj" stands at offset.
+bool ObjectAt(int fd, off_t offset, long long number)
+{
+    std::string head;
+    ReadAt(fd, offset, 48, head);
+    std::size_t pos = 0;
+    long long n = 0, generation = 0;
+    if (!NumberAt(head, pos, n) || n != number || !NumberAt(head, pos, generation)) return false;
+    while (pos < head.size() && IsBlank(head[pos])) ++pos;
+    return head.compare(pos, 3, "obj") == 0;
+}
+
 } // namespace
+
+// Qt's PDF writer keeps a failed write as the state of its stream, and every later job of the same
+// printer then writes nothing: it must never see one. The job writes into a pipe, and a thread of
+// ours copies what comes into the file, keeps the first error (its errno) and drains the rest.
+class PrintSink {
+public:
+    PrintSink(int fileFd, const QPrinter& printer) : FPrinter(printer)
+    {
+        auto state = std::make_shared<State>();
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        state->readFd = ends[0];
+        FWriteFd = ends[1];
+        state->fileFd = ::fcntl(fileFd, F_DUPFD_CLOEXEC, 0);
+        FState = state;
+        try {
+            FThread = std::thread([state] { Copy(*state); });
+        } catch (const std::system_error& e) {
+            errno = e.code().value();
+        }
+    }
+    ~PrintSink() { Finish(); }
+    PrintSink(const PrintSink&) = delete;
+    PrintSink& operator=(const PrintSink&) = delete;
+
+    bool Started() const { return FState && FThread.joinable() && FState->fileFd >= 0; }
+    // The name the job writes to.
+    std::string Path() const { return "/proc/self/fd/" + std::to_string(FWriteFd); }
+
+    // After the job's painter ended: waits for the copy to end; the first error, or 0. A painter
+    // still at work (an exception left it so) keeps its end of the pipe: the copy is left to end
+    // with it, into its own handle of the file, and the job counts as failed.
+    int Finish()
+    {
+        if (FWriteFd >= 0) ::close(FWriteFd);
+        FWriteFd = -1;
+        if (!FThread.joinable()) return FState ? FState->error : EIO;
+        if (FPrinter.paintingActive()) {
+            FThread.detach();
+            return EIO;
+        }
+        FThread.join();
+        return FState->error;
+    }
+
+private:
+    struct State {
+        int readFd = -1;
+        int fileFd = -1;
+        int error = 0;
+        ~State()
+        {
+            if (readFd >= 0) ::close(readFd);
+            if (fileFd >= 0) ::close(fileFd);
+        }
+    };
+    static void Copy(State& state)
+    {
+        static constexpr std::size_t kChunk = 64 * 1024;
+        std::unique_ptr<char[]> buffer(new char[kChunk]);
+        for (;;) {
+            const ssize_t n = ::read(state.readFd, buffer.get(), kChunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            for (ssize_t done = 0; done < n && state.error == 0;) {
+                const ssize_t w = ::write(state.fileFd, buffer.get() + done, static_cast<std::size_t>(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) state.error = w < 0 ? errno : EIO;
+                else done += w;
+            }
+        }
+    }
+
+    const QPrinter& FPrinter;
+    std::shared_ptr<State> FState;
+    int FWriteFd = -1;
+    std::thread FThread;
+};
 
 std::string PrintFileFolder()
 {
@@ -45,6 +244,24 @@ bool PrinterInstalled()
 
 void SetPrinterInstalledOverride(std::optional<bool> installed) { g_installedOverride = installed; }
 
+PrintQueueState QueryPrintQueue(const std::string& queue)
+{
+    return g_queueQuery ? g_queueQuery(queue) : AskPrintSystem(queue);
+}
+
+void SetPrintQueueQuery(PrintQueueQuery query) { g_queueQuery = std::move(query); }
+
+bool PrintStopAsked() { return g_stopQuery && g_stopQuery(); }
+
+void SetPrintStopQuery(std::function<bool()> query) { g_stopQuery = std::move(query); }
+
+PrintPageRange PagesToPrint(const QPrinter& printer)
+{
+    PrintPageRange range;
+    if (printer.printRange() == QPrinter::PageRange) range.ranges = printer.pageRanges();
+    return range;
+}
+
 bool ShowPrintDialog(QPrinter& printer)
 {
     ++g_printDialogCount;
@@ -63,36 +280,271 @@ bool ShowPrintDialog(QPrinter& printer)
 void SetPrintDialogHandler(PrintDialogHandler handler) { g_printDialog = std::move(handler); }
 int PrintDialogCount() { return g_printDialogCount; }
 
-bool PrepareOutput(QPrinter& printer, const std::string& documentName)
+QueueDecision CheckPrintQueue(const std::string& queue)
 {
-    printer.setDocName(QString::fromStdString(documentName));
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) return true;
-    if (PrinterInstalled() && printer.outputFormat() == QPrinter::NativeFormat) return true;
-    FileDialogRequest request;
-    request.kind = FileDialogKind::Save;
-    request.title = "Print to PDF File";
-    request.directory = PrintFileFolder();
-    request.fileName = PdfFileFor(documentName);
-    request.filter = "PDF file (*.pdf);;All files (*)";
-    request.defaultSuffix = "pdf";
-    const std::string path = ChooseFile(request);
-    if (path.empty()) return false;
-    RememberPrintFile(path);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(path));
-    return true;
+    if (queue.empty()) return QueueDecision::Print;
+    const PrintQueueState state = QueryPrintQueue(queue);
+    std::string why;
+    switch (state) {
+    case PrintQueueState::Ready: return QueueDecision::Print;
+    case PrintQueueState::NotAccepting: why = "The printer \"" + queue + "\" does not accept print jobs now."; break;
+    case PrintQueueState::Missing: why = "There is no printer \"" + queue + "\" any more."; break;
+    case PrintQueueState::Unreachable:
+        why = "The print system does not answer: the printer \"" + queue + "\" cannot take the job.";
+        break;
+    }
+    MessageRequest request;
+    request.title = "Print";
+    request.text = why + "\n\nChoose another printer in Printer Setup (Yes), print to a PDF file (No), or do not "
+                         "print (Cancel)?";
+    request.icon = MsgIcon::Warning;
+    request.buttons = mbYesNoCancel;
+    switch (ShowMessage(request)) {
+    case mrYes: return QueueDecision::PrinterSetup;
+    case mrNo: return QueueDecision::PdfFile;
+    default: return QueueDecision::Cancel;
+    }
 }
 
-PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentName) : FPrinter(printer)
+namespace {
+// PrepareOutput; picked tells whether the user picked a PDF file for this job alone (a choice in
+// the printer set-up is a set-up that stays).
+bool PrepareJob(QPrinter& printer, const std::string& documentName, bool& picked)
 {
-    const bool toFileBefore = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-    FReady = PrepareOutput(printer, documentName);
-    FPicked = FReady && !toFileBefore && printer.outputFormat() == QPrinter::PdfFormat;
+    picked = false;
+    printer.setDocName(QString::fromStdString(documentName));
+    for (;;) {
+        if (IsPdfToFile(printer)) return true;
+        if (!PrinterInstalled() || printer.outputFormat() != QPrinter::NativeFormat) break;
+        switch (CheckPrintQueue(printer.printerName().toStdString())) {
+        case QueueDecision::Print: return true;
+        case QueueDecision::PrinterSetup:
+            if (!ShowPrintDialog(printer)) return false;
+            continue;
+        case QueueDecision::PdfFile: return picked = ChoosePdfFile(printer, documentName);
+        case QueueDecision::Cancel: return false;
+        }
+    }
+    return picked = ChoosePdfFile(printer, documentName);
+}
+} // namespace
+
+bool PrepareOutput(QPrinter& printer, const std::string& documentName)
+{
+    bool picked = false;
+    return PrepareJob(printer, documentName, picked);
+}
+
+PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentName)
+    : FPrinter(printer), FFormatBefore(printer.outputFormat()), FPrinterBefore(printer.printerName())
+{
+    FReady = PrepareJob(printer, documentName, FPicked);
+    if (!FReady) return;
+    if (printer.outputFormat() != QPrinter::PdfFormat) return;
+    FFileName = printer.outputFileName().toStdString();
+    int fd = -1;
+    FReplacement = std::make_unique<ReplacementFile>(FFileName);
+    if (FReplacement->Open()) {
+        fd = FReplacement->Descriptor();
+    } else {
+        int err = errno;
+        FReplacement.reset();
+        // No new file can be made beside it: the file itself, where it may be written (never
+        // through a link that the replacement refused).
+        struct stat st{};
+        if (err != ELOOP && ::lstat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            fd = FInPlaceFd = ::open(FFileName.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) err = errno;
+        }
+        if (fd < 0) {
+            FReady = false;
+            FFinished = true;
+            ShowMessage("The print was not written to " + FFileName + ": " + Reason(err, PrintOutcome::NotStarted) + ".",
+                        "Vantrel", MsgIcon::Error);
+            Restore();
+            return;
+        }
+    }
+    errno = 0;
+    FSink = std::make_unique<PrintSink>(fd, printer);
+    if (!FSink->Started()) {
+        const int err = errno;
+        FReady = false;
+        FFinished = true;
+        Drop();
+        ShowMessage("The print was not written to " + FFileName + ": " + Reason(err, PrintOutcome::NotStarted) + ".",
+                    "Vantrel", MsgIcon::Error);
+        Restore();
+        return;
+    }
+    printer.setOutputFileName(QString::fromStdString(FSink->Path()));
+    g_redirected[&printer] = FFileName;
 }
 
 PrintJobOutput::~PrintJobOutput()
 {
-    if (FPicked) FPrinter.setOutputFileName(QString());
+    // A job left without its end (an exception) leaves nothing behind.
+    Drop();
+    Restore();
+}
+
+void PrintJobOutput::Drop()
+{
+    if (FSink) FSink->Finish();
+    if (FReplacement) FReplacement->Drop();
+    if (FInPlaceFd >= 0) {
+        // Written in place: what is there is no whole print, and an empty file says so plainly.
+        (void)!::ftruncate(FInPlaceFd, 0);
+        ::close(FInPlaceFd);
+        FInPlaceFd = -1;
+    }
+}
+
+void PrintJobOutput::Restore()
+{
+    if (g_redirected.erase(&FPrinter) > 0) FPrinter.setOutputFileName(QString::fromStdString(FFileName));
+    if (!FPicked) return;
+    FPicked = false;
+    FPrinter.setOutputFileName(QString());
+    // A print queue refused, and this job went to a PDF file instead: the next job goes to the
+    // queue the user had set up (and is checked again). A queue that is gone is not replaced by
+    // another unasked: the next job asks for its file, until a printer is chosen in the set-up.
+    if (FFormatBefore != QPrinter::NativeFormat || FPrinterBefore.isEmpty()) return;
+    if (QPrinterInfo::printerInfo(FPrinterBefore).isNull()) {
+        // Qt turns a printer without a file name to a queue of its own choice.
+        FPrinter.setOutputFormat(QPrinter::PdfFormat);
+        return;
+    }
+    FPrinter.setOutputFormat(QPrinter::NativeFormat);
+    FPrinter.setPrinterName(FPrinterBefore);
+}
+
+bool PrintJobOutput::Finish(PrintOutcome outcome)
+{
+    if (FFinished || !FReady) return false;
+    FFinished = true;
+    struct RestoreAtEnd {
+        PrintJobOutput& job;
+        ~RestoreAtEnd() { job.Restore(); }
+    } restoreAtEnd{*this};
+
+    if (FFileName.empty()) {
+        // A print queue.
+        const std::string queue = '"' + FPrinter.printerName().toStdString() + '"';
+        if (outcome == PrintOutcome::Stopped) return false;
+        if (outcome == PrintOutcome::NoPageInRange) {
+            if (PagesToPrint(FPrinter).All()) return false;
+            ShowMessage("Nothing was printed: the document has none of the " + PagesText(PagesToPrint(FPrinter)) +
+                            " chosen in Printer Setup.",
+                        "Vantrel", MsgIcon::Warning);
+            return false;
+        }
+        if (outcome == PrintOutcome::NotStarted) {
+            ShowMessage("Printer error: the print job could not be started on the printer " + queue + ".", "Vantrel",
+                        MsgIcon::Error);
+            return false;
+        }
+        if (outcome == PrintOutcome::Failed || FPrinter.printerState() == QPrinter::Error) {
+            ShowMessage("Printer error: the printer " + queue + " reported a failure; the job may not have been printed whole.",
+                        "Vantrel", MsgIcon::Error);
+            return false;
+        }
+        return true;
+    }
+
+    const bool existed = [this] {
+        struct stat st{};
+        return ::stat(FFileName.c_str(), &st) == 0;
+    }();
+    const bool inPlace = FInPlaceFd >= 0;
+    int err = FSink ? FSink->Finish() : EIO;
+    bool whole = false;
+    if (outcome == PrintOutcome::Printed && err == 0) {
+        // The copy took every byte; the writer's own view of its file is checked as well.
+        const int fd = FReplacement ? FReplacement->Descriptor() : FInPlaceFd;
+        whole = PdfFileWhole(fd);
+        if (whole && (FReplacement ? !FReplacement->Commit() : ::fsync(fd) != 0)) {
+            whole = false;
+            err = errno;
+        }
+    }
+    if (whole) {
+        if (inPlace) ::close(FInPlaceFd);
+        FInPlaceFd = -1;
+        return true;
+    }
+    Drop();
+    if (outcome == PrintOutcome::Stopped) return false;
+    if (outcome == PrintOutcome::NoPageInRange && PagesToPrint(FPrinter).All() && !inPlace) return false;
+    std::string text;
+    if (outcome == PrintOutcome::NoPageInRange && PagesToPrint(FPrinter).All()) {
+        text = "Nothing was printed to " + FFileName + ": there was nothing to print.";
+    } else if (outcome == PrintOutcome::NoPageInRange) {
+        text = "Nothing was printed to " + FFileName + ": the document has none of the " +
+               PagesText(PagesToPrint(FPrinter)) + " chosen in Printer Setup.";
+    } else {
+        text = "The print was not written to " + FFileName + ": " + Reason(err, outcome) + ".";
+    }
+    if (inPlace)
+        text += "\nIts folder takes no new file, so the print went straight into the file, which is now empty.";
+    else
+        text += existed ? "\nThe file there is as it was." : "\nNo file was made.";
+    ShowMessage(text, "Vantrel", MsgIcon::Error);
+    return false;
+}
+
+std::string PrintOutputName(const QPrinter& printer)
+{
+    const auto it = g_redirected.find(&printer);
+    if (it != g_redirected.end()) return it->second;
+    if (printer.outputFormat() == QPrinter::PdfFormat) return printer.outputFileName().toStdString();
+    return printer.printerName().toStdString();
+}
+
+bool PdfFileWhole(int fd)
+{
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size < 32) return false;
+    const off_t size = st.st_size;
+    std::string head;
+    if (!ReadAt(fd, 0, 5, head) || head != "%PDF-") return false;
+    // The end: "startxref", the table's offset, "%%EOF", perhaps a line break.
+    const off_t tailAt = size > 1024 ? size - 1024 : 0;
+    std::string tail;
+    if (!ReadAt(fd, tailAt, static_cast<std::size_t>(size - tailAt), tail)) return false;
+    std::size_t end = tail.size();
+    while (end > 0 && IsBlank(tail[end - 1])) --end;
+    if (end < 5 || tail.compare(end - 5, 5, "%%EOF") != 0) return false;
+    const std::size_t start = tail.rfind("startxref", end - 5);
+    if (start == std::string::npos) return false;
+    std::size_t pos = start + 9;
+    long long table = 0;
+    if (!NumberAt(tail, pos, table) || table <= 0 || table >= size) return false;
+    // The table runs from its offset to the trailer.
+    std::string xref;
+    if (!ReadAt(fd, static_cast<off_t>(table), static_cast<std::size_t>(size - table), xref)) return false;
+    if (xref.compare(0, 4, "xref") != 0) {
+        // A cross-reference stream: an object of its own.
+        pos = 0;
+        long long number = 0;
+        return NumberAt(xref, pos, number) && ObjectAt(fd, static_cast<off_t>(table), number);
+    }
+    pos = 4;
+    for (;;) {
+        while (pos < xref.size() && IsBlank(xref[pos])) ++pos;
+        if (xref.compare(pos, 7, "trailer") == 0) return true;
+        long long first = 0, count = 0;
+        if (!NumberAt(xref, pos, first) || !NumberAt(xref, pos, count)) return false;
+        for (long long i = 0; i < count; ++i) {
+            long long offset = 0, generation = 0;
+            if (!NumberAt(xref, pos, offset) || !NumberAt(xref, pos, generation)) return false;
+            while (pos < xref.size() && IsBlank(xref[pos])) ++pos;
+            if (pos >= xref.size()) return false;
+            const char kind = xref[pos++];
+            if (kind == 'n' && (offset >= table || !ObjectAt(fd, static_cast<off_t>(offset), first + i))) return false;
+            if (kind != 'n' && kind != 'f') return false;
+        }
+    }
 }
 
 } // namespace platform

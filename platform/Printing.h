@@ -1,16 +1,56 @@
 #pragma once
 // The printer stand-in: which print queues exist, the printer set-up dialog as a seam, and the
 // PDF fall-back that keeps printing possible on a machine without print queues.
+#include <QPageRanges>
 #include <QPrinter>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace platform {
 
+class ReplacementFile;
+class PrintSink;
+
 // True when the system has at least one print queue. Tests may pin the answer.
 bool PrinterInstalled();
 void SetPrinterInstalledOverride(std::optional<bool> installed);
+
+// What the print system says of a queue right before a job goes to it.
+enum class PrintQueueState {
+    Ready,        // there, and taking jobs (a paused queue holds them: ready too)
+    NotAccepting, // there, but refusing new jobs
+    Missing,      // no queue of that name (any more)
+    Unreachable,  // the print system does not answer
+};
+// Asks the print system; tests install their own answer (null: the print system's).
+using PrintQueueQuery = std::function<PrintQueueState(const std::string& queue)>;
+PrintQueueState QueryPrintQueue(const std::string& queue);
+void SetPrintQueueQuery(PrintQueueQuery query);
+
+// Where a job for `queue` goes once the print system has been asked: Print when the queue is there
+// and takes jobs; otherwise the user is told why, by the queue's name, and chooses to set up
+// another printer, to print to a PDF file, or not to print.
+enum class QueueDecision { Print, PrinterSetup, PdfFile, Cancel };
+QueueDecision CheckPrintQueue(const std::string& queue);
+
+// True when the job under way is to be dropped at the next page because the program has been
+// asked to end; the application installs the question (none: never).
+bool PrintStopAsked();
+void SetPrintStopQuery(std::function<bool()> query);
+
+// The pages chosen in the printer set-up ("Pages from ... to ...", or a list such as "1-2, 5"):
+// every page unless a range was chosen.
+struct PrintPageRange {
+    QPageRanges ranges; // empty: every page
+    bool All() const { return ranges.isEmpty(); }
+    bool Contains(int page) const { return ranges.isEmpty() || ranges.contains(page); }
+    // The first and last page chosen, 1-based; Last -1 for "to the end".
+    int First() const { return ranges.isEmpty() ? 1 : ranges.firstPage(); }
+    int Last() const { return ranges.isEmpty() ? -1 : ranges.lastPage(); }
+};
+PrintPageRange PagesToPrint(const QPrinter& printer);
 
 // The folder every print-to-file dialog opens in: the folder the last print to a file went to,
 // else the user's documents folder, else the home folder; never the program's folder.
@@ -18,21 +58,36 @@ std::string PrintFileFolder();
 // Drops the folder of the last print to a file: the documents folder is offered again.
 void ForgetPrintFileFolder();
 
-// The printer set-up dialog (printer, paper, copies); false when cancelled. Without a handler
-// it counts as cancelled. A PDF printer without a file is offered one in PrintFileFolder.
+// The printer set-up dialog (printer, paper, copies, pages); false when cancelled. Without a
+// handler it counts as cancelled. A PDF printer without a file is offered one in PrintFileFolder.
 using PrintDialogHandler = std::function<bool(QPrinter& printer)>;
 bool ShowPrintDialog(QPrinter& printer);
 void SetPrintDialogHandler(PrintDialogHandler handler);
 int PrintDialogCount();
 
 // Readies `printer` for a job titled `documentName`. A printer already directed to a PDF file
-// stays so; with a print queue the printer is used as set up; without one the user picks a PDF
-// file (through ChooseFile) and the job is written there. False when the user cancelled.
+// stays so; with a print queue the printer is used as set up, once the print system says the
+// queue is there and takes jobs (else the user is told and may set up another printer or choose
+// a PDF file); without one the user picks a PDF file (through ChooseFile) and the job is written
+// there. False when the user cancelled.
 bool PrepareOutput(QPrinter& printer, const std::string& documentName);
 
-// One print job's output, readied as PrepareOutput does. A PDF file that the user picked for this
-// job alone is forgotten when the job ends (the object goes), so that the next job asks for its
-// file again instead of writing over this one; a file set up beforehand stays.
+// How a job's pages went, as the code that drew them saw it.
+enum class PrintOutcome {
+    Printed,        // every page drawn, the painter ended without error
+    NotStarted,     // the painter could not begin on the printer
+    Failed,         // a page or the painter's end failed
+    Stopped,        // dropped because the program is to end (PrintStopAsked)
+    NoPageInRange,  // nothing drawn: the chosen pages are not in the document (or, all pages
+                    // chosen, it has nothing to print: dropped without a word)
+};
+
+// One print job's output, readied as PrepareOutput does. A PDF file is written as a new file in
+// its folder that replaces the old one only when the job ended without error and the file is
+// whole on disk; where the folder takes no new file but the file itself may be written, the job
+// writes it in place and is checked all the same. A PDF file that the user picked for this job
+// alone is forgotten when the job ends (the object goes), so that the next job asks for its file
+// again instead of writing over this one; a file or printer set up beforehand stays.
 class PrintJobOutput {
 public:
     PrintJobOutput(QPrinter& printer, const std::string& documentName);
@@ -40,13 +95,46 @@ public:
     PrintJobOutput(const PrintJobOutput&) = delete;
     PrintJobOutput& operator=(const PrintJobOutput&) = delete;
 
-    // False when the user cancelled: nothing is to be printed.
+    // False when nothing is to be printed: the user cancelled, or the file cannot be written
+    // (the user has been told).
     bool Ready() const { return FReady; }
+    // The PDF file the job goes to; empty for a print queue.
+    const std::string& FileName() const { return FFileName; }
+
+    // Ends the job after its painter ended: puts the file in place, or tells the user, naming
+    // the file or printer and the reason, why the job did not come through whole (a stopped job
+    // goes without a word). True when the job reached its file or printer.
+    bool Finish(PrintOutcome outcome);
 
 private:
+    // Ends the copy and leaves nothing of the job behind.
+    void Drop();
+    void Restore();
+
     QPrinter& FPrinter;
     bool FReady = false;
     bool FPicked = false;
+    bool FFinished = false;
+    // Set back when the job ends: what the user had set up before a refused queue sent the job
+    // to a PDF file instead.
+    QPrinter::OutputFormat FFormatBefore = QPrinter::NativeFormat;
+    QString FPrinterBefore;
+    std::string FFileName;
+    // The new file beside FFileName; null when the job writes the file in place (FInPlaceFd) or
+    // goes to a queue.
+    std::unique_ptr<ReplacementFile> FReplacement;
+    int FInPlaceFd = -1;
+    // What the job writes goes through this into the file.
+    std::unique_ptr<PrintSink> FSink;
 };
+
+// The name a job on `printer` goes to, as the user knows it: its PDF file (also while a job
+// writes it under another name) or its print queue.
+std::string PrintOutputName(const QPrinter& printer);
+
+// True when the file open as fd is a whole PDF file: it ends in its trailer, and the
+// cross-reference table the trailer points to finds every object where it says. A file whose
+// writing failed part way (a full disk, a file-size limit) fails this.
+bool PdfFileWhole(int fd);
 
 } // namespace platform

@@ -237,8 +237,20 @@ bool IsTempName(std::string_view name, std::string_view prefix)
     return true;
 }
 
+// A named temporary file that its writer still fills without the folder lock (a print job) holds
+// a lock on itself for that time.
+bool InUse(const fs::path& p)
+{
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
 // Temporary files a process left when it died mid-write. Called under the folder lock, so no
-// writer of ours is between naming its temporary file and renaming it: every match is stale.
+// writer of ours is between naming its temporary file and renaming it, unless it holds a lock on
+// the file: every other match is stale.
 void RemoveStaleTemps(const fs::path& dir, const fs::path& target)
 {
     const std::string prefix = TempPrefix(target);
@@ -248,7 +260,8 @@ void RemoveStaleTemps(const fs::path& dir, const fs::path& target)
         if (!IsTempName(e->d_name, prefix)) continue;
         const fs::path p = dir / e->d_name;
         struct stat st{};
-        if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(p.c_str());
+        if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !InUse(p))
+            ::unlink(p.c_str());
     }
     ::closedir(d);
 }
@@ -1013,6 +1026,105 @@ bool CreatePrivateFile(const std::string& fileName)
     if (fd < 0) return errno == EEXIST;
     ::close(fd);
     return true;
+}
+
+ReplacementFile::ReplacementFile(const std::string& fileName) : FFileName(fileName) {}
+
+ReplacementFile::~ReplacementFile() { Drop(); }
+
+bool ReplacementFile::Open()
+{
+    Drop();
+    fs::path target;
+    if (!ResolveLinks(FFileName, target)) {
+        errno = ELOOP;
+        return false;
+    }
+    FTarget = target.string();
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    struct stat st{};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    FFd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (FFd >= 0) return true;
+    std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
+    FFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (FFd < 0) return false;
+    FTempName = tmpl;
+    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        Drop();
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+bool ReplacementFile::Commit()
+{
+    if (FFd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const fs::path target(FTarget);
+    fs::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    auto fail = [this] {
+        const int err = errno;
+        Drop();
+        errno = err;
+        return false;
+    };
+    if (::fsync(FFd) != 0) return fail();
+    const FolderLock lock(dir);
+    if (lock.Busy()) {
+        errno = EWOULDBLOCK;
+        return fail();
+    }
+    if (lock.Held()) RemoveStaleTemps(dir, target);
+    struct stat old{};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return fail();
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return fail();
+    }
+    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        if (::fchown(FFd, old.st_uid, old.st_gid) != 0) (void)!::fchown(FFd, static_cast<uid_t>(-1), old.st_gid);
+    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    if (::fchmod(FFd, mode) != 0) return fail();
+    fs::path tmp = FTempName;
+    if (tmp.empty()) {
+        if (!LinkUnnamed(FFd, dir, target, tmp)) return fail();
+        FTempName = tmp.string();
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return fail();
+    FTempName.clear();
+    // In place, and on the disk since the flush: a late error of the close changes nothing.
+    ::close(FFd);
+    FFd = -1;
+    ForgetCopy(FTarget);
+    return true;
+}
+
+void ReplacementFile::Drop()
+{
+    if (!FTempName.empty()) ::unlink(FTempName.c_str());
+    FTempName.clear();
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
 }
 
 std::vector<ProfileLine> ProfileSplitLines(std::string_view text) { return SplitLines(text); }

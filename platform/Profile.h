@@ -179,6 +179,40 @@ ReplaceOutcome ReplaceKnownFile(const std::string& fileName, KnownFile& known, c
 // (links are not followed). False when it cannot be created.
 bool CreatePrivateFile(const std::string& fileName);
 
+// The new bytes of a file that a writer of its own fills through the descriptor (a print job),
+// put in place as WriteFileAtomic does: a temporary file in the file's folder, without a name
+// while it is written where the file system allows (else a named one that holds a lock on itself
+// so that no other writer takes it for stale), then a rename over the old file under the folder
+// lock. Dropped, and the old file untouched, unless Commit succeeds.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(const std::string& fileName);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Makes the new file; false (errno set) when none can be made in the folder or when the file
+    // named is not one that may be replaced (a folder, a link refused, not writable).
+    bool Open();
+    bool IsOpen() const { return FFd >= 0; }
+    // Open for reading and writing; -1 when not open.
+    int Descriptor() const { return FFd; }
+    // The file that Commit replaces: the name given, links followed.
+    const std::string& Target() const { return FTarget; }
+    // Flushes the new file to disk and renames it over the old one, which keeps its mode (and its
+    // owner and group where the process may set them). False (errno set) when anything failed:
+    // the old file is then as it was and the new one gone.
+    bool Commit();
+    // Removes the new file; the old one stays.
+    void Drop();
+
+private:
+    std::string FFileName;
+    std::string FTarget;
+    std::string FTempName; // a named temporary file's name, else empty
+    int FFd = -1;
+};
+
 // Whole file as bytes; false when it cannot be read. Only a regular file is read: anything else
 // (a folder, a FIFO, a device) fails at once, with errno EISDIR or EINVAL, and never blocks.
 bool ReadFileBytes(const std::string& fileName, std::string& bytes);

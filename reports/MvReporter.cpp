@@ -380,10 +380,10 @@ QPrinter& TReportForm::Printer()
     return *FPrinter;
 }
 
-bool TReportForm::PrintOn(QPrinter& printer)
+platform::PrintOutcome TReportForm::PrintOn(QPrinter& printer)
 {
     const QRect area = PageRect(printer);
-    if (area.width() <= 0 || area.height() <= 0) return false;
+    if (area.width() <= 0 || area.height() <= 0) return platform::PrintOutcome::NotStarted;
     // A copy laid out in the printer's pixels. The tab stops stay in screen pixels: the layout
     // scales them to the device it lays out for, as it does the font.
     std::unique_ptr<QTextDocument> doc(RichEdit1->document()->clone());
@@ -392,16 +392,26 @@ bool TReportForm::PrintOn(QPrinter& printer)
     doc->setDocumentMargin(0);
     doc->setPageSize(QSizeF(area.width(), area.height()));
 
+    const int pages = std::max(1, doc->pageCount());
+    const platform::PrintPageRange chosen = platform::PagesToPrint(printer);
+    // A range past the end starts no job: a print queue would get a blank sheet.
+    if (chosen.First() > pages) return platform::PrintOutcome::NoPageInRange;
     QPainter painter;
-    if (!painter.begin(&printer)) return false;
+    if (!painter.begin(&printer)) return platform::PrintOutcome::NotStarted;
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, FFontColor);
-    const int pages = std::max(1, doc->pageCount());
+    bool drawn = false;
     for (int page = 0; page < pages; ++page) {
-        if (page > 0 && !printer.newPage()) {
+        if (!chosen.Contains(page + 1)) continue;
+        if (platform::PrintStopAsked()) {
             painter.end();
-            return false;
+            return platform::PrintOutcome::Stopped;
         }
+        if (drawn && !printer.newPage()) {
+            painter.end();
+            return platform::PrintOutcome::Failed;
+        }
+        drawn = true;
         painter.save();
         painter.translate(area.left(), area.top() - page * area.height());
         const QRectF band(0, page * area.height(), area.width(), area.height());
@@ -412,15 +422,15 @@ bool TReportForm::PrintOn(QPrinter& printer)
         doc->documentLayout()->draw(&painter, context);
         painter.restore();
     }
-    return painter.end();
+    return painter.end() ? platform::PrintOutcome::Printed : platform::PrintOutcome::Failed;
 }
 
 void TReportForm::ButtonPrintClick()
 {
     SetStatus("Printing report");
     QPrinter& printer = Printer();
-    const platform::PrintJobOutput output(printer, Title.toStdString());
-    if (output.Ready() && !PrintOn(printer)) platform::ShowMessage("Printer error.", Title.toStdString());
+    platform::PrintJobOutput output(printer, Title.toStdString());
+    if (output.Ready()) output.Finish(PrintOn(printer));
     SetStatus(kReady);
 }
 

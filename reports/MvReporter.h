@@ -16,6 +16,9 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class TMapiControl;
+namespace platform {
+enum class PrintOutcome;
+}
 
 class TReportForm : public QDialog {
     Q_OBJECT
@@ -46,8 +49,9 @@ public:
     // Where the text goes on a page of `device`: ten "X" of the report font from the left, six
     // of its lines from the top, up to the page's right and bottom edges (device pixels).
     QRect PageRect(QPaintDevice& device) const;
-    // Prints the text on `printer`, paginated within PageRect; false when the printer failed.
-    bool PrintOn(QPrinter& printer);
+    // Prints the text on `printer`, paginated within PageRect: the pages chosen in its set-up,
+    // all by default. Stops between pages when the program is to end.
+    platform::PrintOutcome PrintOn(QPrinter& printer);
     // The printer that printing and the set-up dialog use (made on first use).
     QPrinter& Printer();
 

@@ -237,25 +237,42 @@ void TStdReport::PrintReport()
     const int copies = printer.copyCount();
     if (copies <= 0) return;
     const QString title = FTitles.isEmpty() ? QString() : FTitles.first();
-    const platform::PrintJobOutput output(printer, title.toStdString());
+    platform::PrintJobOutput output(printer, title.toStdString());
     if (!output.Ready()) return;
+    // The printed pages break where the shown ones do: a range past the shown pages starts no
+    // job (a print queue would get a blank sheet).
+    if (preview.PageCount > 0 && platform::PagesToPrint(printer).First() > preview.PageCount) {
+        output.Finish(platform::PrintOutcome::NoPageInRange);
+        return;
+    }
+    platform::PrintOutcome outcome = platform::PrintOutcome::Printed;
     try {
         printer.setDocName(title);
-        if (!preview.BeginPrinterDoc()) throw std::runtime_error("The print job could not start");
-        if (preview.OnLayoutIn) preview.OnLayoutIn();
-        // One job. A printer that makes its copies itself gets the report once; otherwise each
-        // copy is laid out in turn. Never both, or N copies would come out N times.
-        const int passes = printer.supportsMultipleCopies() ? 1 : copies;
-        for (int copy = 0; copy < passes; ++copy) {
-            preview.BeginPrinterCopy(copy == 0);
-            preview.Printing = true;
-            preview.DoReport();
+        if (!preview.BeginPrinterDoc()) {
+            outcome = platform::PrintOutcome::NotStarted;
+        } else {
+            if (preview.OnLayoutIn) preview.OnLayoutIn();
+            // One job. A printer that makes its copies itself gets the report once; otherwise each
+            // copy is laid out in turn. Never both, or N copies would come out N times.
+            const int passes = printer.supportsMultipleCopies() ? 1 : copies;
+            for (int copy = 0; copy < passes && !preview.PrintStopped(); ++copy) {
+                preview.BeginPrinterCopy(copy == 0);
+                preview.Printing = true;
+                preview.DoReport();
+            }
+            preview.Printing = false;
+            const bool ended = preview.EndPrinterDoc();
+            if (preview.PrintStopped())
+                outcome = platform::PrintOutcome::Stopped;
+            else if (!preview.PrintedAnyPage())
+                outcome = platform::PrintOutcome::NoPageInRange;
+            else if (!ended)
+                outcome = platform::PrintOutcome::Failed;
         }
-        preview.Printing = false;
-        preview.EndPrinterDoc();
     } catch (const std::exception&) {
         preview.Printing = false;
         preview.EndPrinterDoc();
-        platform::ShowMessage("Printer error.", "Vantrel", platform::MsgIcon::Information);
+        outcome = platform::PrintOutcome::Failed;
     }
+    output.Finish(outcome);
 }

@@ -213,11 +213,12 @@ bool TReportCanvas::Begin(QPaintDevice* Device, int PageNumber, QPaintDevice* Sc
     return true;
 }
 
-void TReportCanvas::End()
+bool TReportCanvas::End()
 {
     if (FScreenPainter.isActive()) FScreenPainter.end();
-    if (FPainter.isActive()) FPainter.end();
+    const bool ended = !FPainter.isActive() || FPainter.end();
     FDevice = nullptr;
+    return ended;
 }
 
 void TReportCanvas::LineTo(int X, int Y)
@@ -230,7 +231,7 @@ void TReportCanvas::LineTo(int X, int Y)
         op.P2 = QPoint(X, Y);
         Log->push_back(op);
     }
-    if (FPainter.isActive()) {
+    if (FPainter.isActive() && !Skip) {
         // About a quarter point whatever the device: one pixel on the screen, more on paper.
         const int width = std::max(1, RoundHalfEven(FDevice->logicalDpiX() / 288.0));
         for (QPainter* p : {&FPainter, &FScreenPainter}) {
@@ -253,7 +254,7 @@ void TReportCanvas::TextOut(int X, int Y, const QString& Text)
         op.Font = Font;
         Log->push_back(op);
     }
-    if (FPainter.isActive()) {
+    if (FPainter.isActive() && !Skip) {
         const QPoint baseline(X, Y + RoundHalfEven(Metrics().ascent() * FScaleY));
         // On a page picture one hinting at every screen scale (Qt drops it on scaled screens by
         // default), so that the picture and its export are the same whatever the screen.
@@ -300,9 +301,10 @@ void TReportCanvas::StretchDraw(const QRect& Rect, const QImage& Image, int SrcL
         op.Rect = Rect;
         Log->push_back(op);
     }
-    for (QPainter* p : {&FPainter, &FScreenPainter})
-        if (p->isActive())
-            StretchDrawDIB(Rect, Image, *p, QPainter::CompositionMode_Source, SrcLeft, SrcTop, SrcRight, SrcBottom);
+    if (!Skip)
+        for (QPainter* p : {&FPainter, &FScreenPainter})
+            if (p->isActive())
+                StretchDrawDIB(Rect, Image, *p, QPainter::CompositionMode_Source, SrcLeft, SrcTop, SrcRight, SrcBottom);
 }
 
 // ---- Page image ----------------------------------------------------------------------------
@@ -629,8 +631,7 @@ void TPreviewForm::SetupPrinting()
     FPrinterCanvas.FontColor = ReportFontColor;
     FPrinterCanvas.Log = CanvasLog;
     LineHeight = std::max(1.0, FPrinterCanvas.TextHeightF());
-    const QString name = printer.printerName().isEmpty() ? printer.outputFileName() : printer.printerName();
-    StatusPanels[1]->setText("Print to " + name);
+    StatusPanels[1]->setText("Print to " + QString::fromStdString(platform::PrintOutputName(printer)));
 }
 
 void TPreviewForm::SetupPositions()
@@ -700,9 +701,8 @@ void TPreviewForm::NewPage()
 {
     DrawPageNumber();
     if (Printing) {
-        Printer().newPage();
         ++FPrintPageNumber;
-        FPrinterCanvas.Page = FPrintPageNumber;
+        EnterPrinterPage();
     } else {
         ++PageCount;
         if (!NewPageImage()) {
@@ -771,20 +771,36 @@ bool TPreviewForm::BeginPrinterDoc()
     // Margins count from the paper's edges, as on the screen pages.
     printer.setFullPage(true);
     FPrintPageNumber = 1;
+    FPrintPages = platform::PagesToPrint(printer);
+    FPageDrawn = FPrintStopped = FPrintFailed = false;
+    FPrinterCanvas.Skip = false;
     return FPrinterCanvas.Begin(&printer, 1);
 }
 
-void TPreviewForm::BeginPrinterCopy(bool First)
+void TPreviewForm::BeginPrinterCopy(bool)
 {
-    if (!First) Printer().newPage();
     FPrintPageNumber = 1;
-    FPrinterCanvas.Page = 1;
+    EnterPrinterPage();
 }
 
-void TPreviewForm::EndPrinterDoc()
+void TPreviewForm::EnterPrinterPage()
 {
-    FPrinterCanvas.End();
+    // The job runs inside one command: the program's end is asked for at each page.
+    if (!FPrintStopped && platform::PrintStopAsked()) FPrintStopped = true;
+    const bool drawn = !FPrintStopped && FPrintPages.Contains(FPrintPageNumber);
+    // The job's first sheet comes with its start; a later page needs a new one.
+    if (drawn && FPageDrawn && !Printer().newPage()) FPrintFailed = true;
+    FPageDrawn = FPageDrawn || drawn;
+    FPrinterCanvas.Skip = !drawn;
+    FPrinterCanvas.Page = FPrintPageNumber;
+}
+
+bool TPreviewForm::EndPrinterDoc()
+{
+    const bool ended = FPrinterCanvas.End();
+    FPrinterCanvas.Skip = false;
     FCanvas = &FPageCanvas;
+    return ended && !FPrintFailed;
 }
 
 // ---- Margin lines and dragging -------------------------------------------------------------

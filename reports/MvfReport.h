@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Printing.h"
 #include "reports/MvReports.h"
 
 class QLabel;
@@ -54,7 +55,8 @@ public:
     // Screen, when given, receives every drawing call too: the page drawn at the screen's
     // device pixel ratio, in the same (logical) pixels as Device.
     bool Begin(QPaintDevice* Device, int Page, QPaintDevice* Screen = nullptr);
-    void End();
+    // False when the painter reported a failure as it ended.
+    bool End();
     bool Active() const { return FPainter.isActive(); }
     QPaintDevice* Device() const { return FDevice; }
     QPainter& Painter() { return FPainter; }
@@ -79,6 +81,8 @@ public:
     QPoint PenPos;
     int Page = 1;
     std::vector<TCanvasOp>* Log = nullptr;
+    // The page is laid out (and logged) but not drawn: a printed page outside the pages chosen.
+    bool Skip = false;
 
 private:
     // The font measured on the reference, else on this device.
@@ -210,11 +214,17 @@ public:
     // The printer (created on first use) and a print job on it.
     QPrinter& Printer();
     bool PrinterPresent() const { return FPrinterPresent; }
-    // Opens the print job on the printer; false (and nothing open) when it cannot start.
+    // Opens the print job on the printer; false (and nothing open) when it cannot start. Only the
+    // pages chosen in the printer set-up are put on paper; all pages are laid out.
     bool BeginPrinterDoc();
-    void EndPrinterDoc();
-    // Starts the next copy of a job: a new sheet after the first, page numbers from 1.
+    // Ends the job; false when the printer reported a failure (also of a new page).
+    bool EndPrinterDoc();
+    // Starts the next copy of a job: page numbers from 1, on a new sheet after a printed one.
     void BeginPrinterCopy(bool First);
+    // The job was dropped at a page because the program is to end; the rest is laid out unprinted.
+    bool PrintStopped() const { return FPrintStopped; }
+    // Some page of the job was put on paper.
+    bool PrintedAnyPage() const { return FPageDrawn; }
 
     // The displayed position of a margin or stop (pixels of the page image as shown).
     int DisplayPos(int index) const;
@@ -264,6 +274,9 @@ private:
     void ReadPrinter();
     bool NewPageImage();
     void EndPages();
+    // The printer canvas moves to page FPrintPageNumber: drawn (on a new sheet after a drawn
+    // page) when chosen and the job is not stopped, else only laid out.
+    void EnterPrinterPage();
     int HitTest(const QPoint& Pos) const;
     void DragLimits(int index, int& lower, int& upper) const;
 
@@ -276,6 +289,10 @@ private:
     // The last layout went to the printer: its positions are printer pixels.
     bool FLaidOutForPrinter = false;
     int FPrintPageNumber = 0;
+    platform::PrintPageRange FPrintPages;
+    bool FPageDrawn = false;
+    bool FPrintStopped = false;
+    bool FPrintFailed = false;
     std::unique_ptr<platform::FileDialogRequest> SaveDialog;
     std::unique_ptr<TMapiControl> FMapiControl;
     std::array<bool, TReportMargins::Count> FDragMoved{};

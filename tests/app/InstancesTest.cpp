@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPrinter>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "app/Main.h"
 #include "editor/CodeEdit.h"
 #include "editor/CodeEditKeyCmds.h"
+#include "editor/CodeEditPrint.h"
 #include "inipad/MvIniPad.h"
 #include "foundation/MvApplicationPath.h"
 #include "platform/Registry.h"
@@ -327,6 +329,50 @@ TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
         if (c.commandLineFile == edited.string()) {
             EXPECT_EQ(program.Lines(), std::vector<std::string>{"editor modified"});
         }
+    }
+}
+
+TEST_F(Instances, AnEndSignalDuringAPrintDropsTheJobAndEndsTheProgram)
+{
+    // Hundreds of pages: the job is still running when the signal comes.
+    const fs::path big = ProgramDir / "Big.ini";
+    std::string text = "[Big]\r\n";
+    for (int i = 0; i < 30000; ++i) text += "Key" + std::to_string(i) + "=a value of some length\r\n";
+    vt::test::WriteFileBytes(big, text);
+    const fs::path pdf = ProgramDir / "print.pdf";
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshSettings("config" + std::to_string(n++));
+        vt::test::WriteFileBytes(pdf, "the old print");
+        Instance program(ProgramDir, {[&](TMainForm& f) {
+                                          Enter(f, 2, 20.0);
+                                          TIniPadForm& pad = f.IniPadForm();
+                                          pad.FileName = big.string();
+                                          pad.LoadFile();
+                                          pad.Printer().setOutputFormat(QPrinter::PdfFormat);
+                                          pad.Printer().setOutputFileName(QString::fromStdString(pdf.string()));
+                                          pad.CodeEditPrint1.OnPrintStatus = [](TObject*, TCodePrintStatus status,
+                                                                                int page, bool&) {
+                                              if (status == psEnd) Tell("job ended");
+                                              if (status == psNewPage && page == 3) Tell("ready");
+                                          };
+                                          pad.FilePrint1Execute();
+                                          Tell("print returned");
+                                      },
+                                      {}, "", true, {}});
+        ASSERT_TRUE(program.WaitReady());
+        ASSERT_EQ(::kill(program.Pid(), c.signal), 0);
+        Exited(program.WaitEnd(std::chrono::seconds(60)));
+        EXPECT_EQ(program.Lines(), std::vector<std::string>{"print returned"}) << "dropped without a message";
+        EXPECT_EQ(vt::test::ReadFileBytes(pdf), "the old print");
+        for (const auto& entry : fs::directory_iterator(ProgramDir))
+            EXPECT_EQ(entry.path().filename().string().rfind(".print.pdf", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(Stored("Settings", "Duty"), "20") << "the settings are written as at the close box";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vt::test {
 
@@ -63,6 +64,23 @@ private:
     std::string FName;
     int FCount = 0;
 };
+
+// While it lives, a write past `bytes` fails as on a file system that is full (EFBIG, the signal
+// of the limit ignored); the limit before comes back when it goes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long FBefore = 0;
+    void (*FHandlerBefore)(int) = nullptr;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& dir);
 
 // Points HOME, every per-user XDG folder and TMPDIR at folders below root (made here).
 void PointUserFoldersAt(const std::filesystem::path& root);

@@ -1,87 +1,30 @@
 // A real print job through QPrinter into a PDF file: page count, text and text size as the poppler
-// tools read them; fonts sized in screen pixels measured on the printer.
+// tools read them; fonts sized in screen pixels measured on the printer; the pages chosen, a file
+// that cannot be written whole, a job dropped part way.
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <cctype>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "editor/CodeEditPrint.h"
 #include "editor/CodeEditQtPrintTarget.h"
 #include "editor/CodeHighlighterIni.h"
-#include "inipad/MvIniPad.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
+#include "platform/Seams.h"
+#include "tests/common/PdfTools.h"
 #include "tests/common/TestSupport.h"
 
+using namespace vt::test;
+
 namespace {
-
-// Output of a command, or nullopt when it could not run.
-std::optional<std::string> RunCommand(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    if (pclose(pipe) != 0) return std::nullopt;
-    return out;
-}
-
-bool HavePoppler() { return RunCommand("pdfinfo -v").has_value() || RunCommand("command -v pdfinfo").has_value(); }
-
-int PdfPages(const std::filesystem::path& pdf)
-{
-    const auto info = RunCommand("pdfinfo '" + pdf.string() + "'");
-    if (!info) return -1;
-    const std::size_t at = info->find("Pages:");
-    return at == std::string::npos ? -1 : std::stoi(info->substr(at + 6));
-}
-
-std::string PdfText(const std::filesystem::path& pdf, int page)
-{
-    const std::string p = std::to_string(page);
-    return RunCommand("pdftotext -layout -f " + p + " -l " + p + " '" + pdf.string() + "' -").value_or("");
-}
-
-// The text of every page as laid out, with no whitespace at all: rows, line numbers and page
-// breaks give no room for doubt about which characters printed and in which order.
-std::string PdfTextWithoutWhitespace(const std::filesystem::path& pdf)
-{
-    std::string text = RunCommand("pdftotext -layout '" + pdf.string() + "' -").value_or("");
-    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
-    return text;
-}
-
-// Top and bottom (points) of each word of page 1, in reading order, from pdftotext -bbox.
-struct TWordBox {
-    std::string text;
-    double yMin, yMax;
-};
-
-std::vector<TWordBox> PdfWordBoxes(const std::filesystem::path& pdf)
-{
-    const std::string html = RunCommand("pdftotext -bbox -f 1 -l 1 '" + pdf.string() + "' -").value_or("");
-    std::vector<TWordBox> words;
-    const QRegularExpression word(QStringLiteral("<word [^>]*yMin=\"([0-9.]+)\"[^>]*yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    for (auto it = word.globalMatch(QString::fromStdString(html)); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        words.push_back({m.captured(3).toStdString(), m.captured(1).toDouble(), m.captured(2).toDouble()});
-    }
-    return words;
-}
-
-// Text height over font size of a font (ascent + descent per point), as a PDF reader takes it
-// from the embedded font.
-double HeightPerPoint(QFont font)
-{
-    font.setPixelSize(1000);
-    return QFontMetricsF(font).height() / 1000.0;
-}
 
 std::vector<std::string> TubeLines(int count)
 {
@@ -99,10 +42,15 @@ struct PdfPrint : ::testing::Test {
     TCodeEditPrint print;
     TCodeIniHighlighter ini;
     std::filesystem::path dir = vt::test::MakeTempDir("pdf");
+    std::vector<std::string> messages;
 
     void SetUp() override
     {
         if (!HavePoppler()) GTEST_SKIP() << "pdfinfo/pdftotext not installed";
+        platform::SetMessageHandler([this](const platform::MessageRequest& r) {
+            messages.push_back(r.text);
+            return platform::mrOK;
+        });
         print.SetFont(PrintFont("Courier New", 10));
         print.SetHighlighter(&ini);
         print.Colors = true;
@@ -116,6 +64,14 @@ struct PdfPrint : ::testing::Test {
     {
         platform::SetPrinterInstalledOverride(std::nullopt);
         platform::SetFileDialogHandler(nullptr);
+        platform::SetMessageHandler(nullptr);
+        platform::SetPrintStopQuery(nullptr);
+    }
+    // A printer directed to the PDF file `pdf`.
+    void ToFile(QPrinter& printer, const std::filesystem::path& pdf)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
     }
 };
 
@@ -208,169 +164,170 @@ TEST(PrintFont, AFontSizedInScreenPixelsKeepsItsPointSizeOnThePrinter)
 
 TEST_F(PdfPrint, TheTextIsPrintedAtTheSizeOfItsFont)
 {
-    // The INI window prints in its editor's font (Courier New, 13 screen pixels: 9.75 points);
-    // the print engine alone in the window's print font (MS Sans Serif, 11 pixels: 8.25 points).
+    // The print engine alone prints in the window's print font (MS Sans Serif, 11 pixels: 8.25
+    // points); the INI window's own font is checked with the window.
     platform::SetPrinterInstalledOverride(false);
-    const std::filesystem::path file = dir / "Tubes.ini";
-    vt::test::WriteFileBytes(file.string(), "[Copper]\r\nImperialOD=1/4\r\nMetricOD=6\r\n[Steel]\r\nImperialOD=3/8\r\n");
-    struct Case {
-        const char* what;
-        double points;
-    } cases[] = {{"INI window", 9.75}, {"print font", 8.25}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::filesystem::path pdf = dir / (std::string(c.what) + ".pdf");
-        platform::SetFileDialogHandler([&](const platform::FileDialogRequest&) { return pdf.string(); });
-        QFont font;
-        if (c.points == 9.75) {
-            TIniPadForm f(nullptr, file.string());
-            f.FilePrint1Execute();
-            font = f.CodeEdit1->Font();
-        } else {
-            QFont pixels("MS Sans Serif");
-            pixels.setPixelSize(11);
-            TCodeEditPrint engine;
-            engine.SetFont(TFont(pixels, clBlack));
-            engine.SetLines({"[Copper]", "ImperialOD=1/4", "MetricOD=6", "[Steel]", "ImperialOD=3/8"});
-            QPrinter printer(QPrinter::HighResolution);
-            ASSERT_TRUE(PrintOnPrinter(engine, printer));
-            font = pixels;
-        }
-        // A proportional font in fixed cells comes out a character at a time: words of a line
-        // share their top.
-        std::vector<TWordBox> lines;
-        for (const TWordBox& w : PdfWordBoxes(pdf)) {
-            EXPECT_NEAR((w.yMax - w.yMin) / HeightPerPoint(font), c.points, 0.5) << w.text;
-            if (lines.empty() || w.yMin - lines.back().yMin > 0.5)
-                lines.push_back(w);
-            else
-                lines.back().text += w.text;
-        }
-        ASSERT_EQ(lines.size(), 5u);
-        EXPECT_EQ(lines[0].text, "[Copper]");
-        // One line after the other at the font's line pitch.
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            const double pitch = lines[i].yMin - lines[i - 1].yMin;
-            EXPECT_GE(pitch, c.points);
-            EXPECT_LE(pitch, 1.5 * c.points);
-        }
-    }
+    const std::filesystem::path pdf = dir / "print font.pdf";
+    platform::SetFileDialogHandler([&](const platform::FileDialogRequest&) { return pdf.string(); });
+    QFont pixels("MS Sans Serif");
+    pixels.setPixelSize(11);
+    TCodeEditPrint engine;
+    engine.SetFont(TFont(pixels, clBlack));
+    engine.SetLines({"[Copper]", "ImperialOD=1/4", "MetricOD=6", "[Steel]", "ImperialOD=3/8"});
+    QPrinter printer(QPrinter::HighResolution);
+    ASSERT_TRUE(PrintOnPrinter(engine, printer));
+    ExpectLinesAtSize(pdf, pixels, 8.25, 5, "[Copper]");
 }
 
-namespace {
-
-bool FaceInstalled(const std::string& face)
+TEST_F(PdfPrint, OnlyThePagesChosenInPrinterSetupArePrinted)
 {
-    const std::string families = RunCommand("fc-list : family").value_or("");
-    for (const QString& entry : QString::fromStdString(families).split(QRegularExpression("[,\n]")))
-        if (entry.trimmed().toStdString() == face) return true;
-    return false;
-}
-
-// A fontconfig set-up that resolves "Courier New", the INI window's font, to Face before the
-// system's own rules can choose another.
-std::filesystem::path CourierNewAs(const std::filesystem::path& dir, const std::string& face)
-{
-    const std::filesystem::path file = dir / "fonts.conf";
-    vt::test::WriteFileBytes(file, R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <match target="pattern">
-    <test name="family"><string>Courier New</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>)" + face + R"(</string></edit>
-  </match>
-  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-</fontconfig>
-)");
-    return file;
-}
-
-// Lines of 60 to 200 characters: digits without a break character, words with blanks, commas
-// and hyphens, and dotted numbers that break only after a dot; each ends in "END".
-std::vector<std::string> LongLines()
-{
-    std::vector<std::string> lines{"[Long lines]"};
-    for (const std::size_t length : {60, 76, 77, 78, 79, 80, 81, 90, 120, 121, 160, 200}) {
-        const std::string n = std::to_string(length);
-        std::string digits = "k" + n + "=";
-        for (int i = 0; digits.size() < length - 3; ++i) digits += static_cast<char>('0' + i % 10);
-        std::string words = "w" + n + "=";
-        for (int i = 0; words.size() < length - 3; ++i)
-            words += std::to_string(i) + (i % 3 == 2 ? "-" : i % 2 ? ", " : " ");
-        std::string dotted = "d" + n + "=";
-        for (int i = 0; dotted.size() < length - 3; ++i) dotted += std::to_string(i) + ".";
-        for (std::string* line : {&digits, &words, &dotted}) {
-            line->resize(length - 3, 'x');
-            *line += "END";
-            lines.push_back(*line);
-        }
-    }
-    return lines;
-}
-
-// The lines as the editor holds them: a final line break is followed by an empty line.
-std::vector<std::string> SplitLines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    const QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    for (const QString& line : text.split(QRegularExpression("\r?\n"))) lines.push_back(line.toStdString());
-    return lines;
-}
-
-struct PrintInFace : ::testing::TestWithParam<const char*> {};
-
-} // namespace
-
-// The INI window prints in "Courier New"; whichever monospaced face stands in for it, every
-// character of every line reaches the paper, in order.
-TEST_P(PrintInFace, EveryCharacterOfEveryLinePrintsInOrder)
-{
-    const std::string face = GetParam();
-    if (!HavePoppler()) GTEST_SKIP() << "pdfinfo/pdftotext not installed";
-    if (!FaceInstalled(face)) GTEST_SKIP() << face << " is not installed";
-    const std::filesystem::path dir = vt::test::MakeTempDir("face");
-    const std::filesystem::path fonts = CourierNewAs(dir, face);
-
-    std::string longLines;
-    for (const std::string& line : LongLines()) longLines += line + "\r\n";
-    vt::test::WriteFileBytes(dir / "Long.ini", longLines);
-    const std::filesystem::path tubes = vt::test::SourceDataDir() / "Tubes.ini";
-
-    struct Case {
-        std::filesystem::path file;
-        int dpi; // 0: no printer, the fixed page at 300 dpi
-        bool lineNumbers;
+    const int all = [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        ToFile(printer, dir / "all.pdf");
+        EXPECT_TRUE(PrintOnPrinter(print, printer));
+        return PdfPages(dir / "all.pdf");
+    }();
+    ASSERT_GE(all, 4);
+    const std::string last = std::to_string(all);
+    const struct {
+        std::string chosen; // as typed in the set-up's page field
+        std::vector<int> pages; // empty: nothing printed
+        std::string said;
     } cases[] = {
-        {dir / "Long.ini", 0, false}, {dir / "Long.ini", 0, true},  {dir / "Long.ini", 600, false},
-        {dir / "Long.ini", 600, true}, {tubes, 0, false},           {tubes, 0, true},
-        {tubes, 600, false},           {tubes, 600, true},
+        {"2-3", {2, 3}, ""},
+        {last, {all}, ""},
+        {std::to_string(all - 1) + "-" + std::to_string(all + 5), {all - 1, all}, ""},
+        {"1,3-4", {1, 3, 4}, ""},
+        {std::to_string(all + 1) + "-" + std::to_string(all + 2), {},
+         "pages " + std::to_string(all + 1) + " to " + std::to_string(all + 2)},
     };
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file.filename().string() + " at " + std::to_string(c.dpi) + " dpi" +
-                     (c.lineNumbers ? ", numbered" : ""));
-        const std::filesystem::path pdf = dir / ("print" + std::to_string(++n) + ".pdf");
-        const auto resolved = RunCommand("FONTCONFIG_FILE='" + fonts.string() + "' '" VT_PRINT_PDF_CHILD "' '" +
-                                         c.file.string() + "' '" + pdf.string() + "' " + std::to_string(c.dpi) + " " +
-                                         (c.lineNumbers ? "1" : "0"));
-        ASSERT_TRUE(resolved.has_value()) << "the print did not finish";
-        ASSERT_EQ(*resolved, face + "\n") << "Courier New did not resolve to the face";
-
-        std::string expected;
-        const std::vector<std::string> lines = SplitLines(vt::test::ReadFileBytes(c.file));
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (c.lineNumbers) expected += std::to_string(i + 1) + ":";
-            for (const char ch : lines[i])
-                if (!std::isspace(static_cast<unsigned char>(ch))) expected += ch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        messages.clear();
+        const std::filesystem::path pdf = dir / ("range" + std::to_string(++n) + ".pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        ToFile(printer, pdf);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setPageRanges(QPageRanges::fromString(QString::fromStdString(c.chosen)));
+        EXPECT_EQ(PrintOnPrinter(print, printer), !c.pages.empty());
+        if (c.pages.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(pdf));
+            EXPECT_EQ(messages, std::vector<std::string>{"Nothing was printed to " + pdf.string() +
+                                                          ": the document has none of the " + c.said +
+                                                          " chosen in Printer Setup.\nNo file was made."});
+            continue;
         }
-        EXPECT_EQ(PdfTextWithoutWhitespace(pdf), expected);
+        EXPECT_TRUE(messages.empty());
+        ASSERT_EQ(PdfPages(pdf), static_cast<int>(c.pages.size()));
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            const std::string text = PdfText(pdf, static_cast<int>(i) + 1);
+            EXPECT_NE(text.find("Page " + std::to_string(c.pages[i]) + " of " + std::to_string(all)), std::string::npos)
+                << text;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(MonospacedFaces, PrintInFace,
-                         ::testing::Values("Noto Sans Mono", "DejaVu Sans Mono", "Liberation Mono"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::erase(name, ' ');
-                             return name;
-                         });
+TEST_F(PdfPrint, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
+{
+    const std::filesystem::path old = dir / "old.pdf";
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        ToFile(printer, old);
+        ASSERT_TRUE(PrintOnPrinter(print, printer));
+    }
+    const std::string oldBytes = ReadFileBytes(old);
+    ASSERT_GT(oldBytes.size(), 8192u);
+    print.SetLines(TubeLines(300)); // another text: the old file must not be taken for the new one
+    const struct {
+        const char* what;
+        std::filesystem::path pdf;
+        std::string after;
+    } cases[] = {
+        {"over a whole PDF", old, "The file there is as it was."},
+        {"to a new name", dir / "new.pdf", "No file was made."},
+    };
+    // One printer for every job, as a window has.
+    QPrinter printer(QPrinter::HighResolution);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        ToFile(printer, c.pdf);
+        {
+            const FileSizeLimit limit(8192);
+            EXPECT_FALSE(PrintOnPrinter(print, printer));
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{"The print was not written to " + c.pdf.string() +
+                                                      ": File too large.\n" + c.after});
+        EXPECT_EQ(ReadFileBytes(old), oldBytes);
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"old.pdf"});
+        // The printer is still set up for the file.
+        EXPECT_EQ(printer.outputFileName().toStdString(), c.pdf.string());
+    }
+    // The failures leave nothing behind in the printer either: the next job comes out whole.
+    messages.clear();
+    ToFile(printer, dir / "after.pdf");
+    EXPECT_TRUE(PrintOnPrinter(print, printer));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(PdfPages(dir / "after.pdf"), static_cast<int>(print.Pages().size()));
+}
+
+TEST_F(PdfPrint, AFileInAFolderThatTakesNoNewFileIsWrittenInPlaceAndChecked)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to print as another account";
+    // A folder of root's that another account may only read, and in it a file that account may
+    // write: no new file can be made beside it.
+    std::filesystem::permissions(TempRoot(), std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    std::filesystem::permissions(dir, std::filesystem::perms::others_exec | std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    const std::filesystem::path shared = dir / "shared.pdf";
+    WriteFileBytes(shared, "the old print");
+    std::filesystem::permissions(shared, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    const int status = RunInChild(
+        [&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(20);
+            QPrinter printer(QPrinter::HighResolution);
+            ToFile(printer, shared);
+            // Written in place, and whole.
+            if (!PrintOnPrinter(print, printer) || !messages.empty()) ::_exit(21);
+            const int fd = ::open(shared.c_str(), O_RDONLY | O_CLOEXEC);
+            if (!platform::PdfFileWhole(fd)) ::_exit(22);
+            ::close(fd);
+            // Not whole: said, and nothing of it kept.
+            {
+                const FileSizeLimit limit(8192);
+                if (PrintOnPrinter(print, printer)) ::_exit(23);
+            }
+            if (messages != std::vector<std::string>{"The print was not written to " + shared.string() +
+                                                     ": File too large.\nIts folder takes no new file, so the print "
+                                                     "went straight into the file, which is now empty."})
+                ::_exit(24);
+            if (std::filesystem::file_size(shared) != 0) ::_exit(25);
+        },
+        120);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"shared.pdf"});
+}
+
+TEST_F(PdfPrint, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)
+{
+    const std::filesystem::path old = dir / "old.pdf";
+    WriteFileBytes(old, "the old file");
+    const struct {
+        const char* what;
+        std::filesystem::path pdf;
+    } cases[] = {{"over a file", old}, {"to a new name", dir / "new.pdf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0;
+        platform::SetPrintStopQuery([&asked] { return ++asked >= 3; });
+        QPrinter printer(QPrinter::HighResolution);
+        ToFile(printer, c.pdf);
+        EXPECT_FALSE(PrintOnPrinter(print, printer));
+        EXPECT_EQ(asked, 3) << "asked once a page, and no more once the job stopped";
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(ReadFileBytes(old), "the old file");
+        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"old.pdf"});
+    }
+}

@@ -1,11 +1,4 @@
-# Printing through QPrinter into a PDF file, checked with the poppler tools. The child prints in a
-# process of its own, under the fontconfig set-up the test starts it with.
-add_executable(editor_print_pdf_child ${CMAKE_CURRENT_LIST_DIR}/PrintPdfChild.cpp)
-target_link_libraries(editor_print_pdf_child PRIVATE vt_inipad)
-set_target_properties(editor_print_pdf_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-
+# Printing through QPrinter into a PDF file, checked with the poppler tools.
 vantrel_add_test(editor_print_pdf_tests GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PrintPdfTest.cpp
-  LIBS vt_inipad)
-add_dependencies(editor_print_pdf_tests editor_print_pdf_child)
-target_compile_definitions(editor_print_pdf_tests PRIVATE VT_PRINT_PDF_CHILD="$<TARGET_FILE:editor_print_pdf_child>")
+  LIBS vt_editor_widgets)

@@ -2,13 +2,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QStandardPaths>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
+#include "platform/Seams.h"
 #include "tests/common/TestSupport.h"
 
 using namespace platform;
@@ -67,7 +71,8 @@ TEST_F(PrintOutput, AFilePickedForOneJobIsForgottenWhenTheJobEnds)
     {
         const PrintJobOutput job(printer, "Report");
         ASSERT_TRUE(job.Ready());
-        EXPECT_EQ(printer.outputFileName(), "/tmp/picked.pdf");
+        EXPECT_EQ(job.FileName(), "/tmp/picked.pdf");
+        EXPECT_EQ(PrintOutputName(printer), "/tmp/picked.pdf");
     }
     EXPECT_TRUE(printer.outputFileName().isEmpty());
     const int before = FileDialogCount();
@@ -169,4 +174,96 @@ TEST_F(PrintOutput, EveryPrintToFileDialogOpensInTheLastFolderUsedElseTheUsersOw
     std::filesystem::current_path(before);
     SetPrintDialogHandler(nullptr);
     ForgetPrintFileFolder();
+}
+
+TEST(PrintQueue, AQueueThatCannotTakeTheJobIsNamedAndTheUserChoosesWhatToDo)
+{
+    const struct {
+        PrintQueueState state;
+        MsgResult answer;
+        QueueDecision decision;
+        std::string said; // empty: nothing
+    } cases[] = {
+        {PrintQueueState::Ready, mrCancel, QueueDecision::Print, ""},
+        {PrintQueueState::NotAccepting, mrYes, QueueDecision::PrinterSetup,
+         "The printer \"office/draft\" does not accept print jobs now."},
+        {PrintQueueState::Missing, mrNo, QueueDecision::PdfFile, "There is no printer \"office/draft\" any more."},
+        {PrintQueueState::Unreachable, mrCancel, QueueDecision::Cancel,
+         "The print system does not answer: the printer \"office/draft\" cannot take the job."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> asked;
+        SetPrintQueueQuery([&](const std::string& queue) {
+            asked.push_back(queue);
+            return c.state;
+        });
+        std::vector<MessageRequest> messages;
+        SetMessageHandler([&](const MessageRequest& r) {
+            messages.push_back(r);
+            return c.answer;
+        });
+        EXPECT_EQ(CheckPrintQueue("office/draft"), c.decision);
+        EXPECT_EQ(asked, std::vector<std::string>{"office/draft"});
+        if (c.said.empty()) {
+            EXPECT_TRUE(messages.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].buttons, mbYesNoCancel);
+        EXPECT_EQ(messages[0].text, c.said + "\n\nChoose another printer in Printer Setup (Yes), print to a PDF file (No), "
+                                             "or do not print (Cancel)?");
+    }
+    SetPrintQueueQuery(nullptr);
+    SetMessageHandler(nullptr);
+}
+
+TEST(PdfCheck, OnlyAWholePdfFilePasses)
+{
+    const std::filesystem::path dir = vt::test::MakeTempDir("pdfcheck");
+    const std::filesystem::path made = dir / "made.pdf";
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(made.string()));
+        QPainter painter(&printer);
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0) printer.newPage();
+            for (int line = 0; line < 40; ++line)
+                painter.drawText(100, 100 + 60 * line, QString("Page %1 line %2").arg(page).arg(line));
+        }
+    }
+    const std::string whole = vt::test::ReadFileBytes(made);
+    ASSERT_GT(whole.size(), 8000u);
+    const std::size_t eof = whole.rfind("%%EOF");
+    ASSERT_NE(eof, std::string::npos);
+    const std::size_t table = whole.rfind("\nxref") + 1;
+    ASSERT_GT(table, 2100u);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"as written", whole, true},
+        {"with a blank line more", whole + "\r\n", true},
+        {"cut at 4096 bytes", whole.substr(0, 4096), false},
+        {"cut in its end mark", whole.substr(0, eof + 3), false},
+        {"cut before the cross-reference table", whole.substr(0, table), false},
+        {"missing 100 bytes in the middle", whole.substr(0, 2000) + whole.substr(2100), false},
+        // The table where it was, objects after the gap not where it says.
+        {"missing 100 bytes in the middle, made up before the table",
+         whole.substr(0, 2000) + whole.substr(2100, table - 2100) + std::string(100, '\n') + whole.substr(table),
+         false},
+        {"empty", "", false},
+        {"not a PDF", std::string(20000, 'x') + "startxref\n100\n%%EOF\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = dir / "case.pdf";
+        vt::test::WriteFileBytes(file, c.bytes);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(PdfFileWhole(fd), c.whole);
+        ::close(fd);
+    }
 }

@@ -638,6 +638,87 @@ TEST_F(ProfileFile, StaleTemporaryFilesOfOursAreRemovedAndNothingElse)
     for (const std::string& name : others) EXPECT_EQ(vt::test::ReadFileBytes(dir / name), "keep") << name;
 }
 
+TEST_F(ProfileFile, ANamedTemporaryFileThatItsWriterStillHoldsIsNotTakenForStale)
+{
+    Put(kSample);
+    const fs::path busy = dir / ".Data.ini.tmp-Ab12Cd";
+    vt::test::WriteFileBytes(busy, "%PDF-1.4 half");
+    const int fd = ::open(busy.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "1"));
+    EXPECT_EQ(vt::test::ReadFileBytes(busy), "%PDF-1.4 half");
+    ::close(fd);
+    // Its writer gone, it is stale like any other.
+    ASSERT_TRUE(ProfileWriteString(file, "R22", "Tc", "2"));
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"Data.ini"});
+}
+
+TEST_F(ProfileFile, AReplacementFileTakesThePlaceOfTheOldOneOnlyWhenCommitted)
+{
+    const mode_t umaskBefore = ::umask(022);
+    const struct {
+        const char* what;
+        bool existed;
+        bool commit;
+    } cases[] = {
+        {"committed over a file", true, true},
+        {"committed as a new file", false, true},
+        {"dropped over a file", true, false},
+        {"dropped before a new file", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        if (c.existed) {
+            Put(kSample);
+            ::chmod(file.c_str(), 0640);
+        }
+        {
+            ReplacementFile replacement(file);
+            ASSERT_TRUE(replacement.Open());
+            EXPECT_EQ(replacement.Target(), file);
+            // Filled by a writer of its own.
+            ASSERT_EQ(::write(replacement.Descriptor(), "new bytes", 9), 9);
+            EXPECT_EQ(fs::exists(file) ? Bytes() : "<none>", c.existed ? kSample : "<none>") << "not yet in place";
+            if (c.commit) {
+                ASSERT_TRUE(replacement.Commit());
+            }
+        }
+        const std::string expected = c.commit ? "new bytes" : c.existed ? kSample : "<none>";
+        EXPECT_EQ(fs::exists(file) ? Bytes() : "<none>", expected);
+        EXPECT_EQ(Entries(dir), c.commit || c.existed ? std::set<std::string>{"Data.ini"} : std::set<std::string>{});
+        if (c.commit) {
+            struct stat st{};
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, c.existed ? 0640u : 0644u);
+        }
+    }
+    ::umask(umaskBefore);
+}
+
+TEST_F(ProfileFile, NoReplacementFileForWhatMayNotBeReplaced)
+{
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char* what;
+        std::string name;
+        int error;
+    } cases[] = {
+        {"a folder", (dir / "folder").string(), EISDIR},
+        {"a file in a missing folder", (dir / "missing" / "x.pdf").string(), ENOENT},
+        {"a device", "/dev/null", EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReplacementFile replacement(c.name);
+        errno = 0;
+        EXPECT_FALSE(replacement.Open());
+        EXPECT_EQ(errno, c.error);
+        EXPECT_FALSE(replacement.IsOpen());
+    }
+}
+
 TEST_F(ProfileFile, AFolderLockHeldByAnotherIsWaitedForOnlySoLong)
 {
     const struct {

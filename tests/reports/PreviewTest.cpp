@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -877,13 +878,146 @@ TEST_F(PreviewTest, CopiesArePrintedOnceEach)
     }
 }
 
+// The text of page `page` of a PDF file without blanks; nothing when the text tool is missing.
+static std::optional<std::string> PdfPageText(const fs::path& pdf, int page)
+{
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return std::nullopt;
+    const fs::path txt = pdf.string() + ".txt";
+    const std::string p = std::to_string(page);
+    const std::string cmd = "pdftotext -f " + p + " -l " + p + " '" + pdf.string() + "' '" + txt.string() + "'";
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
+    std::string text = vt::test::ReadFileBytes(txt);
+    fs::remove(txt);
+    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
+    return text;
+}
+
+TEST_F(PreviewTest, OnlyThePagesChosenInPrinterSetupArePrinted)
+{
+    Init(LinesUntilPage(4));
+    Layout();
+    ASSERT_EQ(P().PageCount, 4);
+    const fs::path dir = vt::test::MakeTempDir("range");
+    const struct {
+        const char* chosen; // as typed in the set-up's page field
+        int copies;
+        std::vector<int> printed; // page numbers in print order; empty: nothing
+    } cases[] = {
+        {"2-3", 1, {2, 3}},
+        {"4", 1, {4}},
+        {"3-9", 1, {3, 4}},
+        {"1,3-4", 1, {1, 3, 4}},
+        {"1-2", 2, {1, 2, 1, 2}},
+        {"5-6", 1, {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + ", " + std::to_string(c.copies) + " copies");
+        Messages.clear();
+        const fs::path pdf = dir / ("range" + std::to_string(++n) + ".pdf");
+        AnswerFileDialogs({pdf.string()});
+        P().Printer().setPrintRange(QPrinter::PageRange);
+        P().Printer().setPageRanges(QPageRanges::fromString(c.chosen));
+        P().Printer().setCopyCount(c.copies);
+        P().PrintBtnClick();
+        if (c.printed.empty()) {
+            EXPECT_FALSE(fs::exists(pdf));
+            EXPECT_EQ(Messages, std::vector<std::string>{"Nothing was printed to " + pdf.string() +
+                                                          ": the document has none of the pages 5 to 6 chosen in "
+                                                          "Printer Setup.\nNo file was made."});
+            continue;
+        }
+        EXPECT_TRUE(Messages.empty());
+        ASSERT_EQ(CountPdfPages(vt::test::ReadFileBytes(pdf)), static_cast<int>(c.printed.size()));
+        for (std::size_t i = 0; i < c.printed.size(); ++i) {
+            const auto text = PdfPageText(pdf, static_cast<int>(i) + 1);
+            if (!text) GTEST_SKIP() << "pdftotext is not installed";
+            const std::string number = "-" + std::to_string(c.printed[i]) + "-";
+            EXPECT_NE(text->find(number), std::string::npos) << number << " on sheet " << i + 1 << ":\n" << *text;
+            // The letterhead is the first page's alone.
+            EXPECT_EQ(text->find("HeadOffice") != std::string::npos, c.printed[i] == 1) << *text;
+        }
+    }
+    // The screen still shows every page.
+    P().DoReport();
+    EXPECT_EQ(P().Pages.size(), 4u);
+}
+
+TEST_F(PreviewTest, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
+{
+    Init(LinesUntilPage(2));
+    Layout();
+    const fs::path dir = vt::test::MakeTempDir("full");
+    const fs::path old = dir / "old.pdf";
+    AnswerFileDialogs({old.string()});
+    P().PrintBtnClick();
+    const std::string oldBytes = vt::test::ReadFileBytes(old);
+    ASSERT_GT(oldBytes.size(), 8192u);
+    const struct {
+        const char* what;
+        fs::path pdf;
+        std::string after;
+    } cases[] = {
+        {"over a whole PDF", old, "The file there is as it was."},
+        {"to a new name", dir / "new.pdf", "No file was made."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Messages.clear();
+        AnswerFileDialogs({c.pdf.string()});
+        {
+            const vt::test::FileSizeLimit limit(8192);
+            P().PrintBtnClick();
+        }
+        EXPECT_EQ(Messages, std::vector<std::string>{"The print was not written to " + c.pdf.string() +
+                                                      ": File too large.\n" + c.after});
+        EXPECT_EQ(vt::test::ReadFileBytes(old), oldBytes);
+        EXPECT_EQ(vt::test::FolderEntries(dir), std::vector<std::string>{"old.pdf"});
+        EXPECT_FALSE(P().Printing);
+    }
+    // The failures leave nothing behind in the preview's printer: the next job comes out whole.
+    Messages.clear();
+    const fs::path after = dir / "after.pdf";
+    AnswerFileDialogs({after.string()});
+    P().PrintBtnClick();
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(CountPdfPages(vt::test::ReadFileBytes(after)), 2);
+}
+
+TEST_F(PreviewTest, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)
+{
+    Init(LinesUntilPage(3));
+    Layout();
+    const fs::path dir = vt::test::MakeTempDir("stop");
+    const fs::path old = dir / "old.pdf";
+    vt::test::WriteFileBytes(old, "the old file");
+    for (const fs::path& pdf : {old, dir / "new.pdf"}) {
+        SCOPED_TRACE(pdf.filename().string());
+        int asked = 0;
+        platform::SetPrintStopQuery([&asked] { return ++asked >= 2; });
+        AnswerFileDialogs({pdf.string()});
+        // Many copies: the stop ends them all, not only the page.
+        P().Printer().setCopyCount(50);
+        P().PrintBtnClick();
+        EXPECT_EQ(asked, 2) << "asked once a page, and no more once the job stopped";
+        EXPECT_TRUE(Messages.empty());
+        EXPECT_EQ(vt::test::ReadFileBytes(old), "the old file");
+        EXPECT_EQ(vt::test::FolderEntries(dir), std::vector<std::string>{"old.pdf"});
+        EXPECT_FALSE(P().Printing);
+    }
+    platform::SetPrintStopQuery(nullptr);
+    P().DoReport();
+    EXPECT_EQ(P().Pages.size(), 3u);
+}
+
 TEST_F(PreviewTest, APrintJobThatCannotStartIsReportedAndLeavesTheDisplayWorking)
 {
     Init(Lines(3));
     Layout();
     AnswerFileDialogs({"/nonexistent-folder/x/report.pdf"});
     P().PrintBtnClick();
-    EXPECT_EQ(Messages, std::vector<std::string>{"Printer error."});
+    EXPECT_EQ(Messages,
+              std::vector<std::string>{"The print was not written to /nonexistent-folder/x/report.pdf: No such file or directory."});
     EXPECT_FALSE(P().Printing);
     P().DoReport();
     EXPECT_EQ(P().Pages.size(), 1u);

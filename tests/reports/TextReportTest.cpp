@@ -448,7 +448,7 @@ TEST_F(TextReport, PrintedTextStartsAtTheMarginOfItsFont)
         Form->AddLine("Vantrel");
         const QString pdf = QString::fromStdString((dir / ("r" + std::to_string(size) + ".pdf")).string());
         const auto printer = PdfPrinter(pdf);
-        ASSERT_TRUE(Form->PrintOn(*printer));
+        ASSERT_EQ(Form->PrintOn(*printer), platform::PrintOutcome::Printed);
         ASSERT_TRUE(fs::exists(pdf.toStdString()));
         const auto words = FirstPageWords(pdf);
         if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
@@ -475,7 +475,7 @@ TEST_F(TextReport, PrintedTextKeepsItsPointSizeOnThePrintersPixels)
         Form->AddLine("Second");
         const QString pdf = QString::fromStdString((dir / ("p" + std::to_string(size) + ".pdf")).string());
         const auto printer = PdfPrinter(pdf);
-        ASSERT_TRUE(Form->PrintOn(*printer));
+        ASSERT_EQ(Form->PrintOn(*printer), platform::PrintOutcome::Printed);
         const auto words = FirstPageWords(pdf);
         if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
         ASSERT_EQ(words.size(), 2u);
@@ -494,7 +494,7 @@ TEST_F(TextReport, PrintedColumnsStandAtTheirTabStops)
     Form->AddLine("Suction\t3/4\"\t18mm\tdT\t1.0\tdP\t17.9\tV\t13.4");
     const QString pdf = QString::fromStdString((vt::test::MakeTempDir("tabs") / "tabs.pdf").string());
     const auto printer = PdfPrinter(pdf);
-    ASSERT_TRUE(Form->PrintOn(*printer));
+    ASSERT_EQ(Form->PrintOn(*printer), platform::PrintOutcome::Printed);
     const auto words = FirstPageWords(pdf);
     if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
     ASSERT_EQ(words.size(), 9u);
@@ -512,7 +512,7 @@ TEST_F(TextReport, LongReportRunsOverPagesWithoutLosingALine)
     for (int i = 1; i <= 240; ++i) Form->AddLine(QString("Line%1\tvalue").arg(i, 3, 10, QChar('0')));
     const QString pdf = QString::fromStdString((vt::test::MakeTempDir("long") / "long.pdf").string());
     const auto printer = PdfPrinter(pdf);
-    ASSERT_TRUE(Form->PrintOn(*printer));
+    ASSERT_EQ(Form->PrintOn(*printer), platform::PrintOutcome::Printed);
     const auto text = RunPdfTool("pdftotext", {"-layout", pdf, "-"});
     const auto info = RunPdfTool("pdfinfo", {pdf});
     if (!text || !info) GTEST_SKIP() << "the PDF tools are not installed";
@@ -574,11 +574,138 @@ TEST_F(TextReport, CancelledPdfChoicePrintsNothingAndSaysNothing)
 TEST_F(TextReport, PrinterThatCannotStartIsReported)
 {
     Form->Printer().setOutputFormat(QPrinter::PdfFormat);
-    Form->Printer().setOutputFileName(QString::fromStdString((vt::test::TempRoot() / "no" / "such" / "x.pdf").string()));
+    const std::string pdf = (vt::test::TempRoot() / "no" / "such" / "x.pdf").string();
+    Form->Printer().setOutputFileName(QString::fromStdString(pdf));
     Form->AddLine("Vantrel");
     Form->ButtonPrint->click();
-    EXPECT_EQ(Messages, std::vector<std::string>{"Printer error."});
+    EXPECT_EQ(Messages, std::vector<std::string>{"The print was not written to " + pdf + ": No such file or directory."});
     EXPECT_EQ(Form->Status(), "Ready");
+}
+
+// The text of each page of a printed PDF file; empty when the PDF tools are not installed.
+static std::vector<QString> PdfPageTexts(const QString& pdf)
+{
+    std::vector<QString> pages;
+    const auto info = RunPdfTool("pdfinfo", {pdf});
+    if (!info) return pages;
+    const int count = QRegularExpression("Pages:\\s+(\\d+)").match(*info).captured(1).toInt();
+    for (int page = 1; page <= count; ++page)
+        pages.push_back(RunPdfTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"})
+                            .value_or(QString()));
+    return pages;
+}
+
+TEST_F(TextReport, OnlyThePagesChosenInPrinterSetupArePrinted)
+{
+    for (int i = 1; i <= 400; ++i) Form->AddLine(QString("Line%1\tvalue").arg(i, 3, 10, QChar('0')));
+    const fs::path dir = vt::test::MakeTempDir("range");
+    const QString all = QString::fromStdString((dir / "all.pdf").string());
+    Form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    Form->Printer().setOutputFileName(all);
+    Form->ButtonPrint->click();
+    const std::vector<QString> pages = PdfPageTexts(all);
+    if (pages.empty()) GTEST_SKIP() << "the PDF tools are not installed";
+    const int last = static_cast<int>(pages.size());
+    ASSERT_GE(last, 3);
+    const struct {
+        std::string chosen; // as typed in the set-up's page field
+        std::vector<int> printed; // empty: nothing
+        std::string said;
+    } cases[] = {
+        {"2-3", {2, 3}, ""},
+        {std::to_string(last), {last}, ""},
+        {std::to_string(last - 1) + "-" + std::to_string(last + 5), {last - 1, last}, ""},
+        {"1,3", {1, 3}, ""},
+        {std::to_string(last + 1) + "-" + std::to_string(last + 2), {},
+         "pages " + std::to_string(last + 1) + " to " + std::to_string(last + 2)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Messages.clear();
+        const QString pdf = QString::fromStdString((dir / ("range" + std::to_string(++n) + ".pdf")).string());
+        Form->Printer().setOutputFileName(pdf);
+        Form->Printer().setPrintRange(QPrinter::PageRange);
+        Form->Printer().setPageRanges(QPageRanges::fromString(QString::fromStdString(c.chosen)));
+        Form->ButtonPrint->click();
+        if (c.printed.empty()) {
+            EXPECT_FALSE(fs::exists(pdf.toStdString()));
+            EXPECT_EQ(Messages, std::vector<std::string>{"Nothing was printed to " + pdf.toStdString() +
+                                                          ": the document has none of the " + c.said +
+                                                          " chosen in Printer Setup.\nNo file was made."});
+            continue;
+        }
+        EXPECT_TRUE(Messages.empty());
+        const std::vector<QString> printed = PdfPageTexts(pdf);
+        ASSERT_EQ(printed.size(), c.printed.size());
+        for (std::size_t i = 0; i < printed.size(); ++i)
+            EXPECT_EQ(printed[i], pages[static_cast<std::size_t>(c.printed[i] - 1)]) << "page " << c.printed[i];
+    }
+}
+
+TEST_F(TextReport, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
+{
+    for (int i = 1; i <= 200; ++i) Form->AddLine(QString("Line%1\tvalue").arg(i, 3, 10, QChar('0')));
+    const fs::path dir = vt::test::MakeTempDir("full");
+    const fs::path old = dir / "old.pdf";
+    Form->Printer().setOutputFormat(QPrinter::PdfFormat);
+    Form->Printer().setOutputFileName(QString::fromStdString(old.string()));
+    Form->ButtonPrint->click();
+    const std::string oldBytes = vt::test::ReadFileBytes(old);
+    ASSERT_GT(oldBytes.size(), 8192u);
+    Form->AddLine("One line more");
+    const struct {
+        const char* what;
+        fs::path pdf;
+        std::string after;
+    } cases[] = {
+        {"over a whole PDF", old, "The file there is as it was."},
+        {"to a new name", dir / "new.pdf", "No file was made."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Messages.clear();
+        Form->Printer().setOutputFileName(QString::fromStdString(c.pdf.string()));
+        {
+            const vt::test::FileSizeLimit limit(8192);
+            Form->ButtonPrint->click();
+        }
+        EXPECT_EQ(Messages, std::vector<std::string>{"The print was not written to " + c.pdf.string() +
+                                                      ": File too large.\n" + c.after});
+        EXPECT_EQ(vt::test::ReadFileBytes(old), oldBytes);
+        EXPECT_EQ(vt::test::FolderEntries(dir), std::vector<std::string>{"old.pdf"});
+        EXPECT_EQ(Form->Status(), "Ready");
+    }
+    // The failures leave nothing behind in the window's printer: the next job comes out whole.
+    Messages.clear();
+    const QString after = QString::fromStdString((dir / "after.pdf").string());
+    Form->Printer().setOutputFileName(after);
+    Form->ButtonPrint->click();
+    EXPECT_TRUE(Messages.empty());
+    const std::vector<QString> pages = PdfPageTexts(after);
+    if (pages.empty()) GTEST_SKIP() << "the PDF tools are not installed";
+    EXPECT_TRUE(pages.back().contains("One line more")) << pages.back().toStdString();
+}
+
+TEST_F(TextReport, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)
+{
+    for (int i = 1; i <= 400; ++i) Form->AddLine(QString("Line%1").arg(i));
+    const fs::path dir = vt::test::MakeTempDir("stop");
+    const fs::path old = dir / "old.pdf";
+    vt::test::WriteFileBytes(old, "the old file");
+    for (const fs::path& pdf : {old, dir / "new.pdf"}) {
+        SCOPED_TRACE(pdf.filename().string());
+        int asked = 0;
+        platform::SetPrintStopQuery([&asked] { return ++asked >= 2; });
+        Form->Printer().setOutputFormat(QPrinter::PdfFormat);
+        Form->Printer().setOutputFileName(QString::fromStdString(pdf.string()));
+        Form->ButtonPrint->click();
+        EXPECT_EQ(asked, 2) << "asked once a page, and no more once the job stopped";
+        EXPECT_TRUE(Messages.empty());
+        EXPECT_EQ(vt::test::ReadFileBytes(old), "the old file");
+        EXPECT_EQ(vt::test::FolderEntries(dir), std::vector<std::string>{"old.pdf"});
+    }
+    platform::SetPrintStopQuery(nullptr);
 }
 
 TEST_F(TextReport, ActivationSaysReadyAndCloseButtonClosesTheWindow)
