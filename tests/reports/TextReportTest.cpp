@@ -800,7 +800,7 @@ TEST_F(TextReport, PrintedColumnsStandApartInTheChosenFaceAndSize)
         FillMainRows(*Form);
         const QString pdf = QString::fromStdString((dir / (font.family().toStdString() + ".pdf")).string());
         const auto printer = PdfPrinter(pdf);
-        ASSERT_TRUE(Form->PrintOn(*printer));
+        ASSERT_EQ(Form->PrintOn(*printer), platform::PrintOutcome::Printed);
         const auto words = FirstPageWords(pdf);
         if (words.empty()) GTEST_SKIP() << "pdftotext is not installed";
         const double left = printer->pageLayout().paintRect(QPageLayout::Point).left() +
