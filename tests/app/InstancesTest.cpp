@@ -25,6 +25,7 @@
 #include "editor/CodeEditKeyCmds.h"
 #include "inipad/MvIniPad.h"
 #include "foundation/MvApplicationPath.h"
+#include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
@@ -38,7 +39,8 @@ namespace {
 
 using Step = std::function<void(TMainForm&)>;
 
-int g_toParent = -1; // in a child: lines for the parent ("ready", messages)
+int g_toParent = -1;   // in a child: lines for the parent ("ready", messages)
+int g_fromParent = -1; // in a child: the parent's go
 
 void Tell(const std::string& line)
 {
@@ -69,6 +71,7 @@ public:
             ::close(up[0]);
             ::close(down[1]);
             g_toParent = up[1];
+            g_fromParent = down[0];
             RunChild(programDir, std::move(options), down[0]);
         }
         ::close(up[1]);
@@ -90,11 +93,14 @@ public:
     pid_t Pid() const { return FPid; }
 
     // Lines from the child until "ready"; false when it did not come within the time.
-    bool WaitReady()
+    bool WaitReady() { return WaitFor("ready"); }
+
+    // Lines from the child until this one; false when it did not come within the time.
+    bool WaitFor(const std::string& wanted)
     {
         std::string line;
         while (ReadLine(line))
-            if (line == "ready") return true;
+            if (line == wanted) return true;
         return false;
     }
 
@@ -190,6 +196,21 @@ void Enter(TMainForm& form, int row, double value)
     form.Grid->OnDoSetData(*form.Grid, 1, row);
 }
 
+std::string StoreFile();
+
+// In a child: each write of the settings store waits for the parent's go, after saying
+// "committing", once the instance has read all it reads for it: the parent decides in which order
+// instances that end together write the store.
+void HoldStoreWrites()
+{
+    platform::SetProfileBeforeCommit([](const std::string& file) {
+        if (file != StoreFile()) return;
+        Tell("committing");
+        char go = 0;
+        if (::read(g_fromParent, &go, 1) != 1) ::_exit(3);
+    });
+}
+
 // The settings key of this test program, as the program names it after its file.
 const char* const kKey = "Software\\Morvane\\app_instance_tests";
 
@@ -268,6 +289,55 @@ TEST_F(Instances, ASecondInstanceKeepsWhatTheFirstSavedAndSavesWhatItChanged)
         for (const auto& [key, value] : c.expected) EXPECT_EQ(Stored(key.first, key.second), value) << key.second;
         EXPECT_EQ(a.Lines(), std::vector<std::string>{}) << "no message";
         EXPECT_EQ(b.Lines(), std::vector<std::string>{}) << "no message";
+    }
+}
+
+TEST_F(Instances, TwoInstancesEndingTogetherKeepEachOthersChanges)
+{
+    // A log-out ends both at once. B has read the store for its close before A writes it, and
+    // writes it after A: the order in which B's change was lost.
+    const struct {
+        const char* name;
+        std::string before;
+        Step a, b;
+        const char *section, *key;
+        std::string expected;
+    } cases[] = {
+        {"a value stored otherwise than the program writes it", "[Settings]\r\nDuty=12.0\r\n",
+         [](TMainForm& f) { Enter(f, 2, 20.0); }, {}, "Settings", "Duty", "20"},
+        {"a value the store did not hold", "[Settings]\r\nEvaporating=5\r\n", [](TMainForm& f) { Enter(f, 2, 20.0); },
+         {}, "Settings", "Duty", "20"},
+        {"a value of the report layout", "[Report]\r\nLeft margin=2.5\r\nRight margin=2.5\r\n",
+         [](TMainForm&) { StoredReportLayout().Margins.LeftMargin = 1.75; }, {}, "Report", "Left margin", "1.75"},
+        {"both changed it: the later wins", "[Settings]\r\nDuty=12.0\r\n", [](TMainForm& f) { Enter(f, 2, 20.0); },
+         [](TMainForm& f) { Enter(f, 2, 30.0); }, "Settings", "Duty", "30"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshSettings("config" + std::to_string(n++));
+        vt::test::WriteFileBytes(StoreFile(), c.before);
+        const auto started = [](Step change) {
+            return [change](TMainForm& f) {
+                if (change) change(f);
+                HoldStoreWrites();
+            };
+        };
+        Instance a(ProgramDir, {started(c.a), {}, {}, true, {}});
+        Instance b(ProgramDir, {started(c.b), {}, {}, true, {}});
+        ASSERT_TRUE(a.WaitReady());
+        ASSERT_TRUE(b.WaitReady());
+        ASSERT_EQ(::kill(b.Pid(), SIGTERM), 0);
+        ASSERT_EQ(::kill(a.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(a.WaitFor("committing"));
+        ASSERT_TRUE(b.WaitFor("committing"));
+        a.Go();
+        Exited(a.WaitEnd());
+        b.Go();
+        Exited(b.WaitEnd());
+        EXPECT_EQ(Stored(c.section, c.key), c.expected);
+        EXPECT_EQ(a.Lines(), std::vector<std::string>{"committing"}) << "no message";
+        EXPECT_EQ(b.Lines(), std::vector<std::string>{"committing"}) << "no message";
     }
 }
 
