@@ -2,6 +2,8 @@
 // becomes of the message when the mail program is missing or fails (a fake program stands in).
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -340,6 +342,35 @@ TEST_F(MailHandOver, SavedCopiesDoNotOverwriteEachOther)
         ASSERT_EQ(::stat(f.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
     }
+}
+
+TEST_F(MailHandOver, TheMailProgramStartsWithEverySignalAtItsDefault)
+{
+    // What this process ignores or blocks for itself (the program takes the file-size signal
+    // itself; a library may ignore SIGPIPE) is not the mail program's business.
+    struct sigaction ignore{}, xfsz{}, pipe{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &xfsz), 0);
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &pipe), 0);
+    sigset_t blocked, mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &mask), 0);
+    const fs::path script = Dir / "mailer";
+    const fs::path status = Dir / "status";
+    vt::test::WriteFileBytes(script, "#!/bin/sh\nexec grep -E '^Sig(Ign|Blk):' /proc/self/status > '" + status.string() +
+                                         "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    SetMailProgram(script.string());
+    MailMessage m;
+    m.subject = "Signals";
+    const std::optional<int> result = Send(m);
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGXFSZ, &xfsz, nullptr);
+    ::sigaction(SIGPIPE, &pipe, nullptr);
+    EXPECT_EQ(result, mailSuccess);
+    EXPECT_EQ(vt::test::ReadFileBytes(status), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST(MailSeam, HandlerTakesTheMessageAndCountsTheHandOver)
