@@ -177,8 +177,22 @@ void TRegistryIniFile::RewriteSection(const std::string& Section,
 {
     if (FKey.FileName().empty()) return;
     std::vector<std::pair<std::string, platform::RegistryKey::Choice>> choices;
-    for (const auto& [ident, value] : Values)
-        choices.emplace_back(ident, ChooseValue(SeenValue(FKey.FileName(), Section, ident), value));
+    std::vector<std::string> wanted;
+    bool unchanged = true;
+    for (const auto& [ident, value] : Values) {
+        const TSeenValue seen = SeenValue(FKey.FileName(), Section, ident);
+        unchanged = unchanged && seen.Stored == value && (!seen.Held || *seen.Held == value);
+        choices.emplace_back(ident, ChooseValue(seen, value));
+        wanted.push_back(ident + "=" + value);
+    }
+    // Nothing of this process's own to write, and the section holds just these values: no write,
+    // and no need to take the lock (most closes change nothing here). What another writes later
+    // stays either way.
+    if (unchanged) {
+        std::vector<std::string> stored;
+        ReadSectionValues(Section, stored);
+        if (stored == wanted) return;
+    }
     if (!FKey.RewriteSectionIf(Section, choices)) throw EIniFileException("Unable to write to " + FKey.FileName());
     for (const auto& [ident, value] : Values) Remember(Section, ident, value, value);
 }
