@@ -2,14 +2,16 @@
 
 #include <QProcess>
 #include <csignal>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
 // Runs in the child between fork and exec: only calls that are safe there.
-void DefaultSignals()
+void Apart()
 {
+    ::setsid();
     struct sigaction action{};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -23,6 +25,6 @@ void DefaultSignals()
 
 } // namespace
 
-void UseDefaultSignals(QProcess& process) { process.setChildProcessModifier(DefaultSignals); }
+void StartApart(QProcess& process) { process.setChildProcessModifier(Apart); }
 
 } // namespace platform

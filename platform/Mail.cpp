@@ -269,7 +269,7 @@ void RunMailProgram(const MailMessage& message, const MailDone& done)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    UseDefaultSignals(*process);
+    StartApart(*process);
     auto answered = std::make_shared<bool>(false);
     auto finish = [process, answered, message, done, program](int exitCode, bool started, bool crashed) {
         if (*answered) return;

@@ -1,5 +1,5 @@
 // The whole program in child processes: two instances on one settings store, the end signals of a
-// log-out or `kill`, and a file-size limit.
+// log-out, Ctrl+C or `kill`, a file-size limit, and the signals of the programs it starts.
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <filesystem>
 #include <optional>
+#include <sstream>
+#include <unistd.h>
 
 #include "platform/Mail.h"
 #include "platform/Seams.h"
@@ -344,10 +346,11 @@ TEST_F(MailHandOver, SavedCopiesDoNotOverwriteEachOther)
     }
 }
 
-TEST_F(MailHandOver, TheMailProgramStartsWithEverySignalAtItsDefault)
+TEST_F(MailHandOver, TheMailProgramRunsApartWithEverySignalAtItsDefault)
 {
     // What this process ignores or blocks for itself (the program takes the file-size signal
-    // itself; a library may ignore SIGPIPE) is not the mail program's business.
+    // itself; a library may ignore SIGPIPE) is not the mail program's business, and Ctrl+C in
+    // the program's terminal is not meant for it.
     struct sigaction ignore{}, xfsz{}, pipe{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -359,7 +362,9 @@ TEST_F(MailHandOver, TheMailProgramStartsWithEverySignalAtItsDefault)
     ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &mask), 0);
     const fs::path script = Dir / "mailer";
     const fs::path status = Dir / "status";
-    vt::test::WriteFileBytes(script, "#!/bin/sh\nexec grep -E '^Sig(Ign|Blk):' /proc/self/status > '" + status.string() +
+    const fs::path session = Dir / "session";
+    vt::test::WriteFileBytes(script, "#!/bin/sh\nset -- $(cat /proc/$$/stat)\necho $1 $6 > '" + session.string() +
+                                         "'\nexec grep -E '^Sig(Ign|Blk):' /proc/self/status > '" + status.string() +
                                          "'\n");
     fs::permissions(script, fs::perms::owner_all);
     SetMailProgram(script.string());
@@ -371,6 +376,13 @@ TEST_F(MailHandOver, TheMailProgramStartsWithEverySignalAtItsDefault)
     ::sigaction(SIGPIPE, &pipe, nullptr);
     EXPECT_EQ(result, mailSuccess);
     EXPECT_EQ(vt::test::ReadFileBytes(status), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    // A session of its own: the one it leads.
+    std::istringstream ids(vt::test::ReadFileBytes(session));
+    pid_t pid = 0, sid = 0;
+    ids >> pid >> sid;
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(sid, pid);
+    EXPECT_NE(sid, ::getsid(0));
 }
 
 TEST(MailSeam, HandlerTakesTheMessageAndCountsTheHandOver)
