@@ -345,8 +345,11 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
         g_mainLoopRunning = true;
         const int rc = app::EndingOnSignal() ? 0 : QApplication::exec();
         g_mainLoopRunning = false;
-        if (app::EndingOnSignal()) CloseOnSignal(*windows.MainForm);
-        return rc;
+        if (!app::EndingOnSignal()) return rc;
+        CloseOnSignal(*windows.MainForm);
+        // Nobody saw what the end could not write: the exit status is the one trace left where
+        // the error output took nothing either.
+        return app::EndFailed() ? 1 : rc;
     } catch (const std::exception& e) {
         platform::ShowMessage(e.what(), "Vantrel");
         return 1;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <exception>
 
+#include "app/EndSignals.h"
 #include "foundation/MvApplicationPath.h"
 #include "foundation/MvIniBatch.h"
 #include "foundation/MvRegistryTools.h"
@@ -107,6 +108,9 @@ void StoreOrReport(const std::function<void()>& write)
         write();
         batch.Commit();
     } catch (const std::exception& e) {
+        // Ending on a signal, the text goes to the error output, which may take nothing either
+        // (a file under the same size limit): the exit status says it too.
+        if (EndingOnSignal()) NoteFailedEnd();
         platform::ShowMessage(e.what(), "Vantrel");
     }
 }

@@ -49,7 +49,7 @@ void WriteSettingBool(const char* ident, bool value);
 
 // Runs a write of the settings store that a closing window does on its way out. A store that
 // cannot be written must not keep the window open (or end the program): the failure's text is
-// shown and the caller goes on.
+// shown and the caller goes on. Ending on a signal, the failure is noted for the exit status.
 void StoreOrReport(const std::function<void()>& write);
 
 void GetRegisteredUser(QString& owner, QString& organization);

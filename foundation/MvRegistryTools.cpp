@@ -140,33 +140,62 @@ double TRegistryIniFile::ReadFloat(const std::string& Section, const std::string
     return value;
 }
 
-std::optional<std::string> TRegistryIniFile::ValueToStore(const std::string& Section, const std::string& Ident,
-                                                          const std::string& Value)
+namespace {
+
+// Whether Value is written over what the store holds now: yes unless someone else changed the
+// value since this process saw it (as seen) while this process did not change it.
+platform::RegistryKey::Choice ChooseValue(const TSeenValue& seen, const std::string& Value)
 {
-    if (FKey.FileName().empty()) return Value;
-    const std::optional<std::string> stored = FKey.Read(Section, Ident);
-    const TSeenValue seenValue = SeenValue(FKey.FileName(), Section, Ident);
-    // Nobody else has changed it since: this process's value, as always.
-    if (stored == seenValue.Stored) return Value;
-    // Someone else has: theirs stays unless this process changed it too (then the later wins).
-    const std::optional<std::string>& held = seenValue.Held ? seenValue.Held : seenValue.Stored;
-    if (held && *held == Value) return stored;
-    return Value;
+    return [seen, Value](const std::optional<std::string>& stored) -> std::optional<std::string> {
+        // Nobody else has changed it since: this process's value, as always.
+        if (stored == seen.Stored) return Value;
+        // Someone else has: theirs stays unless this process changed it too (then the later wins).
+        const std::optional<std::string>& held = seen.Held ? seen.Held : seen.Stored;
+        if (held && *held == Value) return std::nullopt;
+        return Value;
+    };
 }
+
+} // namespace
 
 void TRegistryIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value)
 {
-    if (!FKey.FileName().empty()) {
-        // The value as this process found it stored and took it: the store holds it still, or
-        // holds what someone else wrote since, which stays. Either way nothing to write, and no
-        // need to look (most of what a close writes back is unchanged).
-        const TSeenValue seen = SeenValue(FKey.FileName(), Section, Ident);
-        if (seen.Stored == Value && (!seen.Held || *seen.Held == Value)) return;
-    }
-    const std::optional<std::string> keep = ValueToStore(Section, Ident, Value);
-    if (keep != Value) return;
-    if (!FKey.Write(Section, Ident, Value)) throw EIniFileException("Unable to write to " + FKey.FileName());
+    if (FKey.FileName().empty()) return;
+    // The value as this process found it stored and took it: the store holds it still, or holds
+    // what someone else wrote since, which stays. Either way nothing to write, and no need to look
+    // (most of what a close writes back is unchanged).
+    const TSeenValue seen = SeenValue(FKey.FileName(), Section, Ident);
+    if (seen.Stored == Value && (!seen.Held || *seen.Held == Value)) return;
+    if (!FKey.WriteIf(Section, Ident, ChooseValue(seen, Value)))
+        throw EIniFileException("Unable to write to " + FKey.FileName());
+    // Taken as written even where the store keeps another's value: writing Value again is then no
+    // change of this process's either, and theirs still stays.
     Remember(Section, Ident, Value, Value);
+}
+
+void TRegistryIniFile::RewriteSection(const std::string& Section,
+                                      const std::vector<std::pair<std::string, std::string>>& Values)
+{
+    if (FKey.FileName().empty()) return;
+    std::vector<std::pair<std::string, platform::RegistryKey::Choice>> choices;
+    std::vector<std::string> wanted;
+    bool unchanged = true;
+    for (const auto& [ident, value] : Values) {
+        const TSeenValue seen = SeenValue(FKey.FileName(), Section, ident);
+        unchanged = unchanged && seen.Stored == value && (!seen.Held || *seen.Held == value);
+        choices.emplace_back(ident, ChooseValue(seen, value));
+        wanted.push_back(ident + "=" + value);
+    }
+    // Nothing of this process's own to write, and the section holds just these values: no write,
+    // and no need to take the lock (most closes change nothing here). What another writes later
+    // stays either way.
+    if (unchanged) {
+        std::vector<std::string> stored;
+        ReadSectionValues(Section, stored);
+        if (stored == wanted) return;
+    }
+    if (!FKey.RewriteSectionIf(Section, choices)) throw EIniFileException("Unable to write to " + FKey.FileName());
+    for (const auto& [ident, value] : Values) Remember(Section, ident, value, value);
 }
 
 void TRegistryIniFile::ReadSection(const std::string& Section, std::vector<std::string>& Strings)

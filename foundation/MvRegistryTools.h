@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/MvFileTime.h"
@@ -23,7 +24,9 @@ std::string GetAppRegistryKey(const std::string& ExeName = std::string());
 // closes. So that one does not undo what another saved meanwhile, the process remembers each value
 // as it last read or wrote it (the file as first opened, for values it never read). A write then
 // leaves a value alone that someone else changed since while this process did not: it writes only
-// what this process changed, or what nobody else did.
+// what this process changed, or what nobody else did. That is decided against the stored bytes
+// the write replaces, under the store's lock (in an open batch: when it commits), so two
+// instances that end at the same moment keep each other's changes too.
 class TRegistryIniFile : public TCustomIniFile {
 public:
     explicit TRegistryIniFile(const std::string& KeyPath);
@@ -35,9 +38,10 @@ public:
     double ReadFloat(const std::string& Section, const std::string& Ident, double Default) override;
     // Writes Value unless the stored value is another's newer one that this process has not changed.
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
-    // What a WriteString of Value would leave stored: Value, or the value someone else stored
-    // meanwhile (absent when they removed it).
-    std::optional<std::string> ValueToStore(const std::string& Section, const std::string& Ident, const std::string& Value);
+    // The section rewritten to hold these values in this order and nothing else, each written as
+    // WriteString writes it (another's newer value that this process has not changed stays, and
+    // so does its removal). A section that holds them already is not written.
+    void RewriteSection(const std::string& Section, const std::vector<std::pair<std::string, std::string>>& Values);
     void ReadSection(const std::string& Section, std::vector<std::string>& Strings) override;
     void ReadSections(std::vector<std::string>& Strings) override;
     // A look at what is stored: the values are not taken as read.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/ChildProcess.h"
 #include "platform/Machine.h"
 #include "platform/Profile.h"
 #include "platform/Seams.h"
@@ -268,6 +269,7 @@ void RunMailProgram(const MailMessage& message, const MailDone& done)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    StartApart(*process);
     auto answered = std::make_shared<bool>(false);
     auto finish = [process, answered, message, done, program](int exitCode, bool started, bool crashed) {
         if (*answered) return;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -599,6 +600,9 @@ DiskState CheckKnown(const std::string& fileName, const KnownFile& known, KnownF
 // the limits) dozens of times while it starts. Each file is read and split once; a later read
 // uses that copy while the file on disk is still the one it was made from.
 
+// Tests: see SetProfileBeforeCommit.
+std::function<void(const std::string&)> g_beforeCommit;
+
 // A file's bytes and its lines (views into the bytes, so the object never moves).
 struct ParsedText {
     explicit ParsedText(std::string bytes) : text(std::move(bytes)), lines(SplitLines(text)), headers(Headers(lines)) {}
@@ -880,6 +884,8 @@ std::string WriteTarget(const std::string& fileName)
 
 void SetProfileFileTimeStep(long long nanoseconds) { g_timeStep.store(nanoseconds, std::memory_order_relaxed); }
 
+void SetProfileBeforeCommit(std::function<void(const std::string& fileName)> hook) { g_beforeCommit = std::move(hook); }
+
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
 {
     return WriteWhole(fileName, bytes, nullptr);
@@ -923,6 +929,7 @@ bool ProfileWriteBatch::Commit()
     state_->files.clear();
     bool ok = true;
     for (PendingFile& f : files) {
+        if (g_beforeCommit) g_beforeCommit(f.fileName);
         const bool written = RewriteFile(f.fileName, true, [&f](std::string& text) {
             bool changed = false;
             for (const Change& change : f.changes) changed = change(text) || changed;
@@ -1240,36 +1247,132 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
     return values;
 }
 
+namespace {
+
+// Names that would read back as something else ("[x" as a section header, ";x" as a comment,
+// "a=b" as the key "a", "a]b" as the section "a", a line break as two lines) are refused rather
+// than corrupt the file.
+bool WritableNames(std::string_view sec, std::string_view key)
+{
+    return sec.find_first_of("]\r\n") == std::string_view::npos && key.find_first_of("=\r\n") == std::string_view::npos &&
+           (key.empty() || (key.front() != '[' && key.front() != ';'));
+}
+
+// The line of the key in the text's lines: the first of the first section of that name.
+long KeyLine(const std::vector<Line>& lines, std::string_view sec, std::string_view key)
+{
+    const long h = FindSection(lines, sec);
+    return h < 0 ? -1 : FindKey(lines, static_cast<std::size_t>(h), key);
+}
+
+// Puts "key=value" (entry) into the text: in place of the key's line, at the end of its section,
+// or in a new section at the end.
+void SetKeyLine(std::string& text, const std::vector<Line>& lines, const std::string& sec, const std::string& key,
+                const std::string& entry)
+{
+    // A copy: the text itself changes below.
+    const std::string lb(LineBreakOf(text));
+    const std::string newLine = entry + lb;
+    const long h = FindSection(lines, sec);
+    if (h < 0) {
+        ProfileAppendSection(text, sec, newLine, lb);
+        return;
+    }
+    const long ki = FindKey(lines, static_cast<std::size_t>(h), key);
+    if (ki >= 0) {
+        const Line& l = lines[static_cast<std::size_t>(ki)];
+        text.replace(l.begin, l.length, entry);
+    } else {
+        const ProfileSplice s = ProfileSectionSplice(text, lines, static_cast<std::size_t>(h), false, newLine, lb);
+        text.replace(s.from, s.to - s.from, s.bytes);
+    }
+}
+
+std::string KeyEntry(const std::string& key, std::string_view value) { return key + "=" + OneLine(TrimBlanks(value)); }
+
+} // namespace
+
 bool ProfileWriteString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value)
 {
     const std::string sec(TrimBlanks(section));
     const std::string k(TrimBlanks(key));
-    // Names that would read back as something else ("[x" as a section header, ";x" as a comment,
-    // "a=b" as the key "a", "a]b" as the section "a", a line break as two lines) are refused
-    // rather than corrupt the file.
-    if (sec.find_first_of("]\r\n") != std::string::npos || k.find_first_of("=\r\n") != std::string::npos ||
-        (!k.empty() && (k.front() == '[' || k.front() == ';')))
-        return false;
-    const std::string entry = k + "=" + OneLine(TrimBlanks(value));
-    return ApplyChange(fileName, [sec, k, entry](std::string& text) {
-        // A copy: the text itself changes below.
-        const std::string lb(LineBreakOf(text));
+    if (!WritableNames(sec, k)) return false;
+    return ApplyChange(fileName, [sec, k, entry = KeyEntry(k, value)](std::string& text) {
+        SetKeyLine(text, SplitLines(text), sec, k, entry);
+        return true;
+    });
+}
+
+bool ProfileWriteStringIf(const std::string& fileName, std::string_view section, std::string_view key,
+                          ProfileValueChoice choose)
+{
+    const std::string sec(TrimBlanks(section));
+    const std::string k(TrimBlanks(key));
+    if (!WritableNames(sec, k)) return false;
+    return ApplyChange(fileName, [sec, k, choose = std::move(choose)](std::string& text) {
         const std::vector<Line> lines = SplitLines(text);
-        const std::string newLine = entry + lb;
+        const long at = KeyLine(lines, sec, k);
+        const std::optional<std::string> value =
+            choose(at < 0 ? std::nullopt : std::optional<std::string>(lines[static_cast<std::size_t>(at)].value));
+        if (!value) return false;
+        SetKeyLine(text, lines, sec, k, KeyEntry(k, *value));
+        return true;
+    });
+}
+
+bool ProfileRewriteSectionIf(const std::string& fileName, std::string_view section,
+                             const std::vector<std::pair<std::string, ProfileValueChoice>>& keys)
+{
+    const std::string sec(TrimBlanks(section));
+    std::vector<std::pair<std::string, ProfileValueChoice>> wanted;
+    for (const auto& [key, choose] : keys) {
+        wanted.emplace_back(std::string(TrimBlanks(key)), choose);
+        if (!WritableNames(sec, wanted.back().first)) return false;
+    }
+    return ApplyChange(fileName, [sec, wanted = std::move(wanted)](std::string& text) {
+        const std::vector<Line> lines = SplitLines(text);
         const long h = FindSection(lines, sec);
-        if (h < 0) {
-            ProfileAppendSection(text, sec, newLine, lb);
-            return true;
+        // The section as the readers see it: each key once, its first value.
+        std::vector<std::pair<std::string_view, std::string_view>> now;
+        std::size_t end = 0;
+        if (h >= 0) {
+            end = SectionEnd(lines, static_cast<std::size_t>(h));
+            std::unordered_set<std::string> seen;
+            for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
+                const Line& l = lines[i];
+                if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
+                    now.emplace_back(l.name, l.value);
+            }
         }
-        const long ki = FindKey(lines, static_cast<std::size_t>(h), k);
-        if (ki >= 0) {
-            const Line& l = lines[static_cast<std::size_t>(ki)];
-            text.replace(l.begin, l.length, entry);
-        } else {
-            const ProfileSplice s = ProfileSectionSplice(text, lines, static_cast<std::size_t>(h), false, newLine, lb);
-            text.replace(s.from, s.to - s.from, s.bytes);
+        std::vector<std::pair<std::string, std::string>> next;
+        for (const auto& [key, choose] : wanted) {
+            std::optional<std::string> current;
+            for (const auto& [name, value] : now)
+                if (SameTextAscii(name, key)) {
+                    current = std::string(value);
+                    break;
+                }
+            std::optional<std::string> value = choose(current);
+            if (!value) value = std::move(current);
+            if (value) next.emplace_back(key, OneLine(TrimBlanks(*value)));
         }
+        const bool same = h >= 0 && now.size() == next.size() &&
+                          std::equal(now.begin(), now.end(), next.begin(), [](const auto& a, const auto& b) {
+                              return a.first == b.first && a.second == b.second;
+                          });
+        if (same || (h < 0 && next.empty())) return false;
+        if (h >= 0) {
+            const std::size_t from = lines[static_cast<std::size_t>(h)].begin;
+            const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
+            text.erase(from, to - from);
+        }
+        if (next.empty()) return true;
+        // The break of the text as it is without the section, as a write after the erase takes it.
+        const std::string lb(LineBreakOf(text));
+        std::string newLines;
+        for (const auto& [key, value] : next) newLines += key + "=" + value + lb;
+        ProfileAppendSection(text, sec, newLines, lb);
         return true;
     });
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,16 +52,35 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
 bool ProfileWriteString(const std::string& fileName, std::string_view section, std::string_view key,
                         std::string_view value);
 
+// Chooses a key's value against the file as a write finds it: given the key's value there (none:
+// the key is missing), the value to write, or none to leave the key as it stands.
+using ProfileValueChoice = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
+
+// ProfileWriteString with the value that choose gives. It is asked under the folder lock with the
+// bytes the write replaces (in an open batch: when the batch commits), so a value that another
+// process wrote a moment before is seen, however late.
+bool ProfileWriteStringIf(const std::string& fileName, std::string_view section, std::string_view key,
+                          ProfileValueChoice choose);
+
+// Rewrites the section to hold these keys in this order and nothing else: the old section is
+// removed and the new one appended at the end of the file, as erasing it and writing each key
+// would. Each key's value is chosen as ProfileWriteStringIf chooses it, against the section as
+// the write finds it (a key left as it stands keeps its value, or stays missing). A section that
+// already holds exactly these keys and values is not written. The same name checks as
+// ProfileWriteString.
+bool ProfileRewriteSectionIf(const std::string& fileName, std::string_view section,
+                             const std::vector<std::pair<std::string, ProfileValueChoice>>& keys);
+
 // Removes the section's header and lines. A missing section or file is success.
 bool ProfileEraseSection(const std::string& fileName, std::string_view section);
 
 // Removes the key's line. A missing key is success.
 bool ProfileDeleteKey(const std::string& fileName, std::string_view section, std::string_view key);
 
-// Holds the changes this thread makes through ProfileWriteString, ProfileEraseSection and
-// ProfileDeleteKey while it is open, and writes each changed file once, when it commits: under
-// the folder lock, every change is made again on the file as it is then, so keys that another
-// process wrote meanwhile stay. Reads of this thread see the changes at once. Only the checks of
+// Holds the changes this thread makes through the writers above while it is open, and writes
+// each changed file once, when it commits: under the folder lock, every change is made again on
+// the file as it is then, so keys that another process wrote meanwhile stay, and the choices of
+// the conditional writers are made then. Reads of this thread see the changes at once. Only the checks of
 // the names fail a change at once; a file that cannot be written fails the commit. A batch opened
 // inside another is part of it. Left without a commit (an exception), it commits what it holds.
 class ProfileWriteBatch {
@@ -261,6 +281,11 @@ std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& b
 // nanoseconds, as a file system that keeps coarse times (whole seconds, FAT's two) gives them; 0,
 // the default, takes them as they are.
 void SetProfileFileTimeStep(long long nanoseconds);
+
+// Tests: runs before a batch commits a file, before the folder lock is taken, with the file's
+// name: the last moment at which another process may still write the file before this one
+// replaces it. Empty: nothing runs.
+void SetProfileBeforeCommit(std::function<void(const std::string& fileName)> hook);
 
 // ASCII case-insensitive comparison, independent of the locale.
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -93,11 +93,8 @@ std::optional<std::string> RegistryKey::Read(std::string_view section, std::stri
     return DecodeRegistryValue(stored);
 }
 
-bool RegistryKey::Write(std::string_view section, std::string_view name, std::string_view value)
+void RegistryKey::MakeStore() const
 {
-    // No settings folder of the user's own: the program runs without keeping settings (and has
-    // said so at its start), so the write is dropped rather than failed time and again.
-    if (file_.empty()) return true;
     // The settings are the user's own: others may not read a store this program creates. A store
     // that cannot be made fails at the write itself, which a batch of writes reports at its commit.
     // One look tells a store that is there (the usual case) from one still to be made.
@@ -107,7 +104,47 @@ bool RegistryKey::Write(std::string_view section, std::string_view name, std::st
         std::filesystem::create_directories(std::filesystem::path(file_).parent_path(), ec);
         (void)CreatePrivateFile(file_);
     }
+}
+
+namespace {
+
+// A choice over stored values made over the file's encoded ones.
+ProfileValueChoice Encoded(RegistryKey::Choice choose)
+{
+    return [choose = std::move(choose)](const std::optional<std::string>& stored) -> std::optional<std::string> {
+        const std::optional<std::string> value =
+            choose(stored ? std::optional<std::string>(DecodeRegistryValue(*stored)) : std::nullopt);
+        if (!value) return std::nullopt;
+        return EncodeRegistryValue(*value);
+    };
+}
+
+} // namespace
+
+bool RegistryKey::Write(std::string_view section, std::string_view name, std::string_view value)
+{
+    // No settings folder of the user's own: the program runs without keeping settings (and has
+    // said so at its start), so the write is dropped rather than failed time and again.
+    if (file_.empty()) return true;
+    MakeStore();
     return ProfileWriteString(file_, section, name, EncodeRegistryValue(value));
+}
+
+bool RegistryKey::WriteIf(std::string_view section, std::string_view name, Choice choose)
+{
+    if (file_.empty()) return true;
+    MakeStore();
+    return ProfileWriteStringIf(file_, section, name, Encoded(std::move(choose)));
+}
+
+bool RegistryKey::RewriteSectionIf(std::string_view section, const std::vector<std::pair<std::string, Choice>>& values)
+{
+    if (file_.empty()) return true;
+    MakeStore();
+    std::vector<std::pair<std::string, ProfileValueChoice>> keys;
+    keys.reserve(values.size());
+    for (const auto& [name, choose] : values) keys.emplace_back(name, Encoded(choose));
+    return ProfileRewriteSectionIf(file_, section, keys);
 }
 
 std::vector<std::string> RegistryKey::Sections() const { return ProfileReadSectionNames(file_); }

@@ -168,21 +168,8 @@ void SaveReportLayout(TRegistryIniFile& Ini)
     mine.emplace_back("Size", IntToStr(font.Size));
     mine.emplace_back("Color", IntToStr(font.Color));
     // A value that another instance of the program stored meanwhile, and this one left as it was,
-    // stays as they stored it.
-    std::vector<std::pair<std::string, std::string>> values;
-    std::vector<std::string> wanted;
-    for (const auto& [key, value] : mine)
-        if (const std::optional<std::string> kept = Ini.ValueToStore(kSection, key, value)) {
-            values.emplace_back(key, *kept);
-            wanted.push_back(key + "=" + *kept);
-        }
-    // Every write of the store is a synchronous file replacement: a section that already holds
-    // exactly this is left alone rather than written again key by key at every exit.
-    std::vector<std::string> stored;
-    Ini.ReadSectionValues(kSection, stored);
-    if (stored == wanted) return;
-    Ini.EraseSection(kSection);
-    for (const auto& [key, value] : values) Ini.WriteString(kSection, key, value);
+    // stays as they stored it; a section that holds exactly this already is not written again.
+    Ini.RewriteSection(kSection, mine);
 }
 
 TReportPicture LoadReportPicture(const std::string& FileName)

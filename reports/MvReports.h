@@ -79,8 +79,8 @@ void StoreLayout();
 // take their defaults, and so do a font colour or size that would leave the page unreadable;
 // reading never fails.
 void LoadReportLayout();
-// Writes section "Report" through the caller's open settings object: erases it, then the
-// twelve positions, "Zoom" and the font.
+// Writes section "Report" through the caller's open settings object, afresh: the twelve
+// positions, "Zoom" and the font, and nothing else.
 void SaveReportLayout(TRegistryIniFile& Ini);
 
 // Report font sizes a stored layout may hold, in points; others take the default.

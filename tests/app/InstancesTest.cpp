@@ -1,9 +1,10 @@
 // The whole program in child processes: two instances on one settings store, the end signals of a
-// log-out or `kill`, and a file-size limit.
+// log-out, Ctrl+C or `kill`, a file-size limit, and the signals of the programs it starts.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPrinter>
+#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include "editor/CodeEditPrint.h"
 #include "inipad/MvIniPad.h"
 #include "foundation/MvApplicationPath.h"
+#include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
@@ -40,7 +42,8 @@ namespace {
 
 using Step = std::function<void(TMainForm&)>;
 
-int g_toParent = -1; // in a child: lines for the parent ("ready", messages)
+int g_toParent = -1;   // in a child: lines for the parent ("ready", messages)
+int g_fromParent = -1; // in a child: the parent's go
 
 void Tell(const std::string& line)
 {
@@ -59,24 +62,35 @@ public:
         std::string CommandLineFile;
         bool RecordMessages = true; // false: the real message boxes
         std::optional<rlim_t> FileSizeLimit;
+        std::vector<int> IgnoredAtStart = {}; // signals the program is started with ignored
+        bool CaptureErrorOutput = false; // the program's error output goes to ErrorOutput()
     };
 
     Instance(const fs::path& programDir, Options options)
     {
-        int up[2], down[2];
+        int up[2], down[2], err[2] = {-1, -1};
         if (::pipe(up) != 0 || ::pipe(down) != 0) throw std::runtime_error("pipe");
+        if (options.CaptureErrorOutput && ::pipe(err) != 0) throw std::runtime_error("pipe");
         FPid = ::fork();
         if (FPid < 0) throw std::runtime_error("fork");
         if (FPid == 0) {
             ::close(up[0]);
             ::close(down[1]);
+            if (err[1] >= 0) {
+                ::dup2(err[1], 2);
+                ::close(err[0]);
+                ::close(err[1]);
+            }
             g_toParent = up[1];
+            g_fromParent = down[0];
             RunChild(programDir, std::move(options), down[0]);
         }
         ::close(up[1]);
         ::close(down[0]);
+        if (err[1] >= 0) ::close(err[1]);
         FFromChild = up[0];
         FToChild = down[1];
+        FErrors = err[0];
     }
 
     ~Instance()
@@ -87,16 +101,30 @@ public:
         }
         ::close(FFromChild);
         ::close(FToChild);
+        if (FErrors >= 0) ::close(FErrors);
+    }
+
+    // All the program wrote to its error output, once it has ended.
+    std::string ErrorOutput()
+    {
+        std::string all;
+        char chunk[512];
+        ssize_t n;
+        while (FErrors >= 0 && (n = ::read(FErrors, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<std::size_t>(n));
+        return all;
     }
 
     pid_t Pid() const { return FPid; }
 
     // Lines from the child until "ready"; false when it did not come within the time.
-    bool WaitReady()
+    bool WaitReady() { return WaitFor("ready"); }
+
+    // Lines from the child until this one; false when it did not come within the time.
+    bool WaitFor(const std::string& wanted)
     {
         std::string line;
         while (ReadLine(line))
-            if (line == "ready") return true;
+            if (line == wanted) return true;
         return false;
     }
 
@@ -147,6 +175,12 @@ private:
     [[noreturn]] static void RunChild(const fs::path& programDir, Options options, int fromParent)
     {
         ::alarm(90); // a child that hangs must not hold the test up
+        // As a terminal starts the program, whatever the test runner ignores.
+        for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+            const bool ignored = std::find(options.IgnoredAtStart.begin(), options.IgnoredAtStart.end(), sig) !=
+                                 options.IgnoredAtStart.end();
+            std::signal(sig, ignored ? SIG_IGN : SIG_DFL);
+        }
         if (options.FileSizeLimit) {
             rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit);
@@ -175,13 +209,14 @@ private:
             options.Finish(form);
             form.close(); // the close box
         });
-        ::_exit(rc == 0 ? 0 : 2);
+        ::_exit(rc);
     }
 
     pid_t FPid = -1;
     bool FReaped = false;
     int FFromChild = -1;
     int FToChild = -1;
+    int FErrors = -1;
     std::string FBuffer;
     std::vector<std::string> FLines;
 };
@@ -190,6 +225,21 @@ void Enter(TMainForm& form, int row, double value)
 {
     form.Grid->SetRowValue(1, row, value);
     form.Grid->OnDoSetData(*form.Grid, 1, row);
+}
+
+std::string StoreFile();
+
+// In a child: each write of the settings store waits for the parent's go, after saying
+// "committing", once the instance has read all it reads for it: the parent decides in which order
+// instances that end together write the store.
+void HoldStoreWrites()
+{
+    platform::SetProfileBeforeCommit([](const std::string& file) {
+        if (file != StoreFile()) return;
+        Tell("committing");
+        char go = 0;
+        if (::read(g_fromParent, &go, 1) != 1) ::_exit(3);
+    });
 }
 
 // The settings key of this test program, as the program names it after its file.
@@ -273,6 +323,55 @@ TEST_F(Instances, ASecondInstanceKeepsWhatTheFirstSavedAndSavesWhatItChanged)
     }
 }
 
+TEST_F(Instances, TwoInstancesEndingTogetherKeepEachOthersChanges)
+{
+    // A log-out ends both at once. B has read the store for its close before A writes it, and
+    // writes it after A: the order in which B's change was lost.
+    const struct {
+        const char* name;
+        std::string before;
+        Step a, b;
+        const char *section, *key;
+        std::string expected;
+    } cases[] = {
+        {"a value stored otherwise than the program writes it", "[Settings]\r\nDuty=12.0\r\n",
+         [](TMainForm& f) { Enter(f, 2, 20.0); }, {}, "Settings", "Duty", "20"},
+        {"a value the store did not hold", "[Settings]\r\nEvaporating=5\r\n", [](TMainForm& f) { Enter(f, 2, 20.0); },
+         {}, "Settings", "Duty", "20"},
+        {"a value of the report layout", "[Report]\r\nLeft margin=2.5\r\nRight margin=2.5\r\n",
+         [](TMainForm&) { StoredReportLayout().Margins.LeftMargin = 1.75; }, {}, "Report", "Left margin", "1.75"},
+        {"both changed it: the later wins", "[Settings]\r\nDuty=12.0\r\n", [](TMainForm& f) { Enter(f, 2, 20.0); },
+         [](TMainForm& f) { Enter(f, 2, 30.0); }, "Settings", "Duty", "30"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshSettings("config" + std::to_string(n++));
+        vt::test::WriteFileBytes(StoreFile(), c.before);
+        const auto started = [](Step change) {
+            return [change](TMainForm& f) {
+                if (change) change(f);
+                HoldStoreWrites();
+            };
+        };
+        Instance a(ProgramDir, {started(c.a), {}, {}, true, {}});
+        Instance b(ProgramDir, {started(c.b), {}, {}, true, {}});
+        ASSERT_TRUE(a.WaitReady());
+        ASSERT_TRUE(b.WaitReady());
+        ASSERT_EQ(::kill(b.Pid(), SIGTERM), 0);
+        ASSERT_EQ(::kill(a.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(a.WaitFor("committing"));
+        ASSERT_TRUE(b.WaitFor("committing"));
+        a.Go();
+        Exited(a.WaitEnd());
+        b.Go();
+        Exited(b.WaitEnd());
+        EXPECT_EQ(Stored(c.section, c.key), c.expected);
+        EXPECT_EQ(a.Lines(), std::vector<std::string>{"committing"}) << "no message";
+        EXPECT_EQ(b.Lines(), std::vector<std::string>{"committing"}) << "no message";
+    }
+}
+
 TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
 {
     const fs::path edited = ProgramDir / "Edited.ini";
@@ -296,6 +395,7 @@ TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
     } cases[] = {
         {"SIGTERM", SIGTERM, {}, ""},
         {"SIGHUP", SIGHUP, {}, ""},
+        {"SIGINT (Ctrl+C)", SIGINT, {}, ""},
         {"SIGTERM with a message box open", SIGTERM,
          [&](TMainForm&) { inModalLoop([] { platform::ShowMessage("Waiting for the user", "Vantrel"); }); }, ""},
         {"SIGTERM with a dialog open", SIGTERM, [&](TMainForm& f) { inModalLoop([&f] { f.ActionSettingsExecute(); }); },
@@ -374,6 +474,113 @@ TEST_F(Instances, AnEndSignalDuringAPrintDropsTheJobAndEndsTheProgram)
             EXPECT_EQ(entry.path().filename().string().rfind(".print.pdf", 0), std::string::npos) << entry.path();
         EXPECT_EQ(Stored("Settings", "Duty"), "20") << "the settings are written as at the close box";
     }
+}
+
+TEST_F(Instances, ASecondCtrlCEndsTheProgramAtOnce)
+{
+    const struct {
+        const char* name;
+        Step started;
+        std::function<void(Instance&)> afterFirst; // shows that the program still runs
+    } cases[] = {
+        {"while it writes its settings on the way out",
+         [](TMainForm& f) {
+             Enter(f, 2, 20.0);
+             HoldStoreWrites();
+         },
+         [](Instance& program) { ASSERT_TRUE(program.WaitFor("committing")); }},
+        {"while it is busy and its loop does not run",
+         [](TMainForm&) {
+             Tell("ready");
+             // A long job: the loop does not run again.
+             for (;;) {
+                 char go = 0;
+                 if (::read(g_fromParent, &go, 1) != 1) ::_exit(3);
+                 Tell("still busy");
+             }
+         },
+         [](Instance& program) {
+             program.Go();
+             ASSERT_TRUE(program.WaitFor("still busy"));
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshSettings("config" + std::to_string(n++));
+        Instance program(ProgramDir, {c.started, {}, {}, true, {}});
+        ASSERT_TRUE(program.WaitReady());
+        ASSERT_EQ(::kill(program.Pid(), SIGINT), 0);
+        c.afterFirst(program);
+        ASSERT_EQ(::kill(program.Pid(), SIGINT), 0);
+        const int status = program.WaitEnd(std::chrono::seconds(20));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    }
+}
+
+TEST_F(Instances, EndSignalsIgnoredAtTheStartStayIgnored)
+{
+    // nohup, or a background job of a script, starts the program to outlive these.
+    FreshSettings("config");
+    Instance program(ProgramDir, {[](TMainForm& f) {
+                                      Enter(f, 2, 20.0);
+                                      const std::pair<int, const char*> watched[] = {
+                                          {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+                                      for (const auto& [sig, name] : watched) {
+                                          struct sigaction now{};
+                                          ::sigaction(sig, nullptr, &now);
+                                          Tell(std::string(name) + (now.sa_handler == SIG_IGN ? " ignored" : " taken"));
+                                      }
+                                  },
+                                  {}, {}, true, {}, {SIGHUP, SIGINT}});
+    ASSERT_TRUE(program.WaitReady());
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    Exited(program.WaitEnd(std::chrono::seconds(30)));
+    EXPECT_EQ(program.Lines(), (std::vector<std::string>{"SIGHUP ignored", "SIGINT ignored", "SIGTERM taken"}));
+    EXPECT_EQ(Stored("Settings", "Duty"), "20");
+}
+
+TEST_F(Instances, ProgramsStartedThroughTheLibraryGetTheFileSizeSignalAtItsDefault)
+{
+    // The library starts some programs of its own (a help page or a link opens through it), as
+    // this does; the program's own way with the file-size signal must not reach them.
+    FreshSettings("config");
+    const fs::path status = ProgramDir / "status";
+    Instance program(ProgramDir, {[status](TMainForm&) {
+                                      const QString command = "exec grep '^SigIgn:' /proc/self/status > '" +
+                                                              QString::fromStdString(status.string()) + "'";
+                                      if (!QProcess::startDetached("/bin/sh", {"-c", command})) Tell("not started");
+                                  },
+                                  {}, {}, true, {}});
+    ASSERT_TRUE(program.WaitReady());
+    std::string line;
+    for (int i = 0; i < 500 && line.find('\n') == std::string::npos; ++i) {
+        ::usleep(20000);
+        if (fs::exists(status)) line = vt::test::ReadFileBytes(status);
+    }
+    ASSERT_EQ(line.rfind("SigIgn:", 0), 0u) << line;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << line;
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    Exited(program.WaitEnd(std::chrono::seconds(30)));
+    EXPECT_EQ(program.Lines(), std::vector<std::string>{});
+}
+
+TEST_F(Instances, ASettingsWriteThatFailsWhileASignalEndsTheProgramIsSaid)
+{
+    FreshSettings("config");
+    const std::string oldSettings = "[Settings]\r\nDuty=12\r\n";
+    vt::test::WriteFileBytes(StoreFile(), oldSettings);
+    // Under `ulimit -f 0`, with the real message handler: nobody is there to see a box.
+    Instance program(ProgramDir, {[](TMainForm& f) { Enter(f, 2, 20.0); }, {}, {}, false, rlim_t{0}, {}, true});
+    ASSERT_TRUE(program.WaitReady());
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const int status = program.WaitEnd(std::chrono::seconds(30));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the exit status says that the end failed";
+    const std::string said = program.ErrorOutput();
+    EXPECT_NE(said.find("Vantrel: Unable to write to " + StoreFile() + "\n"), std::string::npos) << said;
+    EXPECT_EQ(vt::test::ReadFileBytes(StoreFile()), oldSettings);
 }
 
 TEST_F(Instances, AWritePastTheFileSizeLimitIsReportedAndLeavesTheOldFileWhole)

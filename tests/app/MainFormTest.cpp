@@ -16,6 +16,7 @@
 #include <functional>
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "app/MvAbout.h"
 #include "app/MvAboutDlg.h"
@@ -29,6 +30,7 @@
 #include "foundation/MvFormat.h"
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvRegistryTools.h"
+#include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "tests/grid/GridTestUtil.h"
 
@@ -1355,6 +1357,52 @@ TEST_F(MainFormTest, EachMomentThatKeepsSettingsWritesTheStoreOnceAndKeepsOtherK
         Form()->close();
         Windows.reset();
         std::filesystem::remove(path);
+    }
+}
+
+TEST_F(MainFormTest, TwoCopiesEndingTogetherKeepEachOthersChanges)
+{
+    // This copy closes while another one ends as well (a log-out ends both): the other writes its
+    // change after this copy last read the store, right before this copy writes its own.
+    const std::string file = platform::RegistryKeyFile(GetAppRegistryKey());
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    const struct {
+        const char* name;
+        std::string before; // the store both copies started from
+        std::function<void()> mine;
+        const char *section, *key; // what the other copy changed
+        std::string theirs, expected;
+    } cases[] = {
+        {"a value stored otherwise than the program writes it", "[Settings]\r\nDuty=12.0\r\n", {}, "Settings", "Duty",
+         "20", "20"},
+        {"a value the store did not hold", "[Settings]\r\nEvaporating=5\r\n", {}, "Settings", "Duty", "20", "20"},
+        {"a value of the report layout", "[Report]\r\nLeft margin=2.5\r\nRight margin=2.5\r\n", {}, "Report",
+         "Left margin", "1.75", "1.75"},
+        {"a value of the report layout the store did not hold", "[Settings]\r\nDuty=12\r\n", {}, "Report", "Zoom",
+         "1", "1"},
+        {"both changed it: the later close wins", "[Settings]\r\nDuty=12.0\r\n", [this] { Enter(2, 30.0); },
+         "Settings", "Duty", "20", "30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::WriteFileBytes(file, c.before);
+        Start();
+        if (c.mine) c.mine();
+        bool written = false;
+        platform::SetProfileBeforeCommit([&](const std::string& name) {
+            if (name != file || written) return;
+            // Another process: this thread's open batch is no part of it.
+            std::thread([&] { written = platform::RegistryKey(GetAppRegistryKey()).Write(c.section, c.key, c.theirs); })
+                .join();
+        });
+        Form()->close();
+        platform::SetProfileBeforeCommit({});
+        EXPECT_TRUE(written);
+        EXPECT_EQ(Stored(c.section, c.key), c.expected);
+        EXPECT_NE(Stored("MainForm", "Left"), "<missing>") << "this copy's settings are written";
+        EXPECT_EQ(Messages, std::vector<std::string>{});
+        Windows.reset();
+        std::filesystem::remove(file);
     }
 }
 

@@ -2,6 +2,8 @@
 // becomes of the message when the mail program is missing or fails (a fake program stands in).
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -9,6 +11,8 @@
 #include <QThread>
 #include <filesystem>
 #include <optional>
+#include <sstream>
+#include <unistd.h>
 
 #include "platform/Mail.h"
 #include "platform/Seams.h"
@@ -340,6 +344,45 @@ TEST_F(MailHandOver, SavedCopiesDoNotOverwriteEachOther)
         ASSERT_EQ(::stat(f.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
     }
+}
+
+TEST_F(MailHandOver, TheMailProgramRunsApartWithEverySignalAtItsDefault)
+{
+    // What this process ignores or blocks for itself (the program takes the file-size signal
+    // itself; a library may ignore SIGPIPE) is not the mail program's business, and Ctrl+C in
+    // the program's terminal is not meant for it.
+    struct sigaction ignore{}, xfsz{}, pipe{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &xfsz), 0);
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &pipe), 0);
+    sigset_t blocked, mask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &mask), 0);
+    const fs::path script = Dir / "mailer";
+    const fs::path status = Dir / "status";
+    const fs::path session = Dir / "session";
+    vt::test::WriteFileBytes(script, "#!/bin/sh\nset -- $(cat /proc/$$/stat)\necho $1 $6 > '" + session.string() +
+                                         "'\nexec grep -E '^Sig(Ign|Blk):' /proc/self/status > '" + status.string() +
+                                         "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    SetMailProgram(script.string());
+    MailMessage m;
+    m.subject = "Signals";
+    const std::optional<int> result = Send(m);
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGXFSZ, &xfsz, nullptr);
+    ::sigaction(SIGPIPE, &pipe, nullptr);
+    EXPECT_EQ(result, mailSuccess);
+    EXPECT_EQ(vt::test::ReadFileBytes(status), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    // A session of its own: the one it leads.
+    std::istringstream ids(vt::test::ReadFileBytes(session));
+    pid_t pid = 0, sid = 0;
+    ids >> pid >> sid;
+    EXPECT_GT(pid, 0);
+    EXPECT_EQ(sid, pid);
+    EXPECT_NE(sid, ::getsid(0));
 }
 
 TEST(MailSeam, HandlerTakesTheMessageAndCountsTheHandOver)

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -1169,6 +1170,74 @@ TEST_F(ProfileFile, ABatchKeepsWhatAnotherProcessWroteMeanwhile)
     EXPECT_EQ(ProfileReadString(file, "Settings", "theirs", ""), "2");
     EXPECT_EQ(ProfileReadString(file, "R22", "Tc", ""), "mine");
     EXPECT_EQ(ProfileReadString(file, "Copper", "OD", ""), "theirs");
+}
+
+TEST_F(ProfileFile, ConditionalWritesChooseAgainstTheFileAsTheCommitFindsIt)
+{
+    // Keeps what is there unless it is still what this process saw ("seen"); then writes "mine".
+    const auto unlessChanged = [](std::optional<std::string> seen) -> ProfileValueChoice {
+        return [seen](const std::optional<std::string>& current) {
+            return current == seen ? std::optional<std::string>("mine") : std::nullopt;
+        };
+    };
+    const std::string middle = "[A]\r\nx=1\r\n\r\n[R]\r\nb=old\r\nc=3\r\nstale=1\r\n\r\n[Z]\r\nz=1\r\n";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string theirs; // the file once another process wrote it right before the commit
+        std::function<bool()> write;
+        std::string expected; // empty: as theirs, not written again
+    } cases[] = {
+        {"a key still as seen", "[S]\r\nk=1\r\n", "[S]\r\nk=1\r\nt=2\r\n",
+         [&] { return ProfileWriteStringIf(file, "S", "k", unlessChanged("1")); }, "[S]\r\nk=mine\r\nt=2\r\n"},
+        {"a key changed by another", "[S]\r\nk=1\r\n", "[S]\r\nk=9\r\n",
+         [&] { return ProfileWriteStringIf(file, "S", "k", unlessChanged("1")); }, ""},
+        {"a missing key another wrote", "[S]\r\n", "[S]\r\nk=9\r\n",
+         [&] { return ProfileWriteStringIf(file, "S", "k", unlessChanged(std::nullopt)); }, ""},
+        {"a key another removed", "[S]\r\nk=1\r\n", "[S]\r\n",
+         [&] { return ProfileWriteStringIf(file, "S", "k", unlessChanged("1")); }, ""},
+        {"a section moved to the end, another's value kept", middle,
+         "[A]\r\nx=1\r\n\r\n[R]\r\nb=theirs\r\nc=3\r\nstale=1\r\n\r\n[Z]\r\nz=1\r\n",
+         [&] {
+             return ProfileRewriteSectionIf(file, "R",
+                                            {{"a", unlessChanged(std::nullopt)}, {"b", unlessChanged("old")},
+                                             {"c", unlessChanged("3")}, {"d", unlessChanged("4")}});
+         },
+         "[A]\r\nx=1\r\n\r\n[Z]\r\nz=1\r\n\r\n[R]\r\na=mine\r\nb=theirs\r\nc=mine\r\n"},
+        {"a section that holds the values already", "[R]\r\nb=old\r\n", "[Q]\r\nq=1\r\n\r\n[R]\r\nb=theirs\r\n",
+         [&] { return ProfileRewriteSectionIf(file, "R", {{"b", unlessChanged("old")}}); }, ""},
+        {"a section another removed", "[R]\r\nb=old\r\n", "[Q]\r\nq=1\r\n",
+         [&] { return ProfileRewriteSectionIf(file, "R", {{"b", unlessChanged("old")}}); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(c.before);
+        SetProfileBeforeCommit([&](const std::string& name) {
+            if (name == file) Put(c.theirs);
+        });
+        vt::test::FileReplacements rewrites(dir, "Data.ini");
+        {
+            ProfileWriteBatch batch;
+            ASSERT_TRUE(c.write());
+            EXPECT_TRUE(batch.Commit());
+        }
+        SetProfileBeforeCommit({});
+        EXPECT_EQ(Bytes(), c.expected.empty() ? c.theirs : c.expected);
+        EXPECT_EQ(rewrites.Count(), c.expected.empty() ? 0 : 1);
+    }
+    // The section rewritten gives the bytes of erasing it and writing each key.
+    Put(middle);
+    ASSERT_TRUE(ProfileEraseSection(file, "R"));
+    for (const char* key : {"a", "b", "c"}) ASSERT_TRUE(ProfileWriteString(file, "R", key, "mine"));
+    const std::string keyByKey = Bytes();
+    Put(middle);
+    ASSERT_TRUE(ProfileRewriteSectionIf(file, "R", {{"a", unlessChanged(std::nullopt)}, {"b", unlessChanged("old")},
+                                                    {"c", unlessChanged("3")}}));
+    EXPECT_EQ(Bytes(), keyByKey);
+    // Names that would read back otherwise are refused, as by the plain writer.
+    EXPECT_FALSE(ProfileWriteStringIf(file, "R", "a=b", unlessChanged(std::nullopt)));
+    EXPECT_FALSE(ProfileRewriteSectionIf(file, "R]", {{"a", unlessChanged(std::nullopt)}}));
+    EXPECT_EQ(Bytes(), keyByKey);
 }
 
 TEST_F(ProfileFile, ABatchReportsTheFileItCouldNotWrite)
