@@ -76,6 +76,7 @@ std::string UnreadableStartFilesMessage()
         const char* instead;
     } files[] = {
         {ExeDir() + "Tubes.ini", "the tube database", "The standard tube sizes are used."},
+        {ExeDir() + "Limits.ini", "the colour limits", "The default limits are used."},
         {SettingsFileName(), "the settings", "The settings start from their defaults."},
     };
     std::string text;

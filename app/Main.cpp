@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/AppSettings.h"
@@ -37,7 +39,9 @@
 #include "entry/MvEntryGrid.h"
 #include "entry/MvUnitsForm.h"
 #include "foundation/MvFormat.h"
+#include "foundation/MvIniFiles.h"
 #include "foundation/MvNumConv.h"
+#include "platform/Profile.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
 
@@ -418,9 +422,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 void TMainForm::FormCreate()
 {
     LoadSettings();
-    // The data file's faults and the stored choice's fate are said once, before the splash.
-    if (!FRefrigerantMessage.empty())
-        platform::ShowMessage(FRefrigerantMessage, kAppTitle, platform::MsgIcon::Warning);
+    // The data file's faults and the stored choices' fate are said once, before the splash.
+    std::string startNote = FRefrigerantMessage;
+    if (const std::string tubes = MissingTubeSetNote(); !tubes.empty())
+        startNote += (startNote.empty() ? "" : "\n\n") + tubes;
+    if (!startNote.empty()) platform::ShowMessage(startNote, kAppTitle, platform::MsgIcon::Warning);
 
     AboutBoxDlg1 = std::make_unique<TAboutBoxDlg>();
     AboutBoxDlg1->DeveloperName = "Morvane";
@@ -507,6 +513,23 @@ void TMainForm::LoadSettings()
     PCol = store.ReadBool(kSettings, "PCol", false);
     TCol = store.ReadBool(kSettings, "TCol", false);
     TubeSet = store.ReadString(kSettings, "TubeSet", "Standard Copper Tube");
+    FChosenTubeSet = TubeSet;
+}
+
+std::string TMainForm::MissingTubeSetNote() const
+{
+    // A missing or unreadable file is the tube file's own matter (an unreadable one is said at
+    // start); here only a readable file that lacks the set, which the sizing then replaces.
+    const std::string file = app::ExeDir() + "Tubes.ini";
+    const std::string name = TubeSet.toStdString();
+    std::error_code ec;
+    if (name.empty() || platform::SameTextAscii(name, engine::DefaultTubeSection) || !std::filesystem::is_regular_file(file, ec) ||
+        !platform::WhyUnreadable(file).empty())
+        return {};
+    TIniFile tubes(file);
+    if (tubes.SectionExists(name)) return {};
+    return "The tube set \"" + name + "\" is not in " + file + "; \"" + engine::DefaultTubeSection +
+           "\" is used. It is chosen again once the file holds it.";
 }
 
 void TMainForm::SaveSettings()
@@ -529,7 +552,7 @@ void TMainForm::SaveSettings()
     store.WriteBool(kSettings, "PCol", PCol);
     store.WriteBool(kSettings, "TCol", TCol);
     SaveReportLayout(store.Ini());
-    store.WriteString(kSettings, "TubeSet", TubeSet);
+    store.WriteString(kSettings, "TubeSet", FChosenTubeSet);
 }
 
 std::vector<std::string> TMainForm::RefrigerantTexts() const

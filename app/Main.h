@@ -211,6 +211,12 @@ private:
     bool FRefrigerantPicked = false;
     // What the start says about the data file and the stored choice; empty when all is well.
     std::string FRefrigerantMessage;
+    // The tube set the user chose (as stored, or picked since) is what the settings keep, also
+    // while a fall-back is in use: a set that is missing or damaged for now comes back once the
+    // file holds it again.
+    QString FChosenTubeSet;
+    // The start's word on a stored tube set that the tube file lacks; empty when it has it.
+    std::string MissingTubeSetNote() const;
     // The refrigerant's chemical name above the results.
     void ShowRefrigerantName();
     // Row 1's list: the refrigerants' names as text.

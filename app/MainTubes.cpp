@@ -46,6 +46,7 @@ void TMainForm::ActionEditTubesExecute()
     // the file was edited meanwhile.
     if (form.exec() == QDialog::Accepted) {
         TubeSet = QString::fromStdString(form.TubeSet);
+        FChosenTubeSet = TubeSet;
         // Loads the set, ranges the up-downs over its sizes and names it in status panel 1.
         LoadTubes();
     }

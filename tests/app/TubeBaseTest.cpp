@@ -360,6 +360,63 @@ TEST_F(MainTubesTest, APickedSetThatIsGoneLoadsTheDefaultSet)
     for (const auto& c : Form()->Lines) EXPECT_EQ(c.UpDown->Max(), 13);
 }
 
+// A stored set that the file lacks, or holds damaged, for now: the sizing falls back, but the
+// choice is not written over with the fall-back; it is in use again once the file holds it.
+TEST_F(MainTubesTest, AStoredSetTheFileLacksOrHoldsDamagedIsChosenAgainOnceItIsBack)
+{
+    const std::string tubes = (ProgramDir / "Tubes.ini").string();
+    const std::string shipped = vt::test::ReadFileBytes(tubes);
+    const struct {
+        const char* name;
+        std::string file;
+        const char* said;
+        const char* panel;
+    } cases[] = {
+        {"lacks it", shipped, "The tube set \"Small Copper\" is not in ", "Default Tube"},
+        {"holds it damaged", shipped + std::string(kSmallSet).replace(std::string(kSmallSet).find("6,10,"), 5, ""),
+         "Error reading tube database...", "Standard Copper Tube (built-in)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The user picked the set; it is stored.
+        vt::test::WriteFileBytes(tubes, shipped + kSmallSet);
+        Start();
+        QTimer::singleShot(0, [this] {
+            TTubeForm& form = Form()->TubeForm();
+            const std::vector<std::string> listed = Listed(form);
+            const auto at = std::find(listed.begin(), listed.end(), "Small Copper");
+            EXPECT_NE(at, listed.end());
+            if (at == listed.end()) return form.ToolButton2->trigger();
+            form.ListBox1->setCurrentRow(static_cast<int>(at - listed.begin()));
+            form.ToolButton1->trigger();
+        });
+        Form()->ActionEditTubesExecute();
+        ASSERT_EQ(Panel(1), "Small Copper");
+        Stop();
+
+        vt::test::WriteFileBytes(tubes, c.file);
+        Messages.clear();
+        Start();
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_NE(Messages[0].find(c.said), std::string::npos) << Messages[0];
+        if (c.file == shipped) {
+            EXPECT_NE(Messages[0].find(tubes + "; \"Default Tube\" is used."), std::string::npos) << Messages[0];
+        }
+        EXPECT_EQ(Panel(1), c.panel);
+        EXPECT_EQ(engine::TubeCount(), 14);
+        Stop();
+
+        // The file holds the set again: it is the one in use, without a word.
+        vt::test::WriteFileBytes(tubes, shipped + kSmallSet);
+        Messages.clear();
+        Start();
+        EXPECT_TRUE(Messages.empty()) << Messages.front();
+        EXPECT_EQ(Panel(1), "Small Copper");
+        EXPECT_EQ(engine::TubeCount(), 5);
+        Stop();
+    }
+}
+
 TEST_F(MainTubesTest, EditDatabaseOpensTheEditorWindowOnTheTubeFileAndTheAddedSetIsPicked)
 {
     Start();
@@ -467,16 +524,19 @@ TEST_F(MainTubesTest, AMissingTubeFileIsEditedFromAnEmptyText)
 TEST_F(MainTubesTest, AnUnreadableTubeDatabaseOrSettingsFileIsSaidOnceAtStart)
 {
     const std::string tubes = (ProgramDir / "Tubes.ini").string();
+    const std::string limits = (ProgramDir / "Limits.ini").string();
     const std::string settings = app::SettingsFileName();
     ASSERT_FALSE(settings.empty());
     const std::string shipped = vt::test::ReadFileBytes(tubes);
+    const std::string shippedLimits = vt::test::ReadFileBytes(limits);
     const struct {
         const char* name;
         std::vector<std::string> unreadable;
     } cases[] = {
         {"tube database", {tubes}},
         {"settings", {settings}},
-        {"both", {tubes, settings}},
+        {"colour limits", {limits}},
+        {"all", {tubes, settings, limits}},
     };
     const std::string why = std::strerror(EISDIR);
     for (const auto& c : cases) {
@@ -490,7 +550,7 @@ TEST_F(MainTubesTest, AnUnreadableTubeDatabaseOrSettingsFileIsSaidOnceAtStart)
         InitialiseUnits();
         Start();
         ASSERT_EQ(Messages.size(), 1u);
-        for (const std::string& f : {tubes, settings}) {
+        for (const std::string& f : {tubes, settings, limits}) {
             const bool said = Messages[0].find(f + ": " + why + ".") != std::string::npos;
             EXPECT_EQ(said, std::count(c.unreadable.begin(), c.unreadable.end(), f) == 1) << f << "\n" << Messages[0];
         }
@@ -500,6 +560,7 @@ TEST_F(MainTubesTest, AnUnreadableTubeDatabaseOrSettingsFileIsSaidOnceAtStart)
         Stop();
         for (const std::string& f : c.unreadable) std::filesystem::remove_all(f);
         vt::test::WriteFileBytes(tubes, shipped);
+        vt::test::WriteFileBytes(limits, shippedLimits);
     }
     // Both readable again: nothing to say.
     Messages.clear();
