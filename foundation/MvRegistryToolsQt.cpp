@@ -206,6 +206,15 @@ void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize)
 
 void KeepWhollyOnScreen(QWidget& Form) { TPlaceKeeper::Of(Form); }
 
+void BringWhollyOnScreen(QWidget& Form)
+{
+    if (!Form.isVisible()) return;
+    const QWindow* window = Form.windowHandle();
+    QMargins frame = window ? window->frameMargins() : QMargins();
+    if (frame.isNull()) frame = FrameEstimate(Form);
+    FitIntoScreen(Form, frame, false);
+}
+
 void KeepPlaceWhenShownAgain(QWidget& Form) { TPlaceKeeper::Of(Form).KeepPlace(); }
 
 void SaveFormPlacement(const QWidget& Form)
