@@ -757,8 +757,15 @@ void TMainForm::SayWhyNoSize(const std::vector<int>& lines)
         const QString head =
             QString("%1 line, %2: ").arg(kLineNames[line], InRowUnits(*Grid, kLengthRows[line], f.Length));
         const QString od = Q(engine::LineResults[line].ImperialOD) + '"';
+        // Where no size serves, the sizing keeps the set's last size: the largest in a set that
+        // runs from small to large, which a user's set need not.
+        const int kept = Lines[line].UpDown->Position();
+        bool largest = kept >= 0 && static_cast<std::size_t>(kept) < engine::TubeMetricID.size();
+        for (double id : engine::TubeMetricID)
+            largest = largest && id <= engine::TubeMetricID[static_cast<std::size_t>(kept)];
         const QString size = FSizedByHand[line] ? "with the size chosen by hand, " + od + ", "
-                                                : "with even the largest size of the set, " + od + ", ";
+                             : largest          ? "with even the largest size of the set, " + od + ", "
+                                                : "with the last size of the set, " + od + ", ";
         byHand = byHand || FSizedByHand[line];
         switch (f.Cause) {
         case engine::lcPressureUsedUp:

@@ -1511,6 +1511,38 @@ TEST_F(MainFormTest, ALineWithoutAUsableSizeIsSaidWithTheFiguresOfItsCause)
     }
 }
 
+// A tube set of the user's need not run from small to large: where no size serves, the sizing
+// keeps the set's last size, and the message says so rather than calling it the largest.
+TEST_F(MainFormTest, TheNoSizeMessageCallsTheKeptSizeTheLargestOnlyWhenItIs)
+{
+    const struct {
+        const char* name;
+        const char* sizes; // ImperialOD, MetricNom, MetricOD, WallThickness, MetricID lines
+        const char* suction;
+    } cases[] = {
+        {"smallest last",
+         "ImperialOD=4-1/8,1/4\nMetricNom=105,6\nMetricOD=104.775,6.35\nWallThickness=2.79,0.71\nMetricID=99.195,4.93\n",
+         "Suction line, 1500.0 m: with the last size of the set, 1/4\", the line loses "},
+        {"largest last",
+         "ImperialOD=1/4,4-1/8\nMetricNom=6,105\nMetricOD=6.35,104.775\nWallThickness=0.71,2.79\nMetricID=4.93,99.195\n",
+         "Suction line, 1500.0 m: with even the largest size of the set, 4-1/8\", the line loses 58091.4 kPa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::WriteFileBytes(ProgramDir / "Tubes.ini", std::string("[Standard Copper Tube]\n") + c.sizes);
+        Start();
+        Form()->Metric1Click();
+        EnterInputs(kLongLines);
+        Messages.clear();
+        QTest::keyClick(Form(), Qt::Key_F9);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_NE(Messages[0].find(c.suction), std::string::npos) << Messages[0];
+        EXPECT_EQ(Form()->LineStates()[0], lsNotSolved);
+        Form()->close();
+        Windows.reset();
+    }
+}
+
 // The message is the solve's own: closing it leaves the lines that have a size standing, and the
 // status stays "Not Solved..." while a line has none.
 TEST_F(MainFormTest, ClosingTheNoSizeMessageKeepsTheLinesThatHaveASize)
