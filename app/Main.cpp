@@ -20,8 +20,10 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/AppSettings.h"
@@ -39,6 +41,7 @@
 #include "entry/MvEntryGrid.h"
 #include "entry/MvUnitsForm.h"
 #include "foundation/MvFormat.h"
+#include "foundation/MvStringUtils.h"
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvNumConv.h"
 #include "platform/Profile.h"
@@ -112,14 +115,25 @@ void ShowNoValue(QLabel* label)
 }
 
 // A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m").
-QString InRowUnits(TEntryGrid& grid, int row, double baseValue)
+QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0)
 {
     std::string name, format = "%0.1f";
     double factor = 1, offset = 0;
     engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category, grid.GetRowUnitIndex(row), 0, name,
                         factor, offset, format);
     const auto shown = static_cast<double>(engine::ToDisplayUnits(baseValue, factor, offset));
+    if (moreDecimals > 0) format = "%0." + std::to_string(std::max(0, DecimalsFromFormat(format)) + moreDecimals) + "f";
     return Q(Format(format, shown)) + ' ' + Q(name);
+}
+
+// Two figures set against each other, written with as many more decimals than shown as it takes
+// for them not to read alike (a few at most).
+std::pair<QString, QString> Apart(const std::function<QString(double, int)>& write, double a, double b)
+{
+    for (int more = 0;; ++more) {
+        QString x = write(a, more), y = write(b, more);
+        if (x != y || more == 4) return {x, y};
+    }
 }
 
 } // namespace
@@ -747,8 +761,9 @@ void TMainForm::SayWhyNoSize(const std::vector<int>& lines)
 {
     static const int kLengthRows[] = {7, 8, 9};
     static const int kTemperatureRows[] = {3, 4, 4};
-    const auto pressure = [this](double kPa) {
-        return PCol ? Q(Format("%0.1f Psi", engine::KPaToPsi(kPa))) : Q(Format("%0.1f kPa", kPa));
+    const auto pressure = [this](double kPa, int more) {
+        const std::string format = "%0." + std::to_string(1 + more) + "f";
+        return PCol ? Q(Format(format + " Psi", engine::KPaToPsi(kPa))) : Q(Format(format + " kPa", kPa));
     };
     QStringList parts;
     bool byHand = false;
@@ -757,20 +772,30 @@ void TMainForm::SayWhyNoSize(const std::vector<int>& lines)
         const QString head =
             QString("%1 line, %2: ").arg(kLineNames[line], InRowUnits(*Grid, kLengthRows[line], f.Length));
         const QString od = Q(engine::LineResults[line].ImperialOD) + '"';
+        // Where no size serves, the sizing keeps the set's last size: the largest in a set that
+        // runs from small to large, which a user's set need not.
+        const int kept = Lines[line].UpDown->Position();
+        bool largest = kept >= 0 && static_cast<std::size_t>(kept) < engine::TubeMetricID.size();
+        for (double id : engine::TubeMetricID)
+            largest = largest && id <= engine::TubeMetricID[static_cast<std::size_t>(kept)];
         const QString size = FSizedByHand[line] ? "with the size chosen by hand, " + od + ", "
-                                                : "with even the largest size of the set, " + od + ", ";
+                             : largest          ? "with even the largest size of the set, " + od + ", "
+                                                : "with the last size of the set, " + od + ", ";
         byHand = byHand || FSizedByHand[line];
         switch (f.Cause) {
-        case engine::lcPressureUsedUp:
-            parts << head + size + "the line loses " + pressure(f.PressureDrop) +
-                         ", more than the line's pressure of " + pressure(f.LinePressure) + ".";
+        case engine::lcPressureUsedUp: {
+            const auto [loses, holds] = Apart(pressure, f.PressureDrop, f.LinePressure);
+            parts << head + size + "the line loses " + loses + ", more than the line's pressure of " + holds + ".";
             break;
-        case engine::lcBelowTriplePoint:
-            parts << head + size + "the line ends at a saturation temperature of " +
-                         InRowUnits(*Grid, kTemperatureRows[line], f.EndTemp) + ", below the triple point of " +
-                         Q(engine::RefrigLib().Data().RNumber) + " (" +
-                         InRowUnits(*Grid, kTemperatureRows[line], f.TripleTemp) + ").";
+        }
+        case engine::lcBelowTriplePoint: {
+            const int row = kTemperatureRows[line];
+            const auto [end, triple] = Apart(
+                [this, row](double t, int more) { return InRowUnits(*Grid, row, t, more); }, f.EndTemp, f.TripleTemp);
+            parts << head + size + "the line ends at a saturation temperature of " + end +
+                         ", below the triple point of " + Q(engine::RefrigLib().Data().RNumber) + " (" + triple + ").";
             break;
+        }
         default: parts << head + "the tube set offers no size for it."; break;
         }
     }

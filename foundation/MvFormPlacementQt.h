@@ -15,3 +15,6 @@ void SaveFormPlacement(const QWidget& Form);
 // The same for a window with nothing stored, wherever it is put: at every showing it is brought
 // wholly inside that screen's available area. LoadFormPlacement does this too.
 void KeepWhollyOnScreen(QWidget& Form);
+// For a shown window whose size the program has just changed: brought wholly inside the
+// available area of its screen as at a showing (moved in, or made to fit).
+void BringWhollyOnScreen(QWidget& Form);

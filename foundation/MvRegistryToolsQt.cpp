@@ -6,6 +6,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -46,6 +47,20 @@ QMargins FrameEstimate(const QWidget& Form)
     return {};
 }
 
+// Place (the client area) with the frame Frame brought wholly into the available area of the
+// screen that holds the centre of the place, or of the primary screen.
+QRect FittedPlace(const QWidget& Form, const QRect& Place, const QMargins& Frame)
+{
+    QScreen* screen = QGuiApplication::screenAt(Place.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return Place;
+    const QRect a = screen->availableGeometry();
+    int left = Place.x(), top = Place.y(), width = Place.width(), height = Place.height();
+    FitFormIntoArea(left, top, width, height, {Frame.left(), Frame.top(), Frame.right(), Frame.bottom()},
+                    {a.x(), a.y(), a.width(), a.height()}, Form.minimumWidth(), Form.minimumHeight());
+    return {left, top, width, height};
+}
+
 // Brings Form with the frame Frame wholly into the available area of the screen that holds the
 // centre of its place, or of the primary screen. A window the platform places (never moved by
 // the program) keeps the place it is given; only a size larger than the area is made to fit.
@@ -53,13 +68,8 @@ void FitIntoScreen(QWidget& Form, const QMargins& Frame, bool PlacedByPlatform)
 {
     if (InWindowState(Form, Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
     const QRect g = Form.geometry();
-    QScreen* screen = QGuiApplication::screenAt(g.center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect a = screen->availableGeometry();
-    int left = g.x(), top = g.y(), width = g.width(), height = g.height();
-    FitFormIntoArea(left, top, width, height, {Frame.left(), Frame.top(), Frame.right(), Frame.bottom()},
-                    {a.x(), a.y(), a.width(), a.height()}, Form.minimumWidth(), Form.minimumHeight());
+    const QRect fitted = FittedPlace(Form, g, Frame);
+    const int left = fitted.x(), top = fitted.y(), width = fitted.width(), height = fitted.height();
     if (PlacedByPlatform) {
         if (width != g.width() || height != g.height()) Form.resize(width, height);
     } else if (width != g.width() || height != g.height()) {
@@ -161,6 +171,28 @@ void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize)
     const QSize desktop = DesktopExtent();
     LoadFormPlacement(p, RestoreVisible, RestoreSize, desktop.width(), desktop.height());
     KeepWhollyOnScreen(Form);
+    if (p.WinState == wsMaximized) {
+        // The place the restore button goes back to, which no check at the showing sees: a place
+        // kept from a larger screen is brought inside this one as a window opened normally is.
+        // Before the program's first window is up the frame is not known; the style's title bar
+        // stands in for it.
+        QMargins frame = FrameEstimate(Form);
+        if (frame.isNull() && !(Form.windowFlags() & Qt::FramelessWindowHint)) {
+            const int side = Form.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &Form);
+            frame = QMargins(side, Form.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &Form) + side, side,
+                             side);
+        }
+        const QRect fitted =
+            FittedPlace(Form, QRect(p.Left, p.Top, RestoreSize ? p.Width : g.width(), RestoreSize ? p.Height : g.height()),
+                        frame);
+        p.Left = fitted.x();
+        p.Top = fitted.y();
+        if (RestoreSize || fitted.size() != g.size()) {
+            RestoreSize = true;
+            p.Width = fitted.width();
+            p.Height = fitted.height();
+        }
+    }
     if (RestoreSize)
         Form.setGeometry(p.Left, p.Top, p.Width, p.Height);
     else
@@ -173,6 +205,15 @@ void LoadFormPlacement(QWidget& Form, bool RestoreVisible, bool RestoreSize)
 }
 
 void KeepWhollyOnScreen(QWidget& Form) { TPlaceKeeper::Of(Form); }
+
+void BringWhollyOnScreen(QWidget& Form)
+{
+    if (!Form.isVisible()) return;
+    const QWindow* window = Form.windowHandle();
+    QMargins frame = window ? window->frameMargins() : QMargins();
+    if (frame.isNull()) frame = FrameEstimate(Form);
+    FitIntoScreen(Form, frame, false);
+}
 
 void KeepPlaceWhenShownAgain(QWidget& Form) { TPlaceKeeper::Of(Form).KeepPlace(); }
 

@@ -216,6 +216,8 @@ void TReportForm::FitWidthToText()
     const QScreen* screen = this->screen();
     const int room = screen ? screen->availableGeometry().width() : wanted;
     resize(std::min(wanted, std::max(width(), room)), height());
+    // Grown where it stands (after a font change), it is kept wholly on the screen.
+    BringWhollyOnScreen(*this);
     FFittedWidth = width();
 }
 

@@ -744,7 +744,8 @@ void TPreviewForm::ShowPage()
     } else {
         RepScrollBox->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         RepScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        const int height = std::max(1, RepScrollBox->viewport()->height());
+        // The view's height without the scroll bars that the actual size may have left there.
+        const int height = std::max(1, RepScrollBox->maximumViewportSize().height());
         const int width = std::max(1, RoundHalfEven(static_cast<double>(page.width()) / page.height() * height));
         shown = QImage(static_cast<int>(std::ceil(width * ratio)), static_cast<int>(std::ceil(height * ratio)),
                        QImage::Format_RGB32);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <cmath>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "app/MvAbout.h"
@@ -1509,6 +1510,76 @@ TEST_F(MainFormTest, ALineWithoutAUsableSizeIsSaidWithTheFiguresOfItsCause)
                 EXPECT_EQ(l.UpDown->Position(), engine::TubeCount() - 1);
             }
         }
+    }
+}
+
+// A tube set of the user's need not run from small to large: where no size serves, the sizing
+// keeps the set's last size, and the message says so rather than calling it the largest.
+TEST_F(MainFormTest, TheNoSizeMessageCallsTheKeptSizeTheLargestOnlyWhenItIs)
+{
+    const struct {
+        const char* name;
+        const char* sizes; // ImperialOD, MetricNom, MetricOD, WallThickness, MetricID lines
+        const char* suction;
+    } cases[] = {
+        {"smallest last",
+         "ImperialOD=4-1/8,1/4\nMetricNom=105,6\nMetricOD=104.775,6.35\nWallThickness=2.79,0.71\nMetricID=99.195,4.93\n",
+         "Suction line, 1500.0 m: with the last size of the set, 1/4\", the line loses "},
+        {"largest last",
+         "ImperialOD=1/4,4-1/8\nMetricNom=6,105\nMetricOD=6.35,104.775\nWallThickness=0.71,2.79\nMetricID=4.93,99.195\n",
+         "Suction line, 1500.0 m: with even the largest size of the set, 4-1/8\", the line loses 58091.4 kPa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::WriteFileBytes(ProgramDir / "Tubes.ini", std::string("[Standard Copper Tube]\n") + c.sizes);
+        Start();
+        Form()->Metric1Click();
+        EnterInputs(kLongLines);
+        Messages.clear();
+        QTest::keyClick(Form(), Qt::Key_F9);
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_NE(Messages[0].find(c.suction), std::string::npos) << Messages[0];
+        EXPECT_EQ(Form()->LineStates()[0], lsNotSolved);
+        Form()->close();
+        Windows.reset();
+    }
+}
+
+// Figures that the message sets against each other never read alike: where the display's
+// decimals would show the same number twice ("ends at -56.6 °C, below the triple point (-56.6 °C)"),
+// they are given with as many more decimals as it takes to tell them apart.
+TEST_F(MainFormTest, TheNoSizeMessageNeverSetsAFigureAgainstTheSameFigure)
+{
+    Start();
+    const struct {
+        const char* name;
+        TInputs inputs;
+        bool imperial;
+        const char* pattern; // the figure that fails, then the one it is measured against
+        bool above;          // the first must be above the second (else below)
+    } cases[] = {
+        {"R744 suction ending just below the triple point", {"R744", 1949.324, -50, 20, 5, 5, 38.0, 10, 10}, false,
+         "saturation temperature of (-?[0-9.]+) \u00b0C, below the triple point of R744 \\((-?[0-9.]+) \u00b0C\\)", false},
+        {"the same in imperial units", {"R744", 1949.324, -50, 20, 5, 5, 38.0, 10, 10}, true,
+         "saturation temperature of (-?[0-9.]+) \u00b0F, below the triple point of R744 \\((-?[0-9.]+) \u00b0F\\)", false},
+        {"R22 suction losing just more than its pressure", {"R22", 4989.422, 5, 60, 7.5, 5, 15.2, 10, 10}, false,
+         "the line loses ([0-9.]+) kPa, more than the line's pressure of ([0-9.]+) kPa", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.imperial ? Form()->Imperial1Click() : Form()->Metric1Click();
+        EnterInputs(c.inputs);
+        Messages.clear();
+        QTest::keyClick(Form(), Qt::Key_F9);
+        ASSERT_EQ(Messages.size(), 1u);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(Messages[0], m, std::regex(c.pattern))) << Messages[0];
+        EXPECT_NE(m[1].str(), m[2].str()) << Messages[0];
+        const double first = std::stod(m[1].str()), second = std::stod(m[2].str());
+        EXPECT_TRUE(c.above ? first > second : first < second) << Messages[0];
+        // No more decimals than it takes.
+        const auto decimals = [](const std::string& s) { return s.size() - s.find('.') - 1; };
+        EXPECT_LE(decimals(m[1].str()), 4u) << Messages[0];
     }
 }
 

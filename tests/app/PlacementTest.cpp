@@ -135,6 +135,42 @@ TEST_F(SmallScreenPlacement, AWindowLargerThanTheScreenIsMadeToFit)
     }
 }
 
+TEST_F(SmallScreenPlacement, AWindowClosedMaximisedComesBackInsideWhenTheUserRestoresIt)
+{
+    // Closed maximised on the large screen, its normal place at the lower right there: it opens
+    // maximised, and the restore button puts it wholly inside the small screen, not at the
+    // stored place with the close box out of reach.
+    for (const WindowKind& kind : PlacedWindows()) {
+        if (!kind.storesSize) continue;
+        SCOPED_TRACE(kind.name);
+        Start();
+        QSize size;
+        {
+            QWidget* w = ShowAndWait(kind.open());
+            size = w->size();
+            if (w != Form()) w->close();
+        }
+        Stop();
+        Store(kind.section, QRect(kLargeWidth - size.width() - 40, kLargeHeight - size.height() - 80, size.width(),
+                                  size.height()),
+              true);
+        app::SettingsStore().WriteInteger(kind.section, "WinState", 2); // maximised
+
+        Start();
+        QWidget* w = ShowAndWait(kind.open());
+        EXPECT_TRUE(w->isMaximized());
+        w->showNormal();
+        QTest::qWait(20);
+        EXPECT_FALSE(w->isMaximized());
+        const QRect frame = w->frameGeometry();
+        EXPECT_TRUE(Available().contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width()
+                                                 << "x" << frame.height();
+        EXPECT_EQ(w->size(), size) << "the size is kept where it fits";
+        if (w != Form()) w->close();
+        Stop();
+    }
+}
+
 TEST_F(SmallScreenPlacement, TheEditorsFirstPlaceIsBroughtInsideTheScreen)
 {
     // A fresh profile: the editor's own first place (294, 205, 511 x 388) reaches past the

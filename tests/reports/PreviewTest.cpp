@@ -547,6 +547,7 @@ TEST_F(PreviewTest, ZoomShowsTheWholePageOrItsActualSize)
     EXPECT_EQ(P().RepImage->size(), QSize(840, 1188));
     EXPECT_FALSE(P().Zoom100Btn->isEnabled());
     P().ZoomFullPageBtn->click();
+    QApplication::processEvents(); // the view lays out its scroll bars
     const int height = P().RepScrollBox->viewport()->height();
     EXPECT_EQ(P().RepImage->height(), height);
     EXPECT_EQ(P().RepImage->width(), static_cast<int>(std::nearbyint(840.0 / 1188 * height)));
@@ -555,6 +556,27 @@ TEST_F(PreviewTest, ZoomShowsTheWholePageOrItsActualSize)
     EXPECT_FALSE(P().ZoomFullPageBtn->isEnabled());
     P().Zoom100Btn->click();
     EXPECT_DOUBLE_EQ(P().ScaleX, 1.0);
+}
+
+TEST_F(PreviewTest, TheWholePageFillsTheViewsHeightWhateverTheViewShowedBefore)
+{
+    // A window smaller than the page: at actual size the view has both scroll bars, and the
+    // whole page is then fitted to the view without them, as when the preview opens at it.
+    Init(Lines(3));
+    P().resize(544, 483);
+    Show();
+    ASSERT_TRUE(P().RepScrollBox->horizontalScrollBar()->isVisible());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        P().ZoomFullPageBtn->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(P().RepScrollBox->horizontalScrollBar()->isVisible());
+        const int height = P().RepScrollBox->viewport()->height();
+        EXPECT_EQ(P().RepImage->height(), height);
+        EXPECT_EQ(P().RepImage->width(), static_cast<int>(std::nearbyint(840.0 / 1188 * height)));
+        P().Zoom100Btn->click();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(PreviewTest, MarginLinesAreDrawnInvertedAndRemovedAgain)

@@ -791,6 +791,42 @@ TEST_F(TextReport, ColumnsStandApartInTheChosenFaceAndSizeAndTheWindowFitsThem)
     EXPECT_EQ(Form->width(), 420);
 }
 
+TEST_F(TextReport, AWindowFittedToALargerFontStaysWhollyOnTheScreen)
+{
+    // Fitted again after a font change, the window grows: it stays inside the screen, frame and
+    // close box included, moved in as far as needed and no wider than the screen.
+    FillMainRows(*Form);
+    Form->move(150, 120);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const QRect room = Form->screen()->availableGeometry();
+    const int top = Form->geometry().y();
+    const struct {
+        QFont font;
+        bool screenWide; // the text needs more than the screen has
+    } cases[] = {{QFont("Verdana", 11), false}, {QFont("Liberation Mono", 28), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font.family().toStdString());
+        SetFontDialogHandler([&](QFont& chosen, QColor*, const std::string&) {
+            chosen = c.font;
+            return true;
+        });
+        const int before = Form->width();
+        Form->ButtonFont->click();
+        QApplication::processEvents();
+        EXPECT_GT(Form->width(), before) << "fitted to the larger text";
+        const QRect frame = Form->frameGeometry();
+        EXPECT_TRUE(room.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        if (c.screenWide) {
+            EXPECT_EQ(frame.width(), room.width());
+        } else {
+            EXPECT_EQ(frame.right(), room.right()) << "moved in only as far as needed";
+        }
+        EXPECT_EQ(Form->geometry().y(), top) << "moved only sideways";
+    }
+}
+
 TEST_F(TextReport, PrintedColumnsStandApartInTheChosenFaceAndSize)
 {
     const fs::path dir = vt::test::MakeTempDir("apart");
