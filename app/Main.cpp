@@ -887,8 +887,12 @@ void TMainForm::UpDownClick(int line, int position)
 void TMainForm::SetLineState(int line, int state)
 {
     FLineStates[line] = state;
-    ActionTable->setEnabled(std::all_of(FLineStates.begin(), FLineStates.end(),
-                                        [](int s) { return s >= lsAuto; }));
+    // A size stepped to by hand that gives no result leaves its line without a usable size, as
+    // a solve that finds none does.
+    std::array<bool, 3> usable{};
+    for (int i = 0; i < 3; ++i)
+        usable[i] = FLineStates[i] >= lsAuto && (FLineStates[i] != lsManual || engine::IsLineResultValid(i));
+    ActionTable->setEnabled(std::all_of(usable.begin(), usable.end(), [](bool u) { return u; }));
     for (int i = 0; i < 3; ++i) {
         LineControls& c = Lines[i];
         const QString name = kLineNames[i];
@@ -904,7 +908,7 @@ void TMainForm::SetLineState(int line, int state)
         }
     }
     // While any line has no result, the lines are not solved, whatever the others are.
-    const bool unsolved = std::any_of(FLineStates.begin(), FLineStates.end(), [](int s) { return s == lsNotSolved; });
+    const bool unsolved = std::any_of(usable.begin(), usable.end(), [](bool u) { return !u; });
     StatusPanels[0]->setText(kStateTexts[unsolved ? lsNotSolved : std::clamp(state, 0, 3)]);
 }
 

@@ -1611,3 +1611,26 @@ TEST_F(MainFormTest, ClosingTheNoSizeMessageKeepsTheLinesThatHaveASize)
     EXPECT_EQ(Panel(0), "Not Solved...");
     EXPECT_FALSE(Form()->ActionTable->isEnabled());
 }
+
+// A size stepped to by hand that gives no result leaves its line without a usable size: the
+// lines are not solved and the Selection Table waits, until a size with a result is chosen.
+TEST_F(MainFormTest, AStepToASizeWithoutAResultLeavesTheLinesNotSolved)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    ASSERT_EQ(Panel(0), "Auto Solved...");
+    ASSERT_TRUE(Form()->ActionTable->isEnabled());
+    // The smallest tube of the set: the default suction line loses more than its pressure.
+    Form()->UpDownClick(0, 0);
+    ASSERT_FALSE(engine::IsLineResultValid(0));
+    EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (manual)");
+    EXPECT_EQ(Form()->Lines[0].dt->text(), "***");
+    EXPECT_EQ(Panel(0), "Not Solved...");
+    EXPECT_FALSE(Form()->ActionTable->isEnabled());
+    // Back to a size with a result.
+    Form()->UpDownClick(0, engine::TubeCount() - 1);
+    ASSERT_TRUE(engine::IsLineResultValid(0));
+    EXPECT_EQ(Panel(0), "Manual...");
+    EXPECT_TRUE(Form()->ActionTable->isEnabled());
+    EXPECT_TRUE(Messages.empty()) << "a step is no solve: nothing to say until one";
+}
