@@ -1057,7 +1057,8 @@ TEST_F(MainFormTest, AMissingTubeSetOrTubeFileStillSizes)
         EXPECT_EQ(Panel(0), "Auto Solved...");
         EXPECT_FALSE(Form()->Lines[0].Inch->text().isEmpty());
         Form()->close();
-        EXPECT_EQ(Stored("Settings", "TubeSet"), Panel(1).toStdString());
+        // The choice stays, not the fall-back sized with: it is in use again once the file holds it.
+        EXPECT_EQ(Stored("Settings", "TubeSet"), c.storedSet);
         Windows.reset();
     }
 }
@@ -1095,8 +1096,9 @@ TEST_F(MainFormTest, DamagedTubeSetShowsTheBuiltInSizesAsInUse)
         EXPECT_EQ(Panel(1), c.builtIn ? "Standard Copper Tube (built-in)" : "Standard Copper Tube");
         EXPECT_EQ(Form()->TubeSet, "Standard Copper Tube");
         Form()->close();
-        // The stored name stays a section name the next start can look up.
-        EXPECT_EQ(Stored("Settings", "TubeSet"), "Standard Copper Tube");
+        // The stored name stays the chosen section's name (never the panel's "(built-in)"), for
+        // the next start to look up.
+        EXPECT_EQ(Stored("Settings", "TubeSet"), c.storedSet);
         Windows.reset();
     }
 }
