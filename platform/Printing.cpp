@@ -262,6 +262,28 @@ PrintPageRange PagesToPrint(const QPrinter& printer)
     return range;
 }
 
+PrintJobPages::PrintJobPages(QPrinter& printer) : FPrinter(printer), FChosen(PagesToPrint(printer)) {}
+
+bool PrintJobPages::BeginPage(int page)
+{
+    if (!FStopped && PrintStopAsked()) FStopped = true;
+    const bool drawn = !Done() && FChosen.Contains(page);
+    // The job's first sheet comes with its start; a later page needs a new one.
+    if (drawn && FSheetUsed && !FPrinter.newPage()) {
+        FFailed = true;
+        return false;
+    }
+    FSheetUsed = FSheetUsed || drawn;
+    return drawn;
+}
+
+PrintOutcome PrintJobPages::Outcome(bool ended) const
+{
+    if (FStopped) return PrintOutcome::Stopped;
+    if (!FSheetUsed) return PrintOutcome::NoPageInRange;
+    return FFailed || !ended ? PrintOutcome::Failed : PrintOutcome::Printed;
+}
+
 bool ShowPrintDialog(QPrinter& printer)
 {
     ++g_printDialogCount;
