@@ -149,6 +149,13 @@ mode_t CurrentUmask()
 
 namespace fs = std::filesystem;
 
+// The folder a file is in ("." for a bare name).
+fs::path FolderOf(const fs::path& file)
+{
+    fs::path dir = file.parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+}
+
 // A link the kernel's protected-links rule would not follow: one in a folder everyone may write
 // in and only owners may delete from (sticky, as /tmp) that belongs neither to the user nor to the
 // folder's owner. Another account may have planted it there to turn our write onto a file of ours;
@@ -156,10 +163,8 @@ namespace fs = std::filesystem;
 bool IsPlantedLink(const fs::path& link, const struct stat& lst)
 {
     if (lst.st_uid == ::geteuid()) return false;
-    fs::path dir = link.parent_path();
-    if (dir.empty()) dir = ".";
     struct stat ds{};
-    if (::stat(dir.c_str(), &ds) != 0) return true;
+    if (::stat(FolderOf(link).c_str(), &ds) != 0) return true;
     const bool shared = (ds.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
     return shared && ds.st_uid != lst.st_uid;
 }
@@ -306,12 +311,22 @@ bool LinkUnnamed(int fd, const fs::path& dir, const fs::path& target, fs::path& 
     return false;
 }
 
+// Gives the new file open as fd what the file it replaces (old; none for a new file) had: its
+// owner and group where the process may set them (root editing another account's file), and
+// mode, else the old file's mode, else the default. The mode is set last, as changing the owner
+// may clear bits.
+bool TakeOwnerAndMode(int fd, const struct stat* old, const mode_t* mode)
+{
+    if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    return ::fchmod(fd, mode ? *mode : old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask())) == 0;
+}
+
 // One attempt at replacing target with bytes. unnamed: write into a file without a name first,
 // so that a process dying mid-write leaves nothing behind.
 bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat* old, const ByteSource& bytes,
                  bool unnamed, const mode_t* newMode)
 {
-    const mode_t mode = newMode ? *newMode : old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
     fs::path tmp;
     int fd = -1;
     if (unnamed) {
@@ -323,12 +338,8 @@ bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat*
         if (fd < 0) return false;
         tmp = tmpl;
     }
-    // The owner and group of the old file stay where the process may set them (root editing
-    // another account's file); the mode is set after, as changing the owner may clear bits.
-    if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-    bool ok = ::fchmod(fd, mode) == 0 && bytes([fd](std::string_view piece) { return WriteAll(fd, piece); }) &&
-              ::fsync(fd) == 0;
+    bool ok = TakeOwnerAndMode(fd, old, newMode) &&
+              bytes([fd](std::string_view piece) { return WriteAll(fd, piece); }) && ::fsync(fd) == 0;
     if (ok && unnamed) ok = LinkUnnamed(fd, dir, target, tmp);
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
@@ -351,8 +362,7 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
 {
     fs::path target;
     if (!ResolveLinks(fileName, target)) return false;
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
+    const fs::path dir = FolderOf(target);
     const FolderLock lock(dir);
     if (lock.Busy()) return false;
     if (lock.Held()) RemoveStaleTemps(dir, target);
@@ -1048,8 +1058,7 @@ bool ReplacementFile::Open()
         return false;
     }
     FTarget = target.string();
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
+    const fs::path dir = FolderOf(target);
     struct stat st{};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -1086,8 +1095,7 @@ bool ReplacementFile::Commit()
         return false;
     }
     const fs::path target(FTarget);
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
+    const fs::path dir = FolderOf(target);
     auto fail = [this] {
         const int err = errno;
         Drop();
@@ -1108,10 +1116,7 @@ bool ReplacementFile::Commit()
         errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return fail();
     }
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        if (::fchown(FFd, old.st_uid, old.st_gid) != 0) (void)!::fchown(FFd, static_cast<uid_t>(-1), old.st_gid);
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (::fchmod(FFd, mode) != 0) return fail();
+    if (!TakeOwnerAndMode(FFd, exists ? &old : nullptr, nullptr)) return fail();
     fs::path tmp = FTempName;
     if (tmp.empty()) {
         if (!LinkUnnamed(FFd, dir, target, tmp)) return fail();
