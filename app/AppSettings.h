@@ -61,6 +61,8 @@ void RestorePlacement(QWidget& form, bool restoreSize);
 
 // The program folder with a trailing '/'.
 std::string ExeDir();
+// The tube database, Tubes.ini in the program folder.
+std::string TubeFileName();
 // "1.0.0.0" and "Vantrel 1.0.0.0".
 QString FileVersionText();
 QString ProductVersionText();
