@@ -272,6 +272,16 @@ void RemoveStaleTemps(const fs::path& dir, const fs::path& target)
     ::closedir(d);
 }
 
+// A new file under a temporary name beside target, open for reading and writing; -1 (errno set)
+// when none can be made.
+int MakeNamedTemp(const fs::path& dir, const fs::path& target, std::string& name)
+{
+    std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd >= 0) name = std::move(tmpl);
+    return fd;
+}
+
 std::string RandomTempName(const fs::path& target)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -333,10 +343,10 @@ bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat*
         fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0) return false;
     } else {
-        std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
-        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        std::string name;
+        fd = MakeNamedTemp(dir, target, name);
         if (fd < 0) return false;
-        tmp = tmpl;
+        tmp = name;
     }
     bool ok = TakeOwnerAndMode(fd, old, newMode) &&
               bytes([fd](std::string_view piece) { return WriteAll(fd, piece); }) && ::fsync(fd) == 0;
@@ -1075,10 +1085,8 @@ bool ReplacementFile::Open()
     }
     FFd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (FFd >= 0) return true;
-    std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
-    FFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    FFd = MakeNamedTemp(dir, target, FTempName);
     if (FFd < 0) return false;
-    FTempName = tmpl;
     if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         Drop();
