@@ -393,10 +393,11 @@ PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentNam
     } else {
         int err = errno;
         FReplacement.reset();
-        // No new file can be made beside it: the file itself, where it may be written (never
-        // through a link that the replacement refused).
+        // The folder refuses a new file beside it: the file itself, where it may be written (never
+        // through a link that the replacement refused). Not on a full file system: there the old
+        // file would only be cut short.
         struct stat st{};
-        if (err != ELOOP && ::lstat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if ((err == EACCES || err == EPERM) && ::lstat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             fd = FInPlaceFd = ::open(FFileName.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0) err = errno;
         }

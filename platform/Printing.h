@@ -112,8 +112,9 @@ private:
 
 // One print job's output, readied as PrepareOutput does. A PDF file is written as a new file in
 // its folder that replaces the old one only when the job ended without error and the file is
-// whole on disk; where the folder takes no new file but the file itself may be written, the job
-// writes it in place and is checked all the same. A PDF file that the user picked for this job
+// whole on disk; where the user may not make a file in the folder but may write the file itself,
+// the job writes it in place and is checked all the same (a full file system is no such case: the
+// job fails, and the old file stays). A PDF file that the user picked for this job
 // alone is forgotten when the job ends (the object goes), so that the next job asks for its file
 // again instead of writing over this one; a file or printer set up beforehand stays.
 class PrintJobOutput {
