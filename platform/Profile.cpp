@@ -1087,12 +1087,7 @@ bool ReplacementFile::Open()
     if (FFd >= 0) return true;
     FFd = MakeNamedTemp(dir, target, FTempName);
     if (FFd < 0) return false;
-    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        Drop();
-        errno = err;
-        return false;
-    }
+    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) return Failed();
     return true;
 }
 
@@ -1104,39 +1099,41 @@ bool ReplacementFile::Commit()
     }
     const fs::path target(FTarget);
     const fs::path dir = FolderOf(target);
-    auto fail = [this] {
-        const int err = errno;
-        Drop();
-        errno = err;
-        return false;
-    };
-    if (::fsync(FFd) != 0) return fail();
+    if (::fsync(FFd) != 0) return Failed();
     const FolderLock lock(dir);
     if (lock.Busy()) {
         errno = EWOULDBLOCK;
-        return fail();
+        return Failed();
     }
     if (lock.Held()) RemoveStaleTemps(dir, target);
     struct stat old{};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) return fail();
+    if (!exists && errno != ENOENT) return Failed();
     if (exists && !S_ISREG(old.st_mode)) {
         errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
-        return fail();
+        return Failed();
     }
-    if (!TakeOwnerAndMode(FFd, exists ? &old : nullptr, nullptr)) return fail();
+    if (!TakeOwnerAndMode(FFd, exists ? &old : nullptr, nullptr)) return Failed();
     fs::path tmp = FTempName;
     if (tmp.empty()) {
-        if (!LinkUnnamed(FFd, dir, target, tmp)) return fail();
+        if (!LinkUnnamed(FFd, dir, target, tmp)) return Failed();
         FTempName = tmp.string();
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return fail();
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return Failed();
     FTempName.clear();
     // In place, and on the disk since the flush: a late error of the close changes nothing.
     ::close(FFd);
     FFd = -1;
     ForgetCopy(FTarget);
     return true;
+}
+
+bool ReplacementFile::Failed()
+{
+    const int err = errno;
+    Drop();
+    errno = err;
+    return false;
 }
 
 void ReplacementFile::Drop()
