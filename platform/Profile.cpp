@@ -112,6 +112,28 @@ std::string UpperKey(std::string_view s)
     return k;
 }
 
+// The key lines of the section whose header is lines[h] as the readers see them: each name once
+// (its first line; names compared without regard to case), in file order.
+std::vector<const Line*> SectionKeyLines(const std::vector<Line>& lines, std::size_t h)
+{
+    std::vector<const Line*> keys;
+    std::unordered_set<std::string> seen;
+    const std::size_t end = SectionEnd(lines, h);
+    for (std::size_t i = h + 1; i < end; ++i) {
+        const Line& l = lines[i];
+        if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second) keys.push_back(&l);
+    }
+    return keys;
+}
+
+// Removes from text the header lines[h] and the lines of its section.
+void EraseSectionLines(std::string& text, const std::vector<Line>& lines, std::size_t h)
+{
+    const std::size_t end = SectionEnd(lines, h);
+    const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
+    text.erase(lines[h].begin, to - lines[h].begin);
+}
+
 std::string CutValue(std::string_view v, std::size_t maxLen)
 {
     if (maxLen != std::string::npos && v.size() > maxLen) v = v.substr(0, maxLen);
@@ -1227,13 +1249,7 @@ std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::strin
     const std::vector<Line>& lines = file->lines;
     const long h = FindSection(lines, TrimBlanks(section));
     if (h < 0) return keys;
-    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-    std::unordered_set<std::string> seen;
-    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
-        const Line& l = lines[i];
-        if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
-            keys.emplace_back(l.name);
-    }
+    for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h))) keys.emplace_back(l->name);
     return keys;
 }
 
@@ -1247,13 +1263,8 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
     const std::vector<Line>& lines = file->lines;
     const long h = FindSection(lines, TrimBlanks(section));
     if (h < 0) return values;
-    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-    std::unordered_set<std::string> seen;
-    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
-        const Line& l = lines[i];
-        if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
-            values.emplace_back(std::string(l.name), CutValue(l.value, maxLen));
-    }
+    for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h)))
+        values.emplace_back(std::string(l->name), CutValue(l->value, maxLen));
     return values;
 }
 
@@ -1345,16 +1356,8 @@ bool ProfileRewriteSectionIf(const std::string& fileName, std::string_view secti
         const long h = FindSection(lines, sec);
         // The section as the readers see it: each key once, its first value.
         std::vector<std::pair<std::string_view, std::string_view>> now;
-        std::size_t end = 0;
-        if (h >= 0) {
-            end = SectionEnd(lines, static_cast<std::size_t>(h));
-            std::unordered_set<std::string> seen;
-            for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
-                const Line& l = lines[i];
-                if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
-                    now.emplace_back(l.name, l.value);
-            }
-        }
+        if (h >= 0)
+            for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h))) now.emplace_back(l->name, l->value);
         std::vector<std::pair<std::string, std::string>> next;
         for (const auto& [key, choose] : wanted) {
             std::optional<std::string> current;
@@ -1372,11 +1375,7 @@ bool ProfileRewriteSectionIf(const std::string& fileName, std::string_view secti
                               return a.first == b.first && a.second == b.second;
                           });
         if (same || (h < 0 && next.empty())) return false;
-        if (h >= 0) {
-            const std::size_t from = lines[static_cast<std::size_t>(h)].begin;
-            const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
-            text.erase(from, to - from);
-        }
+        if (h >= 0) EraseSectionLines(text, lines, static_cast<std::size_t>(h));
         if (next.empty()) return true;
         // The break of the text as it is without the section, as a write after the erase takes it.
         const std::string lb(LineBreakOf(text));
@@ -1393,10 +1392,7 @@ bool ProfileEraseSection(const std::string& fileName, std::string_view section)
         const std::vector<Line> lines = SplitLines(text);
         const long h = FindSection(lines, TrimBlanks(section));
         if (h < 0) return false;
-        const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-        const std::size_t from = lines[static_cast<std::size_t>(h)].begin;
-        const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
-        text.erase(from, to - from);
+        EraseSectionLines(text, lines, static_cast<std::size_t>(h));
         return true;
     });
 }
