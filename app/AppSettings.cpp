@@ -75,7 +75,7 @@ std::string UnreadableStartFilesMessage()
         const char* what;
         const char* instead;
     } files[] = {
-        {ExeDir() + "Tubes.ini", "the tube database", "The standard tube sizes are used."},
+        {TubeFileName(), "the tube database", "The standard tube sizes are used."},
         {ExeDir() + "Limits.ini", "the colour limits", "The default limits are used."},
         {SettingsFileName(), "the settings", "The settings start from their defaults."},
     };
@@ -139,6 +139,8 @@ void RestorePlacement(QWidget& form, bool restoreSize)
 }
 
 std::string ExeDir() { return ApplicationDir(); }
+
+std::string TubeFileName() { return ExeDir() + "Tubes.ini"; }
 
 QString FileVersionText()
 {

@@ -38,9 +38,9 @@ std::string SettingsFileName();
 // account made or that links into a folder everyone may write in): nothing is kept then.
 bool SettingsKept();
 
-// What the start says of the tube database and the settings file when something is under their
-// names that cannot be read (a folder, no permission): each file's path and why, and that it is
-// used as missing. Empty when both can be read or are not there.
+// What the start says of the tube database, the colour limits and the settings file when
+// something is under their names that cannot be read (a folder, no permission): each file's path
+// and why, and that it is used as missing. Empty when each can be read or is not there.
 std::string UnreadableStartFilesMessage();
 
 // A Boolean of section "Settings"; reading never fails (the fallback stands).
@@ -61,6 +61,8 @@ void RestorePlacement(QWidget& form, bool restoreSize);
 
 // The program folder with a trailing '/'.
 std::string ExeDir();
+// The tube database, Tubes.ini in the program folder.
+std::string TubeFileName();
 // "1.0.0.0" and "Vantrel 1.0.0.0".
 QString FileVersionText();
 QString ProductVersionText();

@@ -534,7 +534,7 @@ std::string TMainForm::MissingTubeSetNote() const
 {
     // A missing or unreadable file is the tube file's own matter (an unreadable one is said at
     // start); here only a readable file that lacks the set, which the sizing then replaces.
-    const std::string file = app::ExeDir() + "Tubes.ini";
+    const std::string file = app::TubeFileName();
     const std::string name = TubeSet.toStdString();
     std::error_code ec;
     if (name.empty() || platform::SameTextAscii(name, engine::DefaultTubeSection) || !std::filesystem::is_regular_file(file, ec) ||
@@ -589,7 +589,7 @@ void TMainForm::LoadTubes()
     const int messagesBefore = platform::MessageCount();
     bool builtIn = false;
     try {
-        engine::LoadTubeType(app::ExeDir() + "Tubes.ini", name);
+        engine::LoadTubeType(app::TubeFileName(), name);
         builtIn = platform::MessageCount() != messagesBefore && name == engine::StandardTubeSection;
     } catch (const std::exception& e) {
         // A tube file that cannot be written must not stop the program; the set stays as it was.

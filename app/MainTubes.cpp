@@ -41,7 +41,7 @@ void TMainForm::EditInIniPad(const std::string& FileName)
 void TMainForm::ActionEditTubesExecute()
 {
     TTubeForm& form = TubeForm();
-    form.FileName = app::ExeDir() + "Tubes.ini";
+    form.FileName = app::TubeFileName();
     // Only OK changes the set; after Cancel the sizes stay those of the set in use, even when
     // the file was edited meanwhile.
     if (form.exec() == QDialog::Accepted) {

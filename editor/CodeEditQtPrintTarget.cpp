@@ -92,10 +92,6 @@ void TCodeQtPrintTarget::BeginPage(bool drawn)
 {
     FChosenPages = true;
     FLeftOut = !drawn;
-    if (!drawn) return;
-    // The job's first sheet comes with its start.
-    if (FSheetUsed && FPainter.isActive() && !FPrinter.newPage()) FEndFailed = true;
-    FSheetUsed = true;
 }
 
 void TCodeQtPrintTarget::EndDoc()
@@ -184,14 +180,14 @@ bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer)
 {
     platform::PrintJobOutput output(Printer, Print.DocTitle.empty() ? Print.Title : Print.DocTitle);
     if (!output.Ready()) return false;
-    const platform::PrintPageRange pages = platform::PagesToPrint(Printer);
+    platform::PrintJobPages pages(Printer);
+    const platform::PrintPageRange& chosen = pages.Chosen();
     platform::PrintOutcome outcome = platform::PrintOutcome::Printed;
     {
         // The target ends its painter when it goes, before the output is checked.
         TCodeQtPrintTarget target(Printer);
         // The job runs inside one command, so the program's end is asked for at each page; pages
         // between the chosen ones are laid out but not drawn.
-        bool stopped = false;
         struct TStatusHook {
             TCodeEditPrint& Print;
             TCodeEditPrint::TPrintStatusEvent Before;
@@ -200,19 +196,15 @@ bool PrintOnPrinter(TCodeEditPrint& Print, QPrinter& Printer)
         Print.OnPrintStatus = [&, before = hook.Before](TObject* Sender, TCodePrintStatus Status, int PageNumber,
                                                         bool& Abort) {
             if (before) before(Sender, Status, PageNumber, Abort);
-            if (!Abort && platform::PrintStopAsked()) stopped = Abort = true;
-            if (!Abort && Status == psNewPage && !pages.All()) target.BeginPage(pages.Contains(PageNumber));
+            if (Abort || Status != psNewPage) return;
+            target.BeginPage(pages.BeginPage(PageNumber));
+            Abort = pages.Done();
         };
         try {
-            // A range past the end starts no job: a print queue would get a blank sheet.
-            const bool printed = (pages.All() || Print.GetPageCount(target) >= pages.First()) &&
-                                 Print.PrintPages(target, pages.First(), pages.Last());
-            if (stopped)
-                outcome = platform::PrintOutcome::Stopped;
-            else if (!printed)
-                outcome = platform::PrintOutcome::NoPageInRange;
-            else if (target.EndFailed())
-                outcome = platform::PrintOutcome::Failed;
+            // A range past the end starts no job.
+            const bool printed = (chosen.All() || !chosen.StartsAfter(Print.GetPageCount(target))) &&
+                                 Print.PrintPages(target, chosen.First(), chosen.Last());
+            outcome = printed ? pages.Outcome(!target.EndFailed()) : platform::PrintOutcome::NoPageInRange;
         } catch (const ECodeEditError&) {
             outcome = target.Begun() ? platform::PrintOutcome::Failed : platform::PrintOutcome::NotStarted;
         }

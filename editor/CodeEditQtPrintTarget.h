@@ -23,14 +23,13 @@ public:
     void EndDoc() override;
     void Abort() override;
 
-    // The document was begun; the printer reported a failure at a new page or when the document
-    // ended.
+    // The document was begun; the printer reported a failure when the document ended.
     bool Begun() const { return FBegun; }
     bool EndFailed() const { return FEndFailed; }
 
-    // For a job whose pages are not all drawn (pages chosen with gaps): told as each page begins
-    // whether it is drawn. From the first call on, NewPage only ends a page; a drawn page after a
-    // drawn one starts the new sheet, and a page left out draws nothing.
+    // For a job whose sheets the caller starts (platform::PrintJobPages): told as each page
+    // begins whether it is drawn. From the first call on, NewPage only ends a page, and a page
+    // left out draws nothing.
     void BeginPage(bool drawn);
 
     // A font sized in pixels is sized for the screen (96 per inch): on the printer it keeps its
@@ -52,9 +51,8 @@ private:
     bool FFixedPage = false;
     bool FBegun = false;
     bool FEndFailed = false;
-    bool FChosenPages = false; // BeginPage decides the sheets
+    bool FChosenPages = false; // the caller starts the sheets
     bool FLeftOut = false;     // the page is not drawn
-    bool FSheetUsed = false;   // a page has been drawn on the job's current sheet
 };
 
 // The print command: readies Printer for the job (with no print queue the user picks a PDF

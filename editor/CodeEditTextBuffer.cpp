@@ -119,6 +119,19 @@ void TCodeEditStringList::ForEachRecord(F&& f)
     for (std::size_t s = FGapEnd; s < FList.size(); ++s) f(s - gap, FList[s]);
 }
 
+template <typename F>
+void TCodeEditStringList::ForEachSavedPiece(F&& f) const
+{
+    // An empty list is an empty file, whatever the break setting.
+    if (Count() == 0) return;
+    const std::string_view br = BreakOf(FLineBreakFormat);
+    const std::size_t last = static_cast<std::size_t>(Count()) - 1;
+    ForEachRecord([&](std::size_t i, const TCodeEditStringRec& rec) {
+        f(std::string_view(rec.LineText));
+        if (i < last || FAppendLineBreakAtEnd) f(br);
+    });
+}
+
 void TCodeEditStringList::MoveGap(std::size_t Index)
 {
     if (Index == FGapStart) return;
@@ -529,25 +542,11 @@ void TCodeEditStringList::SetTextStr(std::string_view Value)
 
 std::string TCodeEditStringList::SaveToBytes() const
 {
-    // An empty list is an empty file, whatever the break setting.
-    if (Count() == 0) return std::string();
-    const std::string_view br = BreakOf(FLineBreakFormat);
     std::size_t size = 0;
-    ForEachRecord([&](std::size_t, const TCodeEditStringRec& rec) { size += rec.LineText.size() + br.size(); });
-    if (!FAppendLineBreakAtEnd) size -= br.size();
+    ForEachSavedPiece([&size](std::string_view piece) { size += piece.size(); });
     std::string out;
-    out.resize(size);
-    char* q = out.data();
-    const std::size_t last = static_cast<std::size_t>(Count()) - 1;
-    ForEachRecord([&](std::size_t i, const TCodeEditStringRec& rec) {
-        const std::string& s = rec.LineText;
-        std::memcpy(q, s.data(), s.size());
-        q += s.size();
-        if (i < last || FAppendLineBreakAtEnd) {
-            std::memcpy(q, br.data(), br.size());
-            q += br.size();
-        }
-    });
+    out.reserve(size);
+    ForEachSavedPiece([&out](std::string_view piece) { out.append(piece); });
     return out;
 }
 
@@ -569,32 +568,27 @@ void TCodeEditStringList::SaveToFile(const std::string& FileName) const
 bool TCodeEditStringList::SaveToFileIf(const std::string& FileName, platform::KnownFile& Known,
                                        platform::DiskState& State) const
 {
-    // The bytes of SaveToBytes, handed over a piece at a time: a big text is not put together
-    // whole first (for 100 MB that took as long as writing it).
+    // The bytes of SaveToBytes, handed over in pieces of about a megabyte: a big text is not put
+    // together whole first (for 100 MB that took as long as writing it).
     const platform::ByteSource bytes = [this](const std::function<bool(std::string_view)>& put) {
-        if (Count() == 0) return true;
-        const std::string_view br = BreakOf(FLineBreakFormat);
         constexpr std::size_t kPiece = std::size_t{1} << 20;
-        std::string piece;
-        piece.reserve(kPiece);
-        const std::size_t last = static_cast<std::size_t>(Count()) - 1;
+        std::string buffer;
+        buffer.reserve(kPiece);
         bool ok = true;
-        ForEachRecord([&](std::size_t i, const TCodeEditStringRec& rec) {
+        ForEachSavedPiece([&](std::string_view piece) {
             if (!ok) return;
-            const std::string& s = rec.LineText;
-            if (piece.size() + s.size() + br.size() > kPiece) {
-                ok = piece.empty() || put(piece);
-                piece.clear();
-                if (ok && s.size() >= kPiece) {
-                    ok = put(s);
-                    if (i < last || FAppendLineBreakAtEnd) piece.append(br);
-                    return;
-                }
+            if (buffer.size() + piece.size() > kPiece) {
+                ok = buffer.empty() || put(buffer);
+                buffer.clear();
             }
-            piece.append(s);
-            if (i < last || FAppendLineBreakAtEnd) piece.append(br);
+            if (!ok) return;
+            // A line as long as a piece goes as it is.
+            if (piece.size() >= kPiece)
+                ok = put(piece);
+            else
+                buffer.append(piece);
         });
-        return ok && (piece.empty() || put(piece));
+        return ok && (buffer.empty() || put(buffer));
     };
     errno = 0;
     switch (platform::ReplaceKnownFile(FileName, Known, bytes, &State)) {

@@ -155,6 +155,9 @@ private:
     void ForEachRecord(F&& f) const;
     template <typename F>
     void ForEachRecord(F&& f);
+    // Calls F(bytes) for each piece of what a save writes, in order: a line's text, its break.
+    template <typename F>
+    void ForEachSavedPiece(F&& f) const;
     // Moves the gap to line Index, moving only the records between its old and new place.
     void MoveGap(std::size_t Index);
     // Puts the gap at line Index with room for at least N records, growing the array if needed.

@@ -107,6 +107,20 @@ std::string PagesText(const PrintPageRange& r)
     return text;
 }
 
+// The message of a job that did not reach its file.
+std::string NotWrittenText(const std::string& fileName, int err, PrintOutcome outcome)
+{
+    return "The print was not written to " + fileName + ": " + Reason(err, outcome) + ".";
+}
+
+// The message of a job with no page to print; `to` names where it was to go (may be empty).
+std::string NothingPrintedText(const std::string& to, const PrintPageRange& chosen)
+{
+    return "Nothing was printed" + to + ": " +
+           (chosen.All() ? std::string("there was nothing to print.")
+                         : "the document has none of the " + PagesText(chosen) + " chosen in Printer Setup.");
+}
+
 bool ReadAt(int fd, off_t at, std::size_t length, std::string& out)
 {
     out.resize(length);
@@ -262,6 +276,28 @@ PrintPageRange PagesToPrint(const QPrinter& printer)
     return range;
 }
 
+PrintJobPages::PrintJobPages(QPrinter& printer) : FPrinter(printer), FChosen(PagesToPrint(printer)) {}
+
+bool PrintJobPages::BeginPage(int page)
+{
+    if (!FStopped && PrintStopAsked()) FStopped = true;
+    const bool drawn = !Done() && FChosen.Contains(page);
+    // The job's first sheet comes with its start; a later page needs a new one.
+    if (drawn && FSheetUsed && !FPrinter.newPage()) {
+        FFailed = true;
+        return false;
+    }
+    FSheetUsed = FSheetUsed || drawn;
+    return drawn;
+}
+
+PrintOutcome PrintJobPages::Outcome(bool ended) const
+{
+    if (FStopped) return PrintOutcome::Stopped;
+    if (!FSheetUsed) return PrintOutcome::NoPageInRange;
+    return FFailed || !ended ? PrintOutcome::Failed : PrintOutcome::Printed;
+}
+
 bool ShowPrintDialog(QPrinter& printer)
 {
     ++g_printDialogCount;
@@ -342,6 +378,14 @@ PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentNam
     if (!FReady) return;
     if (printer.outputFormat() != QPrinter::PdfFormat) return;
     FFileName = printer.outputFileName().toStdString();
+    // The job cannot start: said, and nothing of it left.
+    const auto refuse = [this](int err) {
+        FReady = false;
+        FFinished = true;
+        Drop();
+        ShowMessage(NotWrittenText(FFileName, err, PrintOutcome::NotStarted), "Vantrel", MsgIcon::Error);
+        Restore();
+    };
     int fd = -1;
     FReplacement = std::make_unique<ReplacementFile>(FFileName);
     if (FReplacement->Open()) {
@@ -349,32 +393,23 @@ PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentNam
     } else {
         int err = errno;
         FReplacement.reset();
-        // No new file can be made beside it: the file itself, where it may be written (never
-        // through a link that the replacement refused).
+        // The folder refuses a new file beside it: the file itself, where it may be written (never
+        // through a link that the replacement refused). Not on a full file system: there the old
+        // file would only be cut short.
         struct stat st{};
-        if (err != ELOOP && ::lstat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if ((err == EACCES || err == EPERM) && ::lstat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             fd = FInPlaceFd = ::open(FFileName.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0) err = errno;
         }
         if (fd < 0) {
-            FReady = false;
-            FFinished = true;
-            ShowMessage("The print was not written to " + FFileName + ": " + Reason(err, PrintOutcome::NotStarted) + ".",
-                        "Vantrel", MsgIcon::Error);
-            Restore();
+            refuse(err);
             return;
         }
     }
     errno = 0;
     FSink = std::make_unique<PrintSink>(fd, printer);
     if (!FSink->Started()) {
-        const int err = errno;
-        FReady = false;
-        FFinished = true;
-        Drop();
-        ShowMessage("The print was not written to " + FFileName + ": " + Reason(err, PrintOutcome::NotStarted) + ".",
-                    "Vantrel", MsgIcon::Error);
-        Restore();
+        refuse(errno);
         return;
     }
     printer.setOutputFileName(QString::fromStdString(FSink->Path()));
@@ -433,10 +468,8 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
         const std::string queue = '"' + FPrinter.printerName().toStdString() + '"';
         if (outcome == PrintOutcome::Stopped) return false;
         if (outcome == PrintOutcome::NoPageInRange) {
-            if (PagesToPrint(FPrinter).All()) return false;
-            ShowMessage("Nothing was printed: the document has none of the " + PagesText(PagesToPrint(FPrinter)) +
-                            " chosen in Printer Setup.",
-                        "Vantrel", MsgIcon::Warning);
+            const PrintPageRange chosen = PagesToPrint(FPrinter);
+            if (!chosen.All()) ShowMessage(NothingPrintedText("", chosen), "Vantrel", MsgIcon::Warning);
             return false;
         }
         if (outcome == PrintOutcome::NotStarted) {
@@ -475,15 +508,14 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
     }
     Drop();
     if (outcome == PrintOutcome::Stopped) return false;
-    if (outcome == PrintOutcome::NoPageInRange && PagesToPrint(FPrinter).All() && !inPlace) return false;
     std::string text;
-    if (outcome == PrintOutcome::NoPageInRange && PagesToPrint(FPrinter).All()) {
-        text = "Nothing was printed to " + FFileName + ": there was nothing to print.";
-    } else if (outcome == PrintOutcome::NoPageInRange) {
-        text = "Nothing was printed to " + FFileName + ": the document has none of the " +
-               PagesText(PagesToPrint(FPrinter)) + " chosen in Printer Setup.";
+    if (outcome == PrintOutcome::NoPageInRange) {
+        const PrintPageRange chosen = PagesToPrint(FPrinter);
+        // Nothing to print at all goes without a word, unless the old file is gone for it.
+        if (chosen.All() && !inPlace) return false;
+        text = NothingPrintedText(" to " + FFileName, chosen);
     } else {
-        text = "The print was not written to " + FFileName + ": " + Reason(err, outcome) + ".";
+        text = NotWrittenText(FFileName, err, outcome);
     }
     if (inPlace)
         text += "\nIts folder takes no new file, so the print went straight into the file, which is now empty.";

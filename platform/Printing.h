@@ -49,6 +49,9 @@ struct PrintPageRange {
     // The first and last page chosen, 1-based; Last -1 for "to the end".
     int First() const { return ranges.isEmpty() ? 1 : ranges.firstPage(); }
     int Last() const { return ranges.isEmpty() ? -1 : ranges.lastPage(); }
+    // True when a range was chosen that starts after the document's last page: no job is to
+    // start (a print queue would get a blank sheet).
+    bool StartsAfter(int pageCount) const { return !All() && First() > pageCount; }
 };
 PrintPageRange PagesToPrint(const QPrinter& printer);
 
@@ -82,10 +85,36 @@ enum class PrintOutcome {
                     // chosen, it has nothing to print: dropped without a word)
 };
 
+// The pages of one job as the code that draws them comes to each: which go on paper (those
+// chosen in the printer set-up, and none once the program is to end or the printer refused a
+// sheet), a new sheet for each after the first, and how the job went.
+class PrintJobPages {
+public:
+    explicit PrintJobPages(QPrinter& printer);
+    const PrintPageRange& Chosen() const { return FChosen; }
+    // Page `page` (counted from 1, again in each copy laid out) begins: true when it is drawn.
+    // Asks at each page whether the program is to end (PrintStopAsked), until it is.
+    bool BeginPage(int page);
+    // Dropped because the program is to end.
+    bool Stopped() const { return FStopped; }
+    // No later page is drawn: the job was dropped, or the printer refused a sheet.
+    bool Done() const { return FStopped || FFailed; }
+    // How the job went, once its painter ended (ended: without an error).
+    PrintOutcome Outcome(bool ended) const;
+
+private:
+    QPrinter& FPrinter;
+    PrintPageRange FChosen;
+    bool FSheetUsed = false; // a page has been drawn on the job's current sheet
+    bool FStopped = false;
+    bool FFailed = false;
+};
+
 // One print job's output, readied as PrepareOutput does. A PDF file is written as a new file in
 // its folder that replaces the old one only when the job ended without error and the file is
-// whole on disk; where the folder takes no new file but the file itself may be written, the job
-// writes it in place and is checked all the same. A PDF file that the user picked for this job
+// whole on disk; where the user may not make a file in the folder but may write the file itself,
+// the job writes it in place and is checked all the same (a full file system is no such case: the
+// job fails, and the old file stays). A PDF file that the user picked for this job
 // alone is forgotten when the job ends (the object goes), so that the next job asks for its file
 // again instead of writing over this one; a file or printer set up beforehand stays.
 class PrintJobOutput {

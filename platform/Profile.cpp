@@ -112,6 +112,28 @@ std::string UpperKey(std::string_view s)
     return k;
 }
 
+// The key lines of the section whose header is lines[h] as the readers see them: each name once
+// (its first line; names compared without regard to case), in file order.
+std::vector<const Line*> SectionKeyLines(const std::vector<Line>& lines, std::size_t h)
+{
+    std::vector<const Line*> keys;
+    std::unordered_set<std::string> seen;
+    const std::size_t end = SectionEnd(lines, h);
+    for (std::size_t i = h + 1; i < end; ++i) {
+        const Line& l = lines[i];
+        if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second) keys.push_back(&l);
+    }
+    return keys;
+}
+
+// Removes from text the header lines[h] and the lines of its section.
+void EraseSectionLines(std::string& text, const std::vector<Line>& lines, std::size_t h)
+{
+    const std::size_t end = SectionEnd(lines, h);
+    const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
+    text.erase(lines[h].begin, to - lines[h].begin);
+}
+
 std::string CutValue(std::string_view v, std::size_t maxLen)
 {
     if (maxLen != std::string::npos && v.size() > maxLen) v = v.substr(0, maxLen);
@@ -149,6 +171,13 @@ mode_t CurrentUmask()
 
 namespace fs = std::filesystem;
 
+// The folder a file is in ("." for a bare name).
+fs::path FolderOf(const fs::path& file)
+{
+    fs::path dir = file.parent_path();
+    return dir.empty() ? fs::path(".") : dir;
+}
+
 // A link the kernel's protected-links rule would not follow: one in a folder everyone may write
 // in and only owners may delete from (sticky, as /tmp) that belongs neither to the user nor to the
 // folder's owner. Another account may have planted it there to turn our write onto a file of ours;
@@ -156,10 +185,8 @@ namespace fs = std::filesystem;
 bool IsPlantedLink(const fs::path& link, const struct stat& lst)
 {
     if (lst.st_uid == ::geteuid()) return false;
-    fs::path dir = link.parent_path();
-    if (dir.empty()) dir = ".";
     struct stat ds{};
-    if (::stat(dir.c_str(), &ds) != 0) return true;
+    if (::stat(FolderOf(link).c_str(), &ds) != 0) return true;
     const bool shared = (ds.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
     return shared && ds.st_uid != lst.st_uid;
 }
@@ -267,6 +294,16 @@ void RemoveStaleTemps(const fs::path& dir, const fs::path& target)
     ::closedir(d);
 }
 
+// A new file under a temporary name beside target, open for reading and writing; -1 (errno set)
+// when none can be made.
+int MakeNamedTemp(const fs::path& dir, const fs::path& target, std::string& name)
+{
+    std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd >= 0) name = std::move(tmpl);
+    return fd;
+}
+
 std::string RandomTempName(const fs::path& target)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -306,29 +343,35 @@ bool LinkUnnamed(int fd, const fs::path& dir, const fs::path& target, fs::path& 
     return false;
 }
 
+// Gives the new file open as fd what the file it replaces (old; none for a new file) had: its
+// owner and group where the process may set them (root editing another account's file), and
+// mode, else the old file's mode, else the default. The mode is set last, as changing the owner
+// may clear bits.
+bool TakeOwnerAndMode(int fd, const struct stat* old, const mode_t* mode)
+{
+    if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+    return ::fchmod(fd, mode ? *mode : old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask())) == 0;
+}
+
 // One attempt at replacing target with bytes. unnamed: write into a file without a name first,
 // so that a process dying mid-write leaves nothing behind.
 bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat* old, const ByteSource& bytes,
                  bool unnamed, const mode_t* newMode)
 {
-    const mode_t mode = newMode ? *newMode : old ? (old->st_mode & 07777) : (0666 & ~CurrentUmask());
     fs::path tmp;
     int fd = -1;
     if (unnamed) {
         fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd < 0) return false;
     } else {
-        std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
-        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        std::string name;
+        fd = MakeNamedTemp(dir, target, name);
         if (fd < 0) return false;
-        tmp = tmpl;
+        tmp = name;
     }
-    // The owner and group of the old file stay where the process may set them (root editing
-    // another account's file); the mode is set after, as changing the owner may clear bits.
-    if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()))
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-    bool ok = ::fchmod(fd, mode) == 0 && bytes([fd](std::string_view piece) { return WriteAll(fd, piece); }) &&
-              ::fsync(fd) == 0;
+    bool ok = TakeOwnerAndMode(fd, old, newMode) &&
+              bytes([fd](std::string_view piece) { return WriteAll(fd, piece); }) && ::fsync(fd) == 0;
     if (ok && unnamed) ok = LinkUnnamed(fd, dir, target, tmp);
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
@@ -351,8 +394,7 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
 {
     fs::path target;
     if (!ResolveLinks(fileName, target)) return false;
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
+    const fs::path dir = FolderOf(target);
     const FolderLock lock(dir);
     if (lock.Busy()) return false;
     if (lock.Held()) RemoveStaleTemps(dir, target);
@@ -1048,8 +1090,7 @@ bool ReplacementFile::Open()
         return false;
     }
     FTarget = target.string();
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
+    const fs::path dir = FolderOf(target);
     struct stat st{};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -1066,16 +1107,9 @@ bool ReplacementFile::Open()
     }
     FFd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (FFd >= 0) return true;
-    std::string tmpl = (dir / (TempPrefix(target) + "XXXXXX")).string();
-    FFd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    FFd = MakeNamedTemp(dir, target, FTempName);
     if (FFd < 0) return false;
-    FTempName = tmpl;
-    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        Drop();
-        errno = err;
-        return false;
-    }
+    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) return Failed();
     return true;
 }
 
@@ -1086,44 +1120,42 @@ bool ReplacementFile::Commit()
         return false;
     }
     const fs::path target(FTarget);
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    auto fail = [this] {
-        const int err = errno;
-        Drop();
-        errno = err;
-        return false;
-    };
-    if (::fsync(FFd) != 0) return fail();
+    const fs::path dir = FolderOf(target);
+    if (::fsync(FFd) != 0) return Failed();
     const FolderLock lock(dir);
     if (lock.Busy()) {
         errno = EWOULDBLOCK;
-        return fail();
+        return Failed();
     }
     if (lock.Held()) RemoveStaleTemps(dir, target);
     struct stat old{};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) return fail();
+    if (!exists && errno != ENOENT) return Failed();
     if (exists && !S_ISREG(old.st_mode)) {
         errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
-        return fail();
+        return Failed();
     }
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        if (::fchown(FFd, old.st_uid, old.st_gid) != 0) (void)!::fchown(FFd, static_cast<uid_t>(-1), old.st_gid);
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
-    if (::fchmod(FFd, mode) != 0) return fail();
+    if (!TakeOwnerAndMode(FFd, exists ? &old : nullptr, nullptr)) return Failed();
     fs::path tmp = FTempName;
     if (tmp.empty()) {
-        if (!LinkUnnamed(FFd, dir, target, tmp)) return fail();
+        if (!LinkUnnamed(FFd, dir, target, tmp)) return Failed();
         FTempName = tmp.string();
     }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return fail();
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return Failed();
     FTempName.clear();
     // In place, and on the disk since the flush: a late error of the close changes nothing.
     ::close(FFd);
     FFd = -1;
     ForgetCopy(FTarget);
     return true;
+}
+
+bool ReplacementFile::Failed()
+{
+    const int err = errno;
+    Drop();
+    errno = err;
+    return false;
 }
 
 void ReplacementFile::Drop()
@@ -1217,13 +1249,7 @@ std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::strin
     const std::vector<Line>& lines = file->lines;
     const long h = FindSection(lines, TrimBlanks(section));
     if (h < 0) return keys;
-    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-    std::unordered_set<std::string> seen;
-    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
-        const Line& l = lines[i];
-        if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
-            keys.emplace_back(l.name);
-    }
+    for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h))) keys.emplace_back(l->name);
     return keys;
 }
 
@@ -1237,13 +1263,8 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
     const std::vector<Line>& lines = file->lines;
     const long h = FindSection(lines, TrimBlanks(section));
     if (h < 0) return values;
-    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-    std::unordered_set<std::string> seen;
-    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
-        const Line& l = lines[i];
-        if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
-            values.emplace_back(std::string(l.name), CutValue(l.value, maxLen));
-    }
+    for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h)))
+        values.emplace_back(std::string(l->name), CutValue(l->value, maxLen));
     return values;
 }
 
@@ -1335,16 +1356,8 @@ bool ProfileRewriteSectionIf(const std::string& fileName, std::string_view secti
         const long h = FindSection(lines, sec);
         // The section as the readers see it: each key once, its first value.
         std::vector<std::pair<std::string_view, std::string_view>> now;
-        std::size_t end = 0;
-        if (h >= 0) {
-            end = SectionEnd(lines, static_cast<std::size_t>(h));
-            std::unordered_set<std::string> seen;
-            for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i) {
-                const Line& l = lines[i];
-                if (l.kind == ProfileLine::Key && !l.name.empty() && seen.insert(UpperKey(l.name)).second)
-                    now.emplace_back(l.name, l.value);
-            }
-        }
+        if (h >= 0)
+            for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h))) now.emplace_back(l->name, l->value);
         std::vector<std::pair<std::string, std::string>> next;
         for (const auto& [key, choose] : wanted) {
             std::optional<std::string> current;
@@ -1362,11 +1375,7 @@ bool ProfileRewriteSectionIf(const std::string& fileName, std::string_view secti
                               return a.first == b.first && a.second == b.second;
                           });
         if (same || (h < 0 && next.empty())) return false;
-        if (h >= 0) {
-            const std::size_t from = lines[static_cast<std::size_t>(h)].begin;
-            const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
-            text.erase(from, to - from);
-        }
+        if (h >= 0) EraseSectionLines(text, lines, static_cast<std::size_t>(h));
         if (next.empty()) return true;
         // The break of the text as it is without the section, as a write after the erase takes it.
         const std::string lb(LineBreakOf(text));
@@ -1383,10 +1392,7 @@ bool ProfileEraseSection(const std::string& fileName, std::string_view section)
         const std::vector<Line> lines = SplitLines(text);
         const long h = FindSection(lines, TrimBlanks(section));
         if (h < 0) return false;
-        const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-        const std::size_t from = lines[static_cast<std::size_t>(h)].begin;
-        const std::size_t to = end < lines.size() ? lines[end].begin : text.size();
-        text.erase(from, to - from);
+        EraseSectionLines(text, lines, static_cast<std::size_t>(h));
         return true;
     });
 }

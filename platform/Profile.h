@@ -227,6 +227,9 @@ public:
     void Drop();
 
 private:
+    // Drop, errno kept as the failure left it; false.
+    bool Failed();
+
     std::string FFileName;
     std::string FTarget;
     std::string FTempName; // a named temporary file's name, else empty

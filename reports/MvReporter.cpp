@@ -395,25 +395,15 @@ platform::PrintOutcome TReportForm::PrintOn(QPrinter& printer)
     doc->setPageSize(QSizeF(area.width(), area.height()));
 
     const int pages = std::max(1, doc->pageCount());
-    const platform::PrintPageRange chosen = platform::PagesToPrint(printer);
-    // A range past the end starts no job: a print queue would get a blank sheet.
-    if (chosen.First() > pages) return platform::PrintOutcome::NoPageInRange;
+    platform::PrintJobPages job(printer);
+    // A range past the end starts no job.
+    if (job.Chosen().StartsAfter(pages)) return platform::PrintOutcome::NoPageInRange;
     QPainter painter;
     if (!painter.begin(&printer)) return platform::PrintOutcome::NotStarted;
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, FFontColor);
-    bool drawn = false;
-    for (int page = 0; page < pages; ++page) {
-        if (!chosen.Contains(page + 1)) continue;
-        if (platform::PrintStopAsked()) {
-            painter.end();
-            return platform::PrintOutcome::Stopped;
-        }
-        if (drawn && !printer.newPage()) {
-            painter.end();
-            return platform::PrintOutcome::Failed;
-        }
-        drawn = true;
+    for (int page = 0; page < pages && !job.Done(); ++page) {
+        if (!job.BeginPage(page + 1)) continue;
         painter.save();
         painter.translate(area.left(), area.top() - page * area.height());
         const QRectF band(0, page * area.height(), area.width(), area.height());
@@ -424,7 +414,7 @@ platform::PrintOutcome TReportForm::PrintOn(QPrinter& printer)
         doc->documentLayout()->draw(&painter, context);
         painter.restore();
     }
-    return painter.end() ? platform::PrintOutcome::Printed : platform::PrintOutcome::Failed;
+    return job.Outcome(painter.end());
 }
 
 void TReportForm::ButtonPrintClick()

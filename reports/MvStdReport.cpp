@@ -241,7 +241,7 @@ void TStdReport::PrintReport()
     if (!output.Ready()) return;
     // The printed pages break where the shown ones do: a range past the shown pages starts no
     // job (a print queue would get a blank sheet).
-    if (preview.PageCount > 0 && platform::PagesToPrint(printer).First() > preview.PageCount) {
+    if (preview.PageCount > 0 && platform::PagesToPrint(printer).StartsAfter(preview.PageCount)) {
         output.Finish(platform::PrintOutcome::NoPageInRange);
         return;
     }
@@ -255,19 +255,13 @@ void TStdReport::PrintReport()
             // One job. A printer that makes its copies itself gets the report once; otherwise each
             // copy is laid out in turn. Never both, or N copies would come out N times.
             const int passes = printer.supportsMultipleCopies() ? 1 : copies;
-            for (int copy = 0; copy < passes && !preview.PrintStopped(); ++copy) {
-                preview.BeginPrinterCopy(copy == 0);
+            for (int copy = 0; copy < passes && !preview.PrintDone(); ++copy) {
+                preview.BeginPrinterCopy();
                 preview.Printing = true;
                 preview.DoReport();
             }
             preview.Printing = false;
-            const bool ended = preview.EndPrinterDoc();
-            if (preview.PrintStopped())
-                outcome = platform::PrintOutcome::Stopped;
-            else if (!preview.PrintedAnyPage())
-                outcome = platform::PrintOutcome::NoPageInRange;
-            else if (!ended)
-                outcome = platform::PrintOutcome::Failed;
+            outcome = preview.EndPrinterDoc();
         }
     } catch (const std::exception&) {
         preview.Printing = false;

@@ -772,13 +772,13 @@ bool TPreviewForm::BeginPrinterDoc()
     // Margins count from the paper's edges, as on the screen pages.
     printer.setFullPage(true);
     FPrintPageNumber = 1;
-    FPrintPages = platform::PagesToPrint(printer);
-    FPageDrawn = FPrintStopped = FPrintFailed = false;
     FPrinterCanvas.Skip = false;
-    return FPrinterCanvas.Begin(&printer, 1);
+    if (!FPrinterCanvas.Begin(&printer, 1)) return false;
+    FPrintJob.emplace(printer);
+    return true;
 }
 
-void TPreviewForm::BeginPrinterCopy(bool)
+void TPreviewForm::BeginPrinterCopy()
 {
     FPrintPageNumber = 1;
     EnterPrinterPage();
@@ -787,21 +787,18 @@ void TPreviewForm::BeginPrinterCopy(bool)
 void TPreviewForm::EnterPrinterPage()
 {
     // The job runs inside one command: the program's end is asked for at each page.
-    if (!FPrintStopped && platform::PrintStopAsked()) FPrintStopped = true;
-    const bool drawn = !FPrintStopped && FPrintPages.Contains(FPrintPageNumber);
-    // The job's first sheet comes with its start; a later page needs a new one.
-    if (drawn && FPageDrawn && !Printer().newPage()) FPrintFailed = true;
-    FPageDrawn = FPageDrawn || drawn;
-    FPrinterCanvas.Skip = !drawn;
+    FPrinterCanvas.Skip = !FPrintJob || !FPrintJob->BeginPage(FPrintPageNumber);
     FPrinterCanvas.Page = FPrintPageNumber;
 }
 
-bool TPreviewForm::EndPrinterDoc()
+platform::PrintOutcome TPreviewForm::EndPrinterDoc()
 {
     const bool ended = FPrinterCanvas.End();
     FPrinterCanvas.Skip = false;
     FCanvas = &FPageCanvas;
-    return ended && !FPrintFailed;
+    const platform::PrintOutcome outcome = FPrintJob ? FPrintJob->Outcome(ended) : platform::PrintOutcome::NotStarted;
+    FPrintJob.reset();
+    return outcome;
 }
 
 // ---- Margin lines and dragging -------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,14 +218,13 @@ public:
     // Opens the print job on the printer; false (and nothing open) when it cannot start. Only the
     // pages chosen in the printer set-up are put on paper; all pages are laid out.
     bool BeginPrinterDoc();
-    // Ends the job; false when the printer reported a failure (also of a new page).
-    bool EndPrinterDoc();
+    // Ends the job: how it went, as far as the drawing saw it.
+    platform::PrintOutcome EndPrinterDoc();
     // Starts the next copy of a job: page numbers from 1, on a new sheet after a printed one.
-    void BeginPrinterCopy(bool First);
-    // The job was dropped at a page because the program is to end; the rest is laid out unprinted.
-    bool PrintStopped() const { return FPrintStopped; }
-    // Some page of the job was put on paper.
-    bool PrintedAnyPage() const { return FPageDrawn; }
+    void BeginPrinterCopy();
+    // No later page of the job is put on paper (it was dropped because the program is to end, or
+    // the printer refused a sheet): the rest is laid out unprinted.
+    bool PrintDone() const { return FPrintJob && FPrintJob->Done(); }
 
     // The displayed position of a margin or stop (pixels of the page image as shown).
     int DisplayPos(int index) const;
@@ -289,10 +289,7 @@ private:
     // The last layout went to the printer: its positions are printer pixels.
     bool FLaidOutForPrinter = false;
     int FPrintPageNumber = 0;
-    platform::PrintPageRange FPrintPages;
-    bool FPageDrawn = false;
-    bool FPrintStopped = false;
-    bool FPrintFailed = false;
+    std::optional<platform::PrintJobPages> FPrintJob; // while a print job runs
     std::unique_ptr<platform::FileDialogRequest> SaveDialog;
     std::unique_ptr<TMapiControl> FMapiControl;
     std::array<bool, TReportMargins::Count> FDragMoved{};

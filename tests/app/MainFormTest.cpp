@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <cmath>
 #include <random>
 #include <regex>
@@ -701,28 +702,9 @@ std::vector<std::string> ShippedNames()
 // A start of the program on a data file of its own.
 class DataFileAtStartTest : public AppFixture {
 protected:
-    std::filesystem::path StartWith(const std::string& text)
-    {
-        const auto share = vt::test::MakeTempDir("share");
-        vt::test::WriteFileBytes(share / "ZavEro8.rdf", text);
-        SetSharedDataDir(share.string());
-        engine::RefrigLib().Open(share / "ZavEro8.rdf");
-        Messages.clear();
-        InitialiseUnits();
-        Start();
-        return share / "ZavEro8.rdf";
-    }
+    std::filesystem::path StartWith(const std::string& text) { return StartOn(text); }
     // A start of the program with no data file where it is looked for.
-    std::filesystem::path StartWithout()
-    {
-        const auto share = vt::test::MakeTempDir("share");
-        SetSharedDataDir(share.string());
-        engine::RefrigLib().Open(share / "ZavEro8.rdf");
-        Messages.clear();
-        InitialiseUnits();
-        Start();
-        return share / "ZavEro8.rdf";
-    }
+    std::filesystem::path StartWithout() { return StartOn(std::nullopt); }
     // The refrigerant row of what Edit > Copy puts on the clipboard.
     QString CopiedRefrigerant()
     {
@@ -732,6 +714,20 @@ protected:
         if (at < 0) return "<no refrigerant row>";
         const qsizetype from = at + 14;
         return text.mid(from, text.indexOf(',', from) - from);
+    }
+
+private:
+    // The data file holds text, or is not there; its path.
+    std::filesystem::path StartOn(const std::optional<std::string>& text)
+    {
+        const auto share = vt::test::MakeTempDir("share");
+        if (text) vt::test::WriteFileBytes(share / "ZavEro8.rdf", *text);
+        SetSharedDataDir(share.string());
+        engine::RefrigLib().Open(share / "ZavEro8.rdf");
+        Messages.clear();
+        InitialiseUnits();
+        Start();
+        return share / "ZavEro8.rdf";
     }
 };
 } // namespace

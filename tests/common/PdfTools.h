@@ -45,13 +45,23 @@ inline std::string PdfText(const std::filesystem::path& pdf, int page)
     return RunCommand("pdftotext -layout -f " + p + " -l " + p + " '" + pdf.string() + "' -").value_or("");
 }
 
-// The text of every page as laid out, with no whitespace at all: rows, line numbers and page
-// breaks give no room for doubt about which characters printed and in which order.
-inline std::string PdfTextWithoutWhitespace(const std::filesystem::path& pdf)
+// The text of every page (or of page `page` alone) as laid out, with no whitespace at all: rows,
+// line numbers and page breaks give no room for doubt about which characters printed and in
+// which order.
+inline std::string PdfTextWithoutWhitespace(const std::filesystem::path& pdf, int page = 0)
 {
-    std::string text = RunCommand("pdftotext -layout '" + pdf.string() + "' -").value_or("");
+    std::string text =
+        page > 0 ? PdfText(pdf, page) : RunCommand("pdftotext -layout '" + pdf.string() + "' -").value_or("");
     std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
     return text;
+}
+
+// The text of each page as laid out; empty when the tools cannot read the file (or are missing).
+inline std::vector<std::string> PdfPageTexts(const std::filesystem::path& pdf)
+{
+    std::vector<std::string> pages;
+    for (int page = 1, count = PdfPages(pdf); page <= count; ++page) pages.push_back(PdfText(pdf, page));
+    return pages;
 }
 
 // Top and bottom (points) of each word of page 1, in reading order, from pdftotext -bbox.

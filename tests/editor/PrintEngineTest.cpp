@@ -307,8 +307,11 @@ TEST_F(PrintFixture, WhatThePrintBeginHandlerChangesIsPrinted)
     ASSERT_EQ(target.Pages.size(), print.Pages().size());
     EXPECT_GT(static_cast<int>(target.Pages.size()), plainPages);
     EXPECT_EQ(FreeTexts(target.Pages[0]), std::vector<std::string>{"Set at the start"});
-    for (const TRec::TOp& op : target.Pages[0].Ops)
-        if (op.Kind == TRec::opText && op.How.CellWidth > 0) EXPECT_EQ(op.How.CellWidth, print.CharWidth());
+    for (const TRec::TOp& op : target.Pages[0].Ops) {
+        if (op.Kind == TRec::opText && op.How.CellWidth > 0) {
+            EXPECT_EQ(op.How.CellWidth, print.CharWidth());
+        }
+    }
     EXPECT_GT(print.CharWidth(), 17);
     // Every row stays above the bottom margin in the new font.
     for (const auto& page : target.Pages)

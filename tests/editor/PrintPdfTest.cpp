@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -308,6 +309,48 @@ TEST_F(PdfPrint, AFileInAFolderThatTakesNoNewFileIsWrittenInPlaceAndChecked)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"shared.pdf"});
+}
+
+TEST_F(PdfPrint, AFullFileSystemLeavesTheOldFileWhole)
+{
+    // A file system without room for a new file (no inode, no block left): the print must not go
+    // into the old file instead, which it could only cut short.
+    const std::filesystem::path full = dir / "full";
+    std::filesystem::create_directory(full);
+    if (::geteuid() != 0 || ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16") != 0)
+        GTEST_SKIP() << "needs a small file system of its own (root)";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{full};
+    const std::filesystem::path old = full / "old.pdf";
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        ToFile(printer, old);
+        ASSERT_TRUE(PrintOnPrinter(print, printer));
+    }
+    const std::string oldBytes = ReadFileBytes(old);
+    // Every inode and every block taken.
+    for (int i = 0;; ++i) {
+        const int fd = ::open((full / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0) break;
+        ::close(fd);
+    }
+    {
+        const int fd = ::open((full / "f0").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::string block(65536, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    print.SetLines(TubeLines(300));
+    QPrinter printer(QPrinter::HighResolution);
+    ToFile(printer, old);
+    EXPECT_FALSE(PrintOnPrinter(print, printer));
+    EXPECT_EQ(messages, std::vector<std::string>{"The print was not written to " + old.string() +
+                                                  ": No space left on device."});
+    EXPECT_TRUE(ReadFileBytes(old) == oldBytes) << "the old print is no longer whole";
 }
 
 TEST_F(PdfPrint, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)

@@ -39,6 +39,7 @@
 #include "reports/MvReports.h"
 #include "reports/MvStdReport.h"
 #include "reports/MvfReport.h"
+#include "tests/common/PdfTools.h"
 #include "tests/common/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -900,20 +901,6 @@ TEST_F(PreviewTest, CopiesArePrintedOnceEach)
     }
 }
 
-// The text of page `page` of a PDF file without blanks; nothing when the text tool is missing.
-static std::optional<std::string> PdfPageText(const fs::path& pdf, int page)
-{
-    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return std::nullopt;
-    const fs::path txt = pdf.string() + ".txt";
-    const std::string p = std::to_string(page);
-    const std::string cmd = "pdftotext -f " + p + " -l " + p + " '" + pdf.string() + "' '" + txt.string() + "'";
-    if (std::system(cmd.c_str()) != 0) return std::nullopt;
-    std::string text = vt::test::ReadFileBytes(txt);
-    fs::remove(txt);
-    std::erase_if(text, [](unsigned char c) { return std::isspace(c) != 0; });
-    return text;
-}
-
 TEST_F(PreviewTest, OnlyThePagesChosenInPrinterSetupArePrinted)
 {
     Init(LinesUntilPage(4));
@@ -951,13 +938,13 @@ TEST_F(PreviewTest, OnlyThePagesChosenInPrinterSetupArePrinted)
         }
         EXPECT_TRUE(Messages.empty());
         ASSERT_EQ(CountPdfPages(vt::test::ReadFileBytes(pdf)), static_cast<int>(c.printed.size()));
+        if (!vt::test::HavePoppler()) GTEST_SKIP() << "pdftotext is not installed";
         for (std::size_t i = 0; i < c.printed.size(); ++i) {
-            const auto text = PdfPageText(pdf, static_cast<int>(i) + 1);
-            if (!text) GTEST_SKIP() << "pdftotext is not installed";
+            const std::string text = vt::test::PdfTextWithoutWhitespace(pdf, static_cast<int>(i) + 1);
             const std::string number = "-" + std::to_string(c.printed[i]) + "-";
-            EXPECT_NE(text->find(number), std::string::npos) << number << " on sheet " << i + 1 << ":\n" << *text;
+            EXPECT_NE(text.find(number), std::string::npos) << number << " on sheet " << i + 1 << ":\n" << text;
             // The letterhead is the first page's alone.
-            EXPECT_EQ(text->find("HeadOffice") != std::string::npos, c.printed[i] == 1) << *text;
+            EXPECT_EQ(text.find("HeadOffice") != std::string::npos, c.printed[i] == 1) << text;
         }
     }
     // The screen still shows every page.

@@ -30,6 +30,7 @@
 #include "platform/Seams.h"
 #include "reports/MapiControl.h"
 #include "reports/MvReporter.h"
+#include "tests/common/PdfTools.h"
 #include "tests/common/TestSupport.h"
 
 using namespace platform;
@@ -582,19 +583,6 @@ TEST_F(TextReport, PrinterThatCannotStartIsReported)
     EXPECT_EQ(Form->Status(), "Ready");
 }
 
-// The text of each page of a printed PDF file; empty when the PDF tools are not installed.
-static std::vector<QString> PdfPageTexts(const QString& pdf)
-{
-    std::vector<QString> pages;
-    const auto info = RunPdfTool("pdfinfo", {pdf});
-    if (!info) return pages;
-    const int count = QRegularExpression("Pages:\\s+(\\d+)").match(*info).captured(1).toInt();
-    for (int page = 1; page <= count; ++page)
-        pages.push_back(RunPdfTool("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"})
-                            .value_or(QString()));
-    return pages;
-}
-
 TEST_F(TextReport, OnlyThePagesChosenInPrinterSetupArePrinted)
 {
     for (int i = 1; i <= 400; ++i) Form->AddLine(QString("Line%1\tvalue").arg(i, 3, 10, QChar('0')));
@@ -603,7 +591,7 @@ TEST_F(TextReport, OnlyThePagesChosenInPrinterSetupArePrinted)
     Form->Printer().setOutputFormat(QPrinter::PdfFormat);
     Form->Printer().setOutputFileName(all);
     Form->ButtonPrint->click();
-    const std::vector<QString> pages = PdfPageTexts(all);
+    const std::vector<std::string> pages = vt::test::PdfPageTexts(all.toStdString());
     if (pages.empty()) GTEST_SKIP() << "the PDF tools are not installed";
     const int last = static_cast<int>(pages.size());
     ASSERT_GE(last, 3);
@@ -636,7 +624,7 @@ TEST_F(TextReport, OnlyThePagesChosenInPrinterSetupArePrinted)
             continue;
         }
         EXPECT_TRUE(Messages.empty());
-        const std::vector<QString> printed = PdfPageTexts(pdf);
+        const std::vector<std::string> printed = vt::test::PdfPageTexts(pdf.toStdString());
         ASSERT_EQ(printed.size(), c.printed.size());
         for (std::size_t i = 0; i < printed.size(); ++i)
             EXPECT_EQ(printed[i], pages[static_cast<std::size_t>(c.printed[i] - 1)]) << "page " << c.printed[i];
@@ -682,9 +670,9 @@ TEST_F(TextReport, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
     Form->Printer().setOutputFileName(after);
     Form->ButtonPrint->click();
     EXPECT_TRUE(Messages.empty());
-    const std::vector<QString> pages = PdfPageTexts(after);
+    const std::vector<std::string> pages = vt::test::PdfPageTexts(after.toStdString());
     if (pages.empty()) GTEST_SKIP() << "the PDF tools are not installed";
-    EXPECT_TRUE(pages.back().contains("One line more")) << pages.back().toStdString();
+    EXPECT_NE(pages.back().find("One line more"), std::string::npos) << pages.back();
 }
 
 TEST_F(TextReport, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)
