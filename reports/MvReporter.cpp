@@ -18,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -400,18 +401,27 @@ platform::PrintOutcome TReportForm::PrintOn(QPrinter& printer)
     if (job.Chosen().StartsAfter(pages)) return platform::PrintOutcome::NoPageInRange;
     QPainter painter;
     if (!painter.begin(&printer)) return platform::PrintOutcome::NotStarted;
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, FFontColor);
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
     for (int page = 0; page < pages && !job.Done(); ++page) {
         if (!job.BeginPage(page + 1)) continue;
         painter.save();
         painter.translate(area.left(), area.top() - page * area.height());
         const QRectF band(0, page * area.height(), area.width(), area.height());
         painter.setClipRect(band);
-        // Lines are laid out whole on one page; the first line of the next page begins on this
-        // page's bottom edge and must not be drawn here too.
-        context.clip = band.adjusted(0, 0, 0, -1);
-        doc->documentLayout()->draw(&painter, context);
+        painter.setPen(FFontColor);
+        // Each line is laid out whole on one page: it is drawn on the page its top is on, and only
+        // there. A row's lines run over a page break, and the layout's own drawing draws the whole
+        // row on both pages, clipped: hidden, but text of the PDF all the same.
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QRectF bounds = layout->blockBoundingRect(block);
+            if (bounds.bottom() < band.top() || bounds.top() >= band.bottom()) continue;
+            const QTextLayout* lines = block.layout();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const double top = bounds.top() + line.y();
+                if (top >= band.top() && top < band.bottom()) line.draw(&painter, bounds.topLeft());
+            }
+        }
         painter.restore();
     }
     return job.Outcome(painter.end());

@@ -525,6 +525,59 @@ TEST_F(TextReport, LongReportRunsOverPagesWithoutLosingALine)
     }
 }
 
+// Rows that wrap in a large font: a row's lines on both sides of a page break are each printed
+// on one page, once (text clipped away on the page before is still text of that page's PDF).
+TEST_F(TextReport, WrappedRowsAcrossPageBreaksArePrintedOnce)
+{
+    Form->RichEdit1->setFont(QFont("DejaVu Sans", 28));
+    for (int row = 1; row <= 30; ++row) {
+        QString line;
+        for (int word = 1; word <= 12; ++word) line += QString("R%1w%2 ").arg(row).arg(word);
+        Form->AddLine(line.trimmed());
+    }
+    const QString pdf = QString::fromStdString((vt::test::MakeTempDir("wrapped") / "wrapped.pdf").string());
+    const auto printer = PdfPrinter(pdf);
+    ASSERT_EQ(Form->PrintOn(*printer), platform::PrintOutcome::Printed);
+    const auto text = RunPdfTool("pdftotext", {"-raw", pdf, "-"});
+    if (!text) GTEST_SKIP() << "the PDF tools are not installed";
+    ASSERT_GT(vt::test::PdfPages(pdf.toStdString()), 2);
+    for (int row = 1; row <= 30; ++row)
+        for (int word = 1; word <= 12; ++word) {
+            const QString token = QString("R%1w%2").arg(row).arg(word);
+            EXPECT_EQ(text->count(QRegularExpression("\\b" + token + "\\b")), 1) << token.toStdString();
+        }
+}
+
+// The print is in the report's font colour, as the window shows it.
+TEST_F(TextReport, TheFontColourIsPrinted)
+{
+    SetFontDialogHandler([](QFont& font, QColor* color, const std::string&) {
+        font = QFont("DejaVu Sans", 20, QFont::Bold);
+        if (color) *color = QColor(200, 0, 0);
+        return true;
+    });
+    Form->ButtonFont->click();
+    for (int i = 0; i < 20; ++i) Form->AddLine("Suction length\t10.0\tm");
+    const fs::path dir = vt::test::MakeTempDir("colour");
+    const QString pdf = QString::fromStdString((dir / "colour.pdf").string());
+    const auto printer = PdfPrinter(pdf);
+    ASSERT_EQ(Form->PrintOn(*printer), platform::PrintOutcome::Printed);
+    const QString png = QString::fromStdString((dir / "page").string());
+    if (!RunPdfTool("pdftoppm", {"-png", "-r", "40", "-f", "1", "-l", "1", "-singlefile", pdf, png}))
+        GTEST_SKIP() << "the PDF tools are not installed";
+    const QImage page(png + ".png");
+    ASSERT_FALSE(page.isNull());
+    int red = 0, dark = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 120 && c.green() < 90 && c.blue() < 90) ++red;
+            if (c.red() < 90 && c.green() < 90 && c.blue() < 90) ++dark;
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_EQ(dark, 0) << "text in another colour";
+}
+
 TEST_F(TextReport, WithoutPrinterThePrintGoesToThePdfFileTheUserPicks)
 {
     SetPrinterInstalledOverride(false);
