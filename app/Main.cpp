@@ -1012,8 +1012,16 @@ void TMainForm::FormFirstActivate()
 {
     SetAllLineStates(lsNotSolved);
     engine::TRefrigLib& lib = engine::RefrigLib();
-    if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
-        lib.SelectByIndex(engine::RefrigerantIndex);
+    try {
+        if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
+            lib.SelectByIndex(engine::RefrigerantIndex);
+    } catch (const std::exception& e) {
+        // The file changed since its list was read (while the start message was up, say): the
+        // grid shows what the library kept, R22, and the stored choice stays as it was.
+        engine::RefrigerantIndex = lib.SelectedIndex() >= 0 ? lib.SelectedIndex() : lib.IndexOf("R22");
+        Grid->SetRowValue(1, 1, engine::RefrigerantIndex);
+        platform::ShowMessage(e.what(), kAppTitle, platform::MsgIcon::Warning);
+    }
     ShowRefrigerantName();
 }
 

@@ -707,6 +707,11 @@ void TRefrigLib::Load(const std::string& Name)
     const platform::ProfileReadSnapshot snapshot;
     TIniFile ini(FDataFile.string());
     bool found = ini.SectionExists(Name);
+    // The list is the file as it was read; a record it offers that the file has lost since (edited,
+    // replaced, removed) must not be sized with R22's record under its own name.
+    if (!found && IndexOf(Name) >= 0 && !SameName(Name, "R22"))
+        throw ERefrigDataError("The refrigerant data file " + FDataFile.string() + " no longer holds " + Shown(Name) +
+                               ".\nThe list shows the file as it was when the program started.");
     if (found) {
         if (const auto damage = ReadRecord(ini, Name, d)) {
             if (!SameName(Name, "R22"))

@@ -136,7 +136,9 @@ public:
     // Loads one refrigerant. All or nothing: a damaged section (a value that is not a finite
     // number, a list too short, properties that cannot be evaluated) raises ERefrigDataError
     // and leaves the previous refrigerant selected; for "R22" the built-in record is used as
-    // for a missing section. A missing section sets error 1 and selects the built-in record.
+    // for a missing section. A missing section sets error 1 and selects the built-in record,
+    // except for a refrigerant of the list other than R22 (read from the file, which has lost it
+    // since): that raises ERefrigDataError as damage does.
     void Load(const std::string& Name);
     void Select(const std::string& Name) { Load(Name); }
     // Throws std::out_of_range for an index outside RefrigerantNames.

@@ -903,6 +903,74 @@ TEST_F(DataFileAtStartTest, APickIsStoredByPlaceAndNameAndFoundAgain)
     EXPECT_EQ(engine::RefrigLib().FilePositionOfListIndex(engine::RefrigerantIndex), 1);
 }
 
+// A record of the list that the data file has lost since it was read (edited in the INI File
+// Editor, replaced by an update, the file gone) is not sized with R22's record under its name:
+// the pick is refused with a word, and the refrigerant in use stays in the cell, the copy, the
+// sizing and the settings.
+TEST_F(DataFileAtStartTest, ARecordTheFileLostSinceStartIsNotSizedUnderItsName)
+{
+    std::string renamed = Shipped();
+    renamed.replace(renamed.find("[R404A]"), 7, "[R404B]");
+    const struct {
+        const char* what;
+        std::string text; // the data file after the start; empty: no file there
+    } cases[] = {
+        {"the record removed", ShippedWithout("R404A")},
+        {"the record renamed", renamed},
+        {"the file gone", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store("Settings", "Refrigerant", "4");
+        Store("Settings", "RefrigerantName", "R410A");
+        const auto file = StartWith(Shipped());
+        const auto& names = engine::RefrigLib().RefrigerantNames;
+        const auto lost = std::find(names.begin(), names.end(), "R404A");
+        ASSERT_NE(lost, names.end());
+        if (c.text.empty()) std::filesystem::remove(file);
+        else vt::test::WriteFileBytes(file, c.text);
+        try {
+            Enter(1, static_cast<double>(lost - names.begin()));
+            ADD_FAILURE() << "the pick was taken";
+        } catch (const engine::ERefrigDataError& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string() + " no longer holds R404A."), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(Cell(1), "R410A");
+        EXPECT_EQ(engine::RefrigLib().Data().RNumber, "R410A");
+        EXPECT_EQ(CopiedRefrigerant(), "R410A");
+        Form()->ActionSolveExecute();
+        EXPECT_EQ(Panel(0), "Auto Solved...");
+        Stop();
+        EXPECT_EQ(Stored("Settings", "Refrigerant"), "4");
+        EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R410A");
+    }
+
+    // The file changed while the start message was up, before the first activation selects the
+    // stored choice: R22 is shown as what is sized, and the choice stays stored.
+    Store("Settings", "Refrigerant", "4");
+    Store("Settings", "RefrigerantName", "R410A");
+    const auto share = vt::test::MakeTempDir("share");
+    const auto file = share / "ZavEro8.rdf";
+    vt::test::WriteFileBytes(file, Shipped());
+    SetSharedDataDir(share.string());
+    engine::RefrigLib().Open(file);
+    Messages.clear();
+    InitialiseUnits();
+    Windows = std::make_unique<TApplicationWindows>();
+    vt::test::WriteFileBytes(file, ShippedWithout("R410A"));
+    Form()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find(file.string() + " no longer holds R410A."), std::string::npos) << Messages[0];
+    EXPECT_EQ(Cell(1), "R22");
+    EXPECT_EQ(engine::RefrigLib().Data().RNumber, "R22");
+    EXPECT_EQ(CopiedRefrigerant(), "R22");
+    Stop();
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "4");
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R410A");
+}
+
 // A record of the user's own named in Latin-1 (as the INI File Editor saves it) is listed, chosen,
 // stored by its own bytes, found again where it moved, and shown and copied as text.
 TEST_F(DataFileAtStartTest, ALatin1NameIsListedChosenStoredAndFoundAgain)
