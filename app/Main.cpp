@@ -518,18 +518,20 @@ void TMainForm::LoadSettings()
 
 std::string TMainForm::MissingTubeSetNote() const
 {
-    // A missing or unreadable file is the tube file's own matter (an unreadable one is said at
-    // start); here only a readable file that lacks the set, which the sizing then replaces.
+    // An unreadable file is the tube file's own matter (said at start); here a file that lacks
+    // the set, or is not there at all, so that the sizing replaces the set.
     const std::string file = app::ExeDir() + "Tubes.ini";
     const std::string name = TubeSet.toStdString();
     std::error_code ec;
-    if (name.empty() || platform::SameTextAscii(name, engine::DefaultTubeSection) || !std::filesystem::is_regular_file(file, ec) ||
-        !platform::WhyUnreadable(file).empty())
-        return {};
-    TIniFile tubes(file);
-    if (tubes.SectionExists(name)) return {};
-    return "The tube set \"" + name + "\" is not in " + file + "; \"" + engine::DefaultTubeSection +
-           "\" is used. It is chosen again once the file holds it.";
+    if (name.empty() || platform::SameTextAscii(name, engine::DefaultTubeSection)) return {};
+    const bool missing = !std::filesystem::exists(file, ec) && !ec;
+    if (!missing) {
+        if (!std::filesystem::is_regular_file(file, ec) || !platform::WhyUnreadable(file).empty()) return {};
+        TIniFile tubes(file);
+        if (tubes.SectionExists(name)) return {};
+    }
+    return "The tube set \"" + name + "\" is not in " + file + (missing ? ", which is missing" : "") + "; \"" +
+           engine::DefaultTubeSection + "\" is used. It is chosen again once the file holds it.";
 }
 
 void TMainForm::SaveSettings()

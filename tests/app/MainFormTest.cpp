@@ -1125,7 +1125,8 @@ TEST_F(MainFormTest, AMissingTubeSetOrTubeFileStillSizes)
         EXPECT_EQ(Panel(0), "Auto Solved...");
         EXPECT_FALSE(Form()->Lines[0].Inch->text().isEmpty());
         Form()->close();
-        EXPECT_EQ(Stored("Settings", "TubeSet"), Panel(1).toStdString());
+        // The fall-back in use is not written over the choice, which comes back with the file.
+        EXPECT_EQ(Stored("Settings", "TubeSet"), c.storedSet);
         Windows.reset();
     }
 }
@@ -1163,8 +1164,8 @@ TEST_F(MainFormTest, DamagedTubeSetShowsTheBuiltInSizesAsInUse)
         EXPECT_EQ(Panel(1), c.builtIn ? "Standard Copper Tube (built-in)" : "Standard Copper Tube");
         EXPECT_EQ(Form()->TubeSet, "Standard Copper Tube");
         Form()->close();
-        // The stored name stays a section name the next start can look up.
-        EXPECT_EQ(Stored("Settings", "TubeSet"), "Standard Copper Tube");
+        // The stored name stays the choice, not the built-in sizes that stood in for it.
+        EXPECT_EQ(Stored("Settings", "TubeSet"), c.storedSet);
         Windows.reset();
     }
 }
