@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -494,10 +495,10 @@ void TMainForm::LoadSettings()
     int index = -1;
     if (!name.empty()) {
         index = lib.IndexOfChoice(name, note);
-    } else if (!store.Ini().ReadString(kSettings, "Refrigerant", "").empty()) {
-        index = lib.ListIndexOfFilePosition(store.ReadInteger(kSettings, "Refrigerant", -1));
+    } else if (const std::string place = store.Ini().ReadString(kSettings, "Refrigerant", ""); !place.empty()) {
+        index = lib.IndexOfStoredPlace(store.ReadInteger(kSettings, "Refrigerant", INT32_MIN), place, note);
     }
-    // A stale place (another data file, a damaged store) falls back to R22, which is always listed.
+    // Without a stored choice, R22, which is always listed.
     if (index < 0) index = lib.IndexOf("R22");
     engine::RefrigerantIndex = index;
     FRefrigerantMessage = lib.DamageMessage();

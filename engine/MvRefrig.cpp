@@ -260,6 +260,7 @@ void TRefrigLib::ReadNames()
 {
     RefrigerantNames.clear();
     FFilePositions.clear();
+    FSectionNames.clear();
     FDamage.clear();
     FDamagedNames.clear();
     FFileFault.clear();
@@ -314,6 +315,7 @@ void TRefrigLib::ReadNames()
     // Only records that can be used are offered; each one that cannot is said once, at start.
     for (std::size_t position = 0; position < sections.size(); ++position) {
         const Header& header = sections[position];
+        FSectionNames.push_back(header.name);
         if (header.lost)
             continue; // said as a line
         const std::string& name = header.name;
@@ -374,8 +376,7 @@ std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Not
     Note.clear();
     const std::int32_t r22 = IndexOf("R22");
     const std::int32_t at = IndexOf(Name);
-    // Where the file has no R22 and the message does not say so yet, the note does.
-    const bool builtIn = FFilePositions[static_cast<std::size_t>(r22)] < 0 && !SaysBuiltInR22();
+    const bool builtIn = NoteSaysBuiltInR22();
     const std::string r22Used = builtIn ? "R22 is computed with its built-in data." : "R22 is used.";
     if (at >= 0) {
         if (at == r22 && builtIn)
@@ -390,6 +391,27 @@ std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Not
     else if (builtIn)
         Note = r22Used;
     return r22;
+}
+
+std::int32_t TRefrigLib::IndexOfStoredPlace(std::int32_t Position, const std::string& Stored, std::string& Note) const
+{
+    Note.clear();
+    if (Position == -1)
+        return IndexOfChoice("R22", Note);
+    if (Position >= 0 && static_cast<std::size_t>(Position) < FSectionNames.size() &&
+        !FSectionNames[static_cast<std::size_t>(Position)].empty())
+        return IndexOfChoice(FSectionNames[static_cast<std::size_t>(Position)], Note);
+    // Another data file's place, or a damaged store: the user's choice is not known, and R22 in
+    // its stead is said rather than shown as if chosen.
+    Note = "The stored refrigerant (Refrigerant=" + Shown(Stored) + ", a place in the data file) is not in " +
+           FDataFile.string() + "; " + (NoteSaysBuiltInR22() ? "R22 is computed with its built-in data." : "R22 is used.");
+    return IndexOf("R22");
+}
+
+bool TRefrigLib::NoteSaysBuiltInR22() const
+{
+    // Where the file has no R22 and the message does not say so yet, the note does.
+    return FFilePositions[static_cast<std::size_t>(IndexOf("R22"))] < 0 && !SaysBuiltInR22();
 }
 
 bool TRefrigLib::SaysBuiltInR22() const

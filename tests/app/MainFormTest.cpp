@@ -880,6 +880,45 @@ TEST_F(DataFileAtStartTest, TheChosenRefrigerantFollowsItsName)
     }
 }
 
+// Settings from before the name was stored whose place holds no record of the file: R22 is what
+// is sized, and that is said rather than shown as if chosen; the stored place stays.
+TEST_F(DataFileAtStartTest, AStoredPlaceThatHoldsNoRecordIsSaid)
+{
+    std::string lostHeader = Shipped();
+    lostHeader.erase(lostHeader.find("[R410A]"), 1);
+    const struct {
+        const char* place;
+        std::string text;
+        const char* says; // empty: no message
+    } cases[] = {
+        {"40", Shipped(), "The stored refrigerant (Refrigerant=40, a place in the data file) is not in "},
+        {"abc", Shipped(), "The stored refrigerant (Refrigerant=abc, a place in the data file) is not in "},
+        {"-7", Shipped(), "(Refrigerant=-7, a place in the data file) is not in "},
+        {"4", lostHeader, "(Refrigerant=4, a place in the data file) is not in "},
+        {"-1", Shipped(), ""}, // the built-in R22, stored where a file had none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        Store("Settings", "Refrigerant", c.place);
+        platform::RegistryKey(GetAppRegistryKey()).DeleteValue("Settings", "RefrigerantName");
+        const auto file = StartWith(c.text);
+        const std::string says = std::string(c.says).empty() ? "" : c.says + file.string() + "; R22 is used.";
+        const auto at = std::find_if(Messages.begin(), Messages.end(),
+                                     [](const std::string& m) { return m.find("Refrigerant=") != std::string::npos; });
+        if (says.empty()) {
+            EXPECT_EQ(at, Messages.end()) << *at;
+        } else {
+            ASSERT_EQ(Messages.size(), 1u);
+            EXPECT_NE(Messages[0].find(says), std::string::npos) << Messages[0];
+        }
+        EXPECT_EQ(Cell(1), "R22");
+        EXPECT_EQ(CopiedRefrigerant(), "R22");
+        Stop();
+        EXPECT_EQ(Stored("Settings", "Refrigerant"), c.place);
+        EXPECT_EQ(Stored("Settings", "RefrigerantName"), "<missing>");
+    }
+}
+
 // A pick is kept as the file's place and name; the name finds the record after the file changed.
 TEST_F(DataFileAtStartTest, APickIsStoredByPlaceAndNameAndFoundAgain)
 {
