@@ -14,7 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace engine {
 
@@ -285,7 +285,7 @@ void TRefrigLib::ReadNames()
     std::vector<Header> sections;
     std::vector<TRefrigDamage> damage;
     {
-        std::unordered_set<std::string> seen;
+        std::unordered_map<std::string, std::int32_t> seen; // each name's first header line
         const std::vector<platform::ProfileLine> lines = platform::ProfileSplitLines(bytes);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const platform::ProfileLine& l = lines[i];
@@ -294,8 +294,19 @@ void TRefrigLib::ReadNames()
                 std::string upper(l.name);
                 for (char& c : upper)
                     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-                if (seen.insert(std::move(upper)).second)
+                const auto [first, added] = seen.try_emplace(std::move(upper), number);
+                if (added) {
                     sections.push_back({std::string(l.name), number, false});
+                } else {
+                    // Only the first section of a name is read: a record appended under a name the
+                    // file already holds (a corrected one, say) would be passed over unsaid.
+                    TRefrigDamage d;
+                    d.Line = number;
+                    d.WholeLine = true;
+                    d.Reason = Format("\"[%s]\" repeats the section of line %d, which is the one read",
+                                      Shown(l.name), static_cast<int>(first->second));
+                    damage.push_back(std::move(d));
+                }
             } else if (l.kind == platform::ProfileLine::Other) {
                 const std::string_view content =
                     platform::TrimBlanks(std::string_view(bytes).substr(l.begin, l.length));
