@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -508,10 +509,10 @@ void TMainForm::LoadSettings()
     int index = -1;
     if (!name.empty()) {
         index = lib.IndexOfChoice(name, note);
-    } else if (!store.Ini().ReadString(kSettings, "Refrigerant", "").empty()) {
-        index = lib.ListIndexOfFilePosition(store.ReadInteger(kSettings, "Refrigerant", -1));
+    } else if (const std::string place = store.Ini().ReadString(kSettings, "Refrigerant", ""); !place.empty()) {
+        index = lib.IndexOfStoredPlace(store.ReadInteger(kSettings, "Refrigerant", INT32_MIN), place, note);
     }
-    // A stale place (another data file, a damaged store) falls back to R22, which is always listed.
+    // Without a stored choice, R22, which is always listed.
     if (index < 0) index = lib.IndexOf("R22");
     engine::RefrigerantIndex = index;
     FRefrigerantMessage = lib.DamageMessage();
@@ -532,18 +533,20 @@ void TMainForm::LoadSettings()
 
 std::string TMainForm::MissingTubeSetNote() const
 {
-    // A missing or unreadable file is the tube file's own matter (an unreadable one is said at
-    // start); here only a readable file that lacks the set, which the sizing then replaces.
+    // An unreadable file is the tube file's own matter (said at start); here a file that lacks
+    // the set, or is not there at all, so that the sizing replaces the set.
     const std::string file = app::TubeFileName();
     const std::string name = TubeSet.toStdString();
     std::error_code ec;
-    if (name.empty() || platform::SameTextAscii(name, engine::DefaultTubeSection) || !std::filesystem::is_regular_file(file, ec) ||
-        !platform::WhyUnreadable(file).empty())
-        return {};
-    TIniFile tubes(file);
-    if (tubes.SectionExists(name)) return {};
-    return "The tube set \"" + name + "\" is not in " + file + "; \"" + engine::DefaultTubeSection +
-           "\" is used. It is chosen again once the file holds it.";
+    if (name.empty() || platform::SameTextAscii(name, engine::DefaultTubeSection)) return {};
+    const bool missing = !std::filesystem::exists(file, ec) && !ec;
+    if (!missing) {
+        if (!std::filesystem::is_regular_file(file, ec) || !platform::WhyUnreadable(file).empty()) return {};
+        TIniFile tubes(file);
+        if (tubes.SectionExists(name)) return {};
+    }
+    return "The tube set \"" + name + "\" is not in " + file + (missing ? ", which is missing" : "") + "; \"" +
+           engine::DefaultTubeSection + "\" is used. It is chosen again once the file holds it.";
 }
 
 void TMainForm::SaveSettings()
@@ -1041,8 +1044,16 @@ void TMainForm::FormFirstActivate()
 {
     SetAllLineStates(lsNotSolved);
     engine::TRefrigLib& lib = engine::RefrigLib();
-    if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
-        lib.SelectByIndex(engine::RefrigerantIndex);
+    try {
+        if (engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(lib.RefrigerantNames.size()))
+            lib.SelectByIndex(engine::RefrigerantIndex);
+    } catch (const std::exception& e) {
+        // The file changed since its list was read (while the start message was up, say): the
+        // grid shows what the library kept, R22, and the stored choice stays as it was.
+        engine::RefrigerantIndex = lib.SelectedIndex() >= 0 ? lib.SelectedIndex() : lib.IndexOf("R22");
+        Grid->SetRowValue(1, 1, engine::RefrigerantIndex);
+        platform::ShowMessage(e.what(), kAppTitle, platform::MsgIcon::Warning);
+    }
     ShowRefrigerantName();
 }
 

@@ -215,7 +215,8 @@ private:
     // while a fall-back is in use: a set that is missing or damaged for now comes back once the
     // file holds it again.
     QString FChosenTubeSet;
-    // The start's word on a stored tube set that the tube file lacks; empty when it has it.
+    // The start's word on a stored tube set that the tube file lacks (or a tube file that is not
+    // there); empty when it has it.
     std::string MissingTubeSetNote() const;
     // The refrigerant's chemical name above the results.
     void ShowRefrigerantName();

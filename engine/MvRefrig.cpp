@@ -14,7 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace engine {
 
@@ -260,6 +260,7 @@ void TRefrigLib::ReadNames()
 {
     RefrigerantNames.clear();
     FFilePositions.clear();
+    FSectionNames.clear();
     FDamage.clear();
     FDamagedNames.clear();
     FFileFault.clear();
@@ -284,7 +285,7 @@ void TRefrigLib::ReadNames()
     std::vector<Header> sections;
     std::vector<TRefrigDamage> damage;
     {
-        std::unordered_set<std::string> seen;
+        std::unordered_map<std::string, std::int32_t> seen; // each name's first header line
         const std::vector<platform::ProfileLine> lines = platform::ProfileSplitLines(bytes);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const platform::ProfileLine& l = lines[i];
@@ -293,8 +294,19 @@ void TRefrigLib::ReadNames()
                 std::string upper(l.name);
                 for (char& c : upper)
                     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-                if (seen.insert(std::move(upper)).second)
+                const auto [first, added] = seen.try_emplace(std::move(upper), number);
+                if (added) {
                     sections.push_back({std::string(l.name), number, false});
+                } else {
+                    // Only the first section of a name is read: a record appended under a name the
+                    // file already holds (a corrected one, say) would be passed over unsaid.
+                    TRefrigDamage d;
+                    d.Line = number;
+                    d.WholeLine = true;
+                    d.Reason = Format("\"[%s]\" repeats the section of line %d, which is the one read",
+                                      Shown(l.name), static_cast<int>(first->second));
+                    damage.push_back(std::move(d));
+                }
             } else if (l.kind == platform::ProfileLine::Other) {
                 const std::string_view content =
                     platform::TrimBlanks(std::string_view(bytes).substr(l.begin, l.length));
@@ -314,6 +326,7 @@ void TRefrigLib::ReadNames()
     // Only records that can be used are offered; each one that cannot is said once, at start.
     for (std::size_t position = 0; position < sections.size(); ++position) {
         const Header& header = sections[position];
+        FSectionNames.push_back(header.name);
         if (header.lost)
             continue; // said as a line
         const std::string& name = header.name;
@@ -374,8 +387,7 @@ std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Not
     Note.clear();
     const std::int32_t r22 = IndexOf("R22");
     const std::int32_t at = IndexOf(Name);
-    // Where the file has no R22 and the message does not say so yet, the note does.
-    const bool builtIn = FFilePositions[static_cast<std::size_t>(r22)] < 0 && !SaysBuiltInR22();
+    const bool builtIn = NoteSaysBuiltInR22();
     const std::string r22Used = builtIn ? "R22 is computed with its built-in data." : "R22 is used.";
     if (at >= 0) {
         if (at == r22 && builtIn)
@@ -390,6 +402,27 @@ std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Not
     else if (builtIn)
         Note = r22Used;
     return r22;
+}
+
+std::int32_t TRefrigLib::IndexOfStoredPlace(std::int32_t Position, const std::string& Stored, std::string& Note) const
+{
+    Note.clear();
+    if (Position == -1)
+        return IndexOfChoice("R22", Note);
+    if (Position >= 0 && static_cast<std::size_t>(Position) < FSectionNames.size() &&
+        !FSectionNames[static_cast<std::size_t>(Position)].empty())
+        return IndexOfChoice(FSectionNames[static_cast<std::size_t>(Position)], Note);
+    // Another data file's place, or a damaged store: the user's choice is not known, and R22 in
+    // its stead is said rather than shown as if chosen.
+    Note = "The stored refrigerant (Refrigerant=" + Shown(Stored) + ", a place in the data file) is not in " +
+           FDataFile.string() + "; " + (NoteSaysBuiltInR22() ? "R22 is computed with its built-in data." : "R22 is used.");
+    return IndexOf("R22");
+}
+
+bool TRefrigLib::NoteSaysBuiltInR22() const
+{
+    // Where the file has no R22 and the message does not say so yet, the note does.
+    return FFilePositions[static_cast<std::size_t>(IndexOf("R22"))] < 0 && !SaysBuiltInR22();
 }
 
 bool TRefrigLib::SaysBuiltInR22() const
@@ -707,6 +740,11 @@ void TRefrigLib::Load(const std::string& Name)
     const platform::ProfileReadSnapshot snapshot;
     TIniFile ini(FDataFile.string());
     bool found = ini.SectionExists(Name);
+    // The list is the file as it was read; a record it offers that the file has lost since (edited,
+    // replaced, removed) must not be sized with R22's record under its own name.
+    if (!found && IndexOf(Name) >= 0 && !SameName(Name, "R22"))
+        throw ERefrigDataError("The refrigerant data file " + FDataFile.string() + " no longer holds " + Shown(Name) +
+                               ".\nThe list shows the file as it was when the program started.");
     if (found) {
         if (const auto damage = ReadRecord(ini, Name, d)) {
             if (!SameName(Name, "R22"))

@@ -126,6 +126,11 @@ public:
     // index where it is not listed. Note gets the sentence that tells the user, empty where
     // nothing is to be said beyond DamageMessage.
     std::int32_t IndexOfChoice(const std::string& Name, std::string& Note) const;
+    // The same for a choice stored by its place among the file's sections (settings written
+    // before the name was kept; -1 for the built-in R22). Where no record stands at that place
+    // (beyond the file's end, a header that lost its "[", a stored text that is no number, passed
+    // as INT32_MIN), R22's index, with a note that names Stored, the text as stored.
+    std::int32_t IndexOfStoredPlace(std::int32_t Position, const std::string& Stored, std::string& Note) const;
 
     // The damage found when the file was read, in file order.
     const std::vector<TRefrigDamage>& Damage() const { return FDamage; }
@@ -136,7 +141,9 @@ public:
     // Loads one refrigerant. All or nothing: a damaged section (a value that is not a finite
     // number, a list too short, properties that cannot be evaluated) raises ERefrigDataError
     // and leaves the previous refrigerant selected; for "R22" the built-in record is used as
-    // for a missing section. A missing section sets error 1 and selects the built-in record.
+    // for a missing section. A missing section sets error 1 and selects the built-in record,
+    // except for a refrigerant of the list other than R22 (read from the file, which has lost it
+    // since): that raises ERefrigDataError as damage does.
     void Load(const std::string& Name);
     void Select(const std::string& Name) { Load(Name); }
     // Throws std::out_of_range for an index outside RefrigerantNames.
@@ -196,6 +203,8 @@ private:
     void ReadNames();
     // True when DamageMessage says that R22 is computed with its built-in record.
     bool SaysBuiltInR22() const;
+    // Whether a note on a fall-back to R22 has to say that R22's record is the built-in one.
+    bool NoteSaysBuiltInR22() const;
 
     std::filesystem::path FDataFile;
     std::string FFileFault;                 // "is missing", "cannot be read (...)"; empty when read
@@ -203,6 +212,7 @@ private:
     std::vector<std::string> FDamagedNames; // the damaged records' names as the file spells them
     std::int32_t FFileRecords = 0;          // entries of RefrigerantNames that come from the file
     std::vector<std::int32_t> FFilePositions; // of each RefrigerantNames entry among the sections
+    std::vector<std::string> FSectionNames;   // every section in file order; empty for a lost header
     TRefrigData FData;
     std::int32_t FSelectedIndex = -1;
     std::uint16_t FError = 0;

@@ -877,6 +877,45 @@ TEST_F(DataFileAtStartTest, TheChosenRefrigerantFollowsItsName)
     }
 }
 
+// Settings from before the name was stored whose place holds no record of the file: R22 is what
+// is sized, and that is said rather than shown as if chosen; the stored place stays.
+TEST_F(DataFileAtStartTest, AStoredPlaceThatHoldsNoRecordIsSaid)
+{
+    std::string lostHeader = Shipped();
+    lostHeader.erase(lostHeader.find("[R410A]"), 1);
+    const struct {
+        const char* place;
+        std::string text;
+        const char* says; // empty: no message
+    } cases[] = {
+        {"40", Shipped(), "The stored refrigerant (Refrigerant=40, a place in the data file) is not in "},
+        {"abc", Shipped(), "The stored refrigerant (Refrigerant=abc, a place in the data file) is not in "},
+        {"-7", Shipped(), "(Refrigerant=-7, a place in the data file) is not in "},
+        {"4", lostHeader, "(Refrigerant=4, a place in the data file) is not in "},
+        {"-1", Shipped(), ""}, // the built-in R22, stored where a file had none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        Store("Settings", "Refrigerant", c.place);
+        platform::RegistryKey(GetAppRegistryKey()).DeleteValue("Settings", "RefrigerantName");
+        const auto file = StartWith(c.text);
+        const std::string says = std::string(c.says).empty() ? "" : c.says + file.string() + "; R22 is used.";
+        const auto at = std::find_if(Messages.begin(), Messages.end(),
+                                     [](const std::string& m) { return m.find("Refrigerant=") != std::string::npos; });
+        if (says.empty()) {
+            EXPECT_EQ(at, Messages.end()) << *at;
+        } else {
+            ASSERT_EQ(Messages.size(), 1u);
+            EXPECT_NE(Messages[0].find(says), std::string::npos) << Messages[0];
+        }
+        EXPECT_EQ(Cell(1), "R22");
+        EXPECT_EQ(CopiedRefrigerant(), "R22");
+        Stop();
+        EXPECT_EQ(Stored("Settings", "Refrigerant"), c.place);
+        EXPECT_EQ(Stored("Settings", "RefrigerantName"), "<missing>");
+    }
+}
+
 // A pick is kept as the file's place and name; the name finds the record after the file changed.
 TEST_F(DataFileAtStartTest, APickIsStoredByPlaceAndNameAndFoundAgain)
 {
@@ -898,6 +937,74 @@ TEST_F(DataFileAtStartTest, APickIsStoredByPlaceAndNameAndFoundAgain)
     StartWith(Shipped());
     EXPECT_EQ(Cell(1), "R22");
     EXPECT_EQ(engine::RefrigLib().FilePositionOfListIndex(engine::RefrigerantIndex), 1);
+}
+
+// A record of the list that the data file has lost since it was read (edited in the INI File
+// Editor, replaced by an update, the file gone) is not sized with R22's record under its name:
+// the pick is refused with a word, and the refrigerant in use stays in the cell, the copy, the
+// sizing and the settings.
+TEST_F(DataFileAtStartTest, ARecordTheFileLostSinceStartIsNotSizedUnderItsName)
+{
+    std::string renamed = Shipped();
+    renamed.replace(renamed.find("[R404A]"), 7, "[R404B]");
+    const struct {
+        const char* what;
+        std::string text; // the data file after the start; empty: no file there
+    } cases[] = {
+        {"the record removed", ShippedWithout("R404A")},
+        {"the record renamed", renamed},
+        {"the file gone", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store("Settings", "Refrigerant", "4");
+        Store("Settings", "RefrigerantName", "R410A");
+        const auto file = StartWith(Shipped());
+        const auto& names = engine::RefrigLib().RefrigerantNames;
+        const auto lost = std::find(names.begin(), names.end(), "R404A");
+        ASSERT_NE(lost, names.end());
+        if (c.text.empty()) std::filesystem::remove(file);
+        else vt::test::WriteFileBytes(file, c.text);
+        try {
+            Enter(1, static_cast<double>(lost - names.begin()));
+            ADD_FAILURE() << "the pick was taken";
+        } catch (const engine::ERefrigDataError& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string() + " no longer holds R404A."), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(Cell(1), "R410A");
+        EXPECT_EQ(engine::RefrigLib().Data().RNumber, "R410A");
+        EXPECT_EQ(CopiedRefrigerant(), "R410A");
+        Form()->ActionSolveExecute();
+        EXPECT_EQ(Panel(0), "Auto Solved...");
+        Stop();
+        EXPECT_EQ(Stored("Settings", "Refrigerant"), "4");
+        EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R410A");
+    }
+
+    // The file changed while the start message was up, before the first activation selects the
+    // stored choice: R22 is shown as what is sized, and the choice stays stored.
+    Store("Settings", "Refrigerant", "4");
+    Store("Settings", "RefrigerantName", "R410A");
+    const auto share = vt::test::MakeTempDir("share");
+    const auto file = share / "ZavEro8.rdf";
+    vt::test::WriteFileBytes(file, Shipped());
+    SetSharedDataDir(share.string());
+    engine::RefrigLib().Open(file);
+    Messages.clear();
+    InitialiseUnits();
+    Windows = std::make_unique<TApplicationWindows>();
+    vt::test::WriteFileBytes(file, ShippedWithout("R410A"));
+    Form()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form()));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find(file.string() + " no longer holds R410A."), std::string::npos) << Messages[0];
+    EXPECT_EQ(Cell(1), "R22");
+    EXPECT_EQ(engine::RefrigLib().Data().RNumber, "R22");
+    EXPECT_EQ(CopiedRefrigerant(), "R22");
+    Stop();
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "4");
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R410A");
 }
 
 // A record of the user's own named in Latin-1 (as the INI File Editor saves it) is listed, chosen,

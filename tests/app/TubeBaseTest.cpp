@@ -368,13 +368,14 @@ TEST_F(MainTubesTest, AStoredSetTheFileLacksOrHoldsDamagedIsChosenAgainOnceItIsB
     const std::string shipped = vt::test::ReadFileBytes(tubes);
     const struct {
         const char* name;
-        std::string file;
+        std::string file; // empty: no tube file there
         const char* said;
         const char* panel;
     } cases[] = {
         {"lacks it", shipped, "The tube set \"Small Copper\" is not in ", "Default Tube"},
         {"holds it damaged", shipped + std::string(kSmallSet).replace(std::string(kSmallSet).find("6,10,"), 5, ""),
          "Error reading tube database...", "Standard Copper Tube (built-in)"},
+        {"is not there", "", "The tube set \"Small Copper\" is not in ", "Default Tube"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,13 +395,18 @@ TEST_F(MainTubesTest, AStoredSetTheFileLacksOrHoldsDamagedIsChosenAgainOnceItIsB
         ASSERT_EQ(Panel(1), "Small Copper");
         Stop();
 
-        vt::test::WriteFileBytes(tubes, c.file);
+        if (c.file.empty()) std::filesystem::remove(tubes);
+        else vt::test::WriteFileBytes(tubes, c.file);
         Messages.clear();
         Start();
         ASSERT_EQ(Messages.size(), 1u);
         EXPECT_NE(Messages[0].find(c.said), std::string::npos) << Messages[0];
         if (c.file == shipped) {
             EXPECT_NE(Messages[0].find(tubes + "; \"Default Tube\" is used."), std::string::npos) << Messages[0];
+        }
+        if (c.file.empty()) {
+            EXPECT_NE(Messages[0].find(tubes + ", which is missing; \"Default Tube\" is used."), std::string::npos)
+                << Messages[0];
         }
         EXPECT_EQ(Panel(1), c.panel);
         EXPECT_EQ(engine::TubeCount(), 14);

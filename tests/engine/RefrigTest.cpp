@@ -501,6 +501,42 @@ TEST(RefrigLib, ALineThatIsNoHeaderKeyOrCommentIsNamed)
     }
 }
 
+// Only the first section of a name is read (the profile rules); a later one, a corrected record
+// appended under the same name, say, is named by its line instead of being passed over unsaid.
+TEST(RefrigLib, ASecondSectionOfANameIsNamed)
+{
+    TRefrigData corrected = OtherFluid();
+    corrected.ChemicalName = "corrected testane";
+    const std::string r22 = RdfSection("R22", BuiltInRefrigerant());
+    const std::string rx1 = RdfSection("RX1", OtherFluid());
+    const std::string rx2 = RdfSection("RX2", OtherFluid());
+    const struct {
+        const char* what;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"the same spelling", r22 + rx1 + rx2 + RdfSection("RX1", corrected),
+         "Line 112: \"[RX1]\" repeats the section of line 38, which is the one read."},
+        {"another case", r22 + rx1 + RdfSection("rx1", corrected) + rx2,
+         "Line 75: \"[rx1]\" repeats the section of line 38, which is the one read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = WriteRaw(c.text);
+        TRefrigLib lib(file);
+        EXPECT_EQ(lib.RefrigerantNames, (std::vector<std::string>{"R22", "RX1", "RX2"}));
+        ASSERT_EQ(lib.Damage().size(), 1u);
+        EXPECT_TRUE(lib.Damage()[0].WholeLine);
+        const std::string text = lib.DamageMessage();
+        EXPECT_EQ(text.rfind("The refrigerant data file " + file.string() + " is damaged:\n", 0), 0u) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        // The places stay those the profile rules give: the second section is none.
+        EXPECT_EQ(lib.FilePositionOfListIndex(lib.IndexOf("RX2")), 2);
+        lib.Select("RX1");
+        EXPECT_EQ(lib.Data().ChemicalName, "testane");
+    }
+}
+
 // Where the stored name stands in the list, and what is said where it is not.
 TEST(RefrigLib, AChoiceIsFoundByItsNameWhereverItStands)
 {
