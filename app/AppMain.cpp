@@ -320,10 +320,16 @@ void EndOnSignal()
 }
 
 // The close box's way out, without a question: nobody is there to answer it. The data-file
-// editor's unsaved text is not written over its file.
+// editor's unsaved text is not written over its file; that it was not is said on the error
+// output.
 void CloseOnSignal(TMainForm& Form)
 {
-    if (Form.HasIniPadForm()) Form.IniPadForm().SetModified(false);
+    if (Form.HasIniPadForm() && Form.IniPadForm().Modified()) {
+        const std::string& name = Form.IniPadForm().FileName;
+        std::fprintf(stderr, "Vantrel: the changes to %s were not saved.\n",
+                     name.empty() ? "a new text of the INI File Editor" : name.c_str());
+        Form.IniPadForm().SetModified(false);
+    }
     Form.close();
 }
 } // namespace

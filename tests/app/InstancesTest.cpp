@@ -419,14 +419,20 @@ TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
                                           Enter(f, 2, 20.0);
                                           if (c.started) c.started(f);
                                       },
-                                      {}, c.commandLineFile, false, {}});
+                                      {}, c.commandLineFile, false, {}, {}, true});
         ASSERT_TRUE(program.WaitReady());
         ASSERT_EQ(::kill(program.Pid(), c.signal), 0);
         Exited(program.WaitEnd(std::chrono::seconds(30)));
         EXPECT_EQ(Stored("Settings", "Duty"), "20") << "the settings are written as at the close box";
         EXPECT_NE(Stored("MainForm", "Left"), "<missing>");
         EXPECT_EQ(vt::test::ReadFileBytes(edited), editedBytes) << "the unsaved text is not written";
-        if (c.commandLineFile == edited.string()) {
+        // ... but that it was left unsaved is said.
+        const bool unsaved = c.commandLineFile == edited.string();
+        const std::string said = program.ErrorOutput();
+        EXPECT_EQ(said.find("Vantrel: the changes to " + edited.string() + " were not saved.\n") != std::string::npos,
+                  unsaved)
+            << said;
+        if (unsaved) {
             EXPECT_EQ(program.Lines(), std::vector<std::string>{"editor modified"});
         }
     }
