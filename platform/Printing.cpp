@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -43,21 +44,43 @@ void RememberPrintFile(const std::string& path)
     g_lastPrintFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
 
+// The print system's client library, loaded on first use (the one Qt's print support uses).
+struct PrintSystemLibrary {
+    decltype(&cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&cupsLastError) lastError = nullptr;
+    decltype(&cupsGetOption) getOption = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+
+    PrintSystemLibrary()
+    {
+        void* lib = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return;
+        getNamedDest = reinterpret_cast<decltype(getNamedDest)>(::dlsym(lib, "cupsGetNamedDest"));
+        lastError = reinterpret_cast<decltype(lastError)>(::dlsym(lib, "cupsLastError"));
+        getOption = reinterpret_cast<decltype(getOption)>(::dlsym(lib, "cupsGetOption"));
+        freeDests = reinterpret_cast<decltype(freeDests)>(::dlsym(lib, "cupsFreeDests"));
+    }
+    bool Loaded() const { return getNamedDest && lastError && getOption && freeDests; }
+};
+
 PrintQueueState AskPrintSystem(const std::string& queue)
 {
+    static const PrintSystemLibrary cups;
+    // Without the library there are no queues of that print system to ask after: as before.
+    if (!cups.Loaded()) return PrintQueueState::Ready;
     // A queue may be named with an instance of its own options: "queue/instance".
     const std::size_t slash = queue.find('/');
     const std::string name = queue.substr(0, slash);
     const std::string instance = slash == std::string::npos ? std::string() : queue.substr(slash + 1);
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), instance.empty() ? nullptr : instance.c_str());
+    cups_dest_t* dest = cups.getNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), instance.empty() ? nullptr : instance.c_str());
     if (!dest) {
-        const ipp_status_t status = cupsLastError();
+        const ipp_status_t status = cups.lastError();
         return status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_OK ? PrintQueueState::Missing
                                                                                 : PrintQueueState::Unreachable;
     }
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char* accepting = cups.getOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     const bool refuses = accepting && std::strcmp(accepting, "false") == 0;
-    cupsFreeDests(1, dest);
+    cups.freeDests(1, dest);
     return refuses ? PrintQueueState::NotAccepting : PrintQueueState::Ready;
 }
 
