@@ -267,13 +267,14 @@ void TRefrigLib::ReadNames()
     FFileRecords = 0;
     // Every record is read, value by value: from one look at the file.
     const platform::ProfileReadSnapshot snapshot;
-    std::string bytes;
-    if (!platform::ReadFileBytes(FDataFile.string(), bytes)) {
-        const int err = errno;
-        FFileFault = err == ENOENT ? std::string("is missing")
-                                   : "cannot be read (" + std::string(std::strerror(err)) + ")";
-        bytes.clear();
+    // The copy the record reads below use, split once.
+    const std::shared_ptr<const platform::ProfileText> file = platform::ProfileReadText(FDataFile.string());
+    if (!file) {
+        const std::string why = platform::WhyUnreadable(FDataFile.string());
+        FFileFault = why.empty() ? std::string("is missing") : "cannot be read (" + why + ")";
     }
+    static const platform::ProfileText kNoText;
+    const std::string_view bytes = file ? std::string_view(file->text) : std::string_view();
     // The sections as the profile rules find them (each name once, first spelling), and the lines
     // those rules pass over without a word: here they are damage. A header that lost its "[" still
     // counts as a section, so that the stored places of the records after it stay.
@@ -286,7 +287,7 @@ void TRefrigLib::ReadNames()
     std::vector<TRefrigDamage> damage;
     {
         std::unordered_map<std::string, std::int32_t> seen; // each name's first header line
-        const std::vector<platform::ProfileLine> lines = platform::ProfileSplitLines(bytes);
+        const std::vector<platform::ProfileLine>& lines = (file ? *file : kNoText).lines;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const platform::ProfileLine& l = lines[i];
             const auto number = static_cast<std::int32_t>(i + 1);
@@ -309,7 +310,7 @@ void TRefrigLib::ReadNames()
                 }
             } else if (l.kind == platform::ProfileLine::Other) {
                 const std::string_view content =
-                    platform::TrimBlanks(std::string_view(bytes).substr(l.begin, l.length));
+                    platform::TrimBlanks(bytes.substr(l.begin, l.length));
                 if (content.empty())
                     continue;
                 TRefrigDamage d;

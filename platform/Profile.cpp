@@ -646,10 +646,13 @@ DiskState CheckKnown(const std::string& fileName, const KnownFile& known, KnownF
 std::function<void(const std::string&)> g_beforeCommit;
 
 // A file's bytes and its lines (views into the bytes, so the object never moves).
-struct ParsedText {
-    explicit ParsedText(std::string bytes) : text(std::move(bytes)), lines(SplitLines(text)), headers(Headers(lines)) {}
-    ParsedText(const ParsedText&) = delete;
-    ParsedText& operator=(const ParsedText&) = delete;
+struct ParsedText : ProfileText {
+    explicit ParsedText(std::string bytes)
+    {
+        text = std::move(bytes);
+        lines = SplitLines(text);
+        headers = Headers(lines);
+    }
     // The first header of the section; -1 when there is none. A data file is read value by value,
     // each read looking for its section: among the headers alone, not every line.
     long FindSection(std::string_view section) const
@@ -658,9 +661,7 @@ struct ParsedText {
             if (SameTextAscii(lines[i].name, section)) return static_cast<long>(i);
         return -1;
     }
-    const std::string text;
-    const std::vector<Line> lines;
-    const std::vector<std::size_t> headers; // indices of the section header lines
+    std::vector<std::size_t> headers; // indices of the section header lines
 
 private:
     static std::vector<std::size_t> Headers(const std::vector<Line>& lines)
@@ -869,6 +870,8 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes)
     errno = err;
     return ok;
 }
+
+std::shared_ptr<const ProfileText> ProfileReadText(const std::string& fileName) { return ReadParsed(fileName); }
 
 std::string WhyUnreadable(const std::string& fileName)
 {

@@ -256,6 +256,18 @@ struct ProfileLine {
     std::string_view value;   // key value, trimmed
 };
 std::vector<ProfileLine> ProfileSplitLines(std::string_view text);
+
+// A file's whole text and its lines as the readers above split them (views into the text).
+struct ProfileText {
+    ProfileText() = default;
+    ProfileText(const ProfileText&) = delete;
+    ProfileText& operator=(const ProfileText&) = delete;
+    std::string text;
+    std::vector<ProfileLine> lines;
+};
+// The copy of the file that the readers above read (inside a ProfileReadSnapshot, the very one
+// its later reads use); null when the file cannot be read (WhyUnreadable tells why, if it is there).
+std::shared_ptr<const ProfileText> ProfileReadText(const std::string& fileName);
 // The line break a write into text uses: CR LF when the text holds any CR LF, else LF when it
 // holds any LF, else CR when it holds any CR; CR LF for a text without a break.
 std::string_view ProfileLineBreak(std::string_view text);
