@@ -56,6 +56,25 @@ protected:
         return w;
     }
 
+    template <class Kind>
+    QSize StoreClosedAtTheLowerRightOfTheLargeScreen(const Kind& kind)
+    {
+        // The size the window has of its own, then the place it had when it was closed at the
+        // lower right of the large screen with that size.
+        Start();
+        QSize size;
+        {
+            QWidget* w = ShowAndWait(kind.open());
+            size = w->size();
+            if (w != Form()) w->close();
+        }
+        Stop();
+        Store(kind.section,
+              QRect(kLargeWidth - size.width() - 40, kLargeHeight - size.height() - 80, size.width(), size.height()),
+              kind.storesSize);
+        return size;
+    }
+
     struct WindowKind {
         const char* name;
         const char* section;
@@ -85,19 +104,7 @@ TEST_F(SmallScreenPlacement, WindowsClosedAtTheLowerRightOfALargeScreenOpenWholl
 {
     for (const WindowKind& kind : PlacedWindows()) {
         SCOPED_TRACE(kind.name);
-        // The size the window has of its own, then the place it had when it was closed at the
-        // lower right of the large screen with that size.
-        Start();
-        QSize size;
-        {
-            QWidget* w = ShowAndWait(kind.open());
-            size = w->size();
-            if (w != Form()) w->close();
-        }
-        Stop();
-        const QRect closedAt(kLargeWidth - size.width() - 40, kLargeHeight - size.height() - 80, size.width(),
-                             size.height());
-        Store(kind.section, closedAt, kind.storesSize);
+        const QSize size = StoreClosedAtTheLowerRightOfTheLargeScreen(kind);
 
         Start();
         QWidget* w = ShowAndWait(kind.open());
@@ -143,17 +150,7 @@ TEST_F(SmallScreenPlacement, AWindowClosedMaximisedComesBackInsideWhenTheUserRes
     for (const WindowKind& kind : PlacedWindows()) {
         if (!kind.storesSize) continue;
         SCOPED_TRACE(kind.name);
-        Start();
-        QSize size;
-        {
-            QWidget* w = ShowAndWait(kind.open());
-            size = w->size();
-            if (w != Form()) w->close();
-        }
-        Stop();
-        Store(kind.section, QRect(kLargeWidth - size.width() - 40, kLargeHeight - size.height() - 80, size.width(),
-                                  size.height()),
-              true);
+        const QSize size = StoreClosedAtTheLowerRightOfTheLargeScreen(kind);
         app::SettingsStore().WriteInteger(kind.section, "WinState", 2); // maximised
 
         Start();
