@@ -210,6 +210,11 @@ void TIniFile::ReadSection(const std::string& Section, std::vector<std::string>&
     Strings = platform::ProfileReadKeys(FileName(), Section);
 }
 
+bool TIniFile::SectionExists(const std::string& Section)
+{
+    return !IsBlank(Section) && platform::ProfileSectionHasKeys(FileName(), Section);
+}
+
 void TIniFile::ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings)
 {
     Strings.clear();

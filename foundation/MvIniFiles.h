@@ -57,7 +57,7 @@ public:
     virtual void UpdateFile() = 0;
 
     // True when the section holds at least one key.
-    bool SectionExists(const std::string& Section);
+    virtual bool SectionExists(const std::string& Section);
     bool ValueExists(const std::string& Section, const std::string& Ident);
 
 private:
@@ -78,6 +78,7 @@ public:
     std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) override;
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
     void ReadSection(const std::string& Section, std::vector<std::string>& Strings) override;
+    bool SectionExists(const std::string& Section) override;
     void ReadSections(std::vector<std::string>& Strings) override;
     void ReadSectionValues(const std::string& Section, std::vector<std::string>& Strings) override;
     void EraseSection(const std::string& Section) override;

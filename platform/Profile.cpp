@@ -1256,6 +1256,19 @@ std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::strin
     return keys;
 }
 
+bool ProfileSectionHasKeys(const std::string& fileName, std::string_view section)
+{
+    const ParsedPtr file = ReadParsed(fileName);
+    if (!file) return false;
+    const std::vector<Line>& lines = file->lines;
+    const long h = FindSection(lines, TrimBlanks(section));
+    if (h < 0) return false;
+    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
+    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i)
+        if (lines[i].kind == ProfileLine::Key && !lines[i].name.empty()) return true;
+    return false;
+}
+
 std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const std::string& fileName,
                                                                            std::string_view section,
                                                                            std::size_t maxLen)

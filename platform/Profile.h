@@ -33,6 +33,8 @@ std::vector<std::string> ProfileReadSectionNames(const std::string& fileName);
 
 // Key names of the first section of that name, in file order, each once.
 std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::string_view section);
+// Whether that section holds a key, without gathering the key names.
+bool ProfileSectionHasKeys(const std::string& fileName, std::string_view section);
 
 // Key names and values of that section as ProfileReadKeys and ProfileReadString give them, from
 // one reading of the file.

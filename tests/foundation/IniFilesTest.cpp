@@ -243,6 +243,27 @@ TEST_F(IniDir, IniFileReadsAndWritesThroughTheFile)
     EXPECT_FALSE(ini.SectionExists("Copper"));
 }
 
+TEST_F(IniDir, IniFileSectionExistsExactlyWhereItsSectionHasAKeyName)
+{
+    // The quick check must agree with the key list it stands in for.
+    const std::string file = Path("Exists.ini");
+    vt::test::WriteFileBytes(file, "top=1\r\n[Keys]\r\na=1\r\n[Comments]\r\n; a=1\r\n\r\n[NoName]\r\n=1\r\n  = 2\r\n"
+                                   "[Bare]\r\nbare\r\n[Twice]\r\n[twice]\r\nb=2\r\n[Last]\r\n;end");
+    TIniFile ini(file);
+    const struct {
+        const char* section;
+        bool exists;
+    } cases[] = {{"Keys", true},  {" keys ", true},  {"Comments", false}, {"NoName", false}, {"Bare", false},
+                 {"Twice", false}, {"Last", false}, {"Missing", false},   {"", false},       {"  ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        std::vector<std::string> keys;
+        ini.ReadSection(c.section, keys);
+        EXPECT_EQ(!keys.empty(), c.exists);
+        EXPECT_EQ(ini.SectionExists(c.section), c.exists);
+    }
+}
+
 TEST_F(IniDir, IniFileBlankNamesNeverTouchTheFile)
 {
     const std::string file = Path("blank.ini");
