@@ -180,9 +180,12 @@ void ReadTextFileLines(const std::string& FileName, std::vector<std::string>& Li
     std::string text;
     if (!platform::ReadFileBytes(FileName, text)) throw std::runtime_error("Cannot read file " + FileName);
     if (text.empty()) return;
+    // A file of an old Mac editor ends its lines with lone CRs and holds no LF at all: read by LF
+    // it was one run-on line with its CRs inside. Files with LFs are read as they always were.
+    const char lineEnd = text.find('\n') == std::string::npos ? '\r' : '\n';
     std::size_t n = 0, pos = 0;
     while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
+        std::size_t nl = text.find(lineEnd, pos);
         std::size_t end = nl == std::string::npos ? text.size() : nl;
         std::string line = text.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r') line.pop_back();

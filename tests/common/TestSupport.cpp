@@ -183,6 +183,10 @@ void InitTestEnvironment()
     std::filesystem::permissions(g_root, std::filesystem::perms(0711));
     PointUserFoldersAt(g_root);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The machine's print system is not the test's: a print server running there (with a default
+    // queue) would turn every PDF printer of a test into that queue. A socket that is not there
+    // gives the client library no queues, as on a machine without one.
+    setenv("CUPS_SERVER", (g_root / "no-print-server").c_str(), 1);
 }
 
 void CleanupTestEnvironment()

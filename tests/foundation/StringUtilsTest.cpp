@@ -138,4 +138,27 @@ TEST(StringUtils, ReadTextFileLines)
     std::vector<std::string> grows;
     ReadTextFileLines(file, grows);
     EXPECT_EQ(grows.size(), 3u);
+
+    // A letterhead saved with lone CRs (an old Mac editor) is not one run-on line; a file with LFs
+    // keeps one line per LF, a CR CR LF one (converted twice) included.
+    struct Case {
+        const char* bytes;
+        std::size_t count;
+        const char* first;
+    } cases[] = {
+        {"Morvane Ltd\rMain Street 1", 2, "Morvane Ltd"},
+        {"\rMorvane Ltd\r", 2, ""},
+        {"Morvane Ltd\r\r\nMain Street 1\r\r\n", 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        vt::test::WriteFileBytes(file, c.bytes);
+        std::vector<std::string> got;
+        ReadTextFileLines(file, got);
+        ASSERT_EQ(got.size(), c.count) << testing::PrintToString(std::string(c.bytes));
+        if (c.first) EXPECT_EQ(got[0], c.first) << testing::PrintToString(std::string(c.bytes));
+    }
+    vt::test::WriteFileBytes(file, "Morvane Ltd\rMain Street 1\rAnytown\r");
+    std::vector<std::string> mac;
+    ReadTextFileLines(file, mac);
+    EXPECT_EQ(mac, (std::vector<std::string>{"Morvane Ltd", "Main Street 1", "Anytown"}));
 }
