@@ -448,7 +448,10 @@ PrintJobOutput::~PrintJobOutput()
 
 void PrintJobOutput::Drop()
 {
+    // The copy's own handle goes too: an unfinished new file must not keep its room taken while
+    // the user reads why (on a full disk).
     if (FSink) FSink->Finish();
+    FSink.reset();
     if (FReplacement) FReplacement->Drop();
     if (FInPlaceFd >= 0) {
         // Written in place: what is there is no whole print, and an empty file says so plainly.
