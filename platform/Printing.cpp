@@ -30,6 +30,7 @@ int g_printDialogCount = 0;
 std::string g_lastPrintFolder;
 PrintQueueQuery g_queueQuery;
 std::function<bool()> g_stopQuery;
+std::function<std::string()> g_refusalQuery;
 // The PDF file each printer's job writes under another name while the job runs.
 std::map<const QPrinter*, std::string> g_redirected;
 
@@ -50,6 +51,7 @@ struct PrintSystemLibrary {
     decltype(&cupsLastError) lastError = nullptr;
     decltype(&cupsGetOption) getOption = nullptr;
     decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsLastErrorString) lastErrorString = nullptr;
 
     PrintSystemLibrary()
     {
@@ -59,13 +61,33 @@ struct PrintSystemLibrary {
         lastError = reinterpret_cast<decltype(lastError)>(::dlsym(lib, "cupsLastError"));
         getOption = reinterpret_cast<decltype(getOption)>(::dlsym(lib, "cupsGetOption"));
         freeDests = reinterpret_cast<decltype(freeDests)>(::dlsym(lib, "cupsFreeDests"));
+        lastErrorString = reinterpret_cast<decltype(lastErrorString)>(::dlsym(lib, "cupsLastErrorString"));
     }
     bool Loaded() const { return getNamedDest && lastError && getOption && freeDests; }
 };
 
-PrintQueueState AskPrintSystem(const std::string& queue)
+const PrintSystemLibrary& PrintSystem()
 {
     static const PrintSystemLibrary cups;
+    return cups;
+}
+
+// The print system's answer to the last request of this thread (its error state is kept per
+// thread, and shared with Qt's use of the same library): the job's, right after its painter ended.
+std::string AskJobRefusal()
+{
+    const PrintSystemLibrary& cups = PrintSystem();
+    if (!cups.Loaded()) return {};
+    if (cups.lastError() < IPP_STATUS_ERROR_BAD_REQUEST) return {};
+    const char* text = cups.lastErrorString ? cups.lastErrorString() : nullptr;
+    std::string why = text && *text ? std::string(text) : std::string("the print system refused it");
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    return why;
+}
+
+PrintQueueState AskPrintSystem(const std::string& queue)
+{
+    const PrintSystemLibrary& cups = PrintSystem();
     // Without the library there are no queues of that print system to ask after: as before.
     if (!cups.Loaded()) return PrintQueueState::Ready;
     // A queue may be named with an instance of its own options: "queue/instance".
@@ -288,6 +310,10 @@ PrintQueueState QueryPrintQueue(const std::string& queue)
 
 void SetPrintQueueQuery(PrintQueueQuery query) { g_queueQuery = std::move(query); }
 
+std::string PrintJobRefusal() { return g_refusalQuery ? g_refusalQuery() : AskJobRefusal(); }
+
+void SetPrintJobRefusalQuery(std::function<std::string()> query) { g_refusalQuery = std::move(query); }
+
 bool PrintStopAsked() { return g_stopQuery && g_stopQuery(); }
 
 void SetPrintStopQuery(std::function<bool()> query) { g_stopQuery = std::move(query); }
@@ -448,7 +474,10 @@ PrintJobOutput::~PrintJobOutput()
 
 void PrintJobOutput::Drop()
 {
+    // The copy's own handle goes too: an unfinished new file must not keep its room taken while
+    // the user reads why (on a full disk).
     if (FSink) FSink->Finish();
+    FSink.reset();
     if (FReplacement) FReplacement->Drop();
     if (FInPlaceFd >= 0) {
         // Written in place: what is there is no whole print, and an empty file says so plainly.
@@ -502,6 +531,14 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
         }
         if (outcome == PrintOutcome::Failed || FPrinter.printerState() == QPrinter::Error) {
             ShowMessage("Printer error: the printer " + queue + " reported a failure; the job may not have been printed whole.",
+                        "Vantrel", MsgIcon::Error);
+            return false;
+        }
+        // Asked right after the painter ended, before any other request of this thread.
+        const std::string refusal = PrintJobRefusal();
+        if (!refusal.empty()) {
+            ShowMessage("Printer error: the printer " + queue + " did not take the job (" + refusal +
+                            "), so nothing was printed. Choose another printer in Printer Setup, or print to a PDF file.",
                         "Vantrel", MsgIcon::Error);
             return false;
         }

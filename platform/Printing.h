@@ -35,6 +35,13 @@ void SetPrintQueueQuery(PrintQueueQuery query);
 enum class QueueDecision { Print, PrinterSetup, PdfFile, Cancel };
 QueueDecision CheckPrintQueue(const std::string& queue);
 
+// Why the print system refused the last job this thread handed to it, as it says; empty when it
+// took the job. Qt hands a queue's job over only as its painter ends and does not report a
+// refusal there (a queue that stopped taking jobs, or went, while the pages were drawn). Tests
+// install their own answer (null: the print system's).
+std::string PrintJobRefusal();
+void SetPrintJobRefusalQuery(std::function<std::string()> query);
+
 // True when the job under way is to be dropped at the next page because the program has been
 // asked to end; the application installs the question (none: never).
 bool PrintStopAsked();

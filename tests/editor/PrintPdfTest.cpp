@@ -273,6 +273,39 @@ TEST_F(PdfPrint, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
     EXPECT_EQ(PdfPages(dir / "after.pdf"), static_cast<int>(print.Pages().size()));
 }
 
+TEST_F(PdfPrint, AFailedJobKeepsNothingOfItsFileOpenWhileItSaysSo)
+{
+    // On a full disk the user reads the message and frees room: the unfinished new file must
+    // not hold on to what it took until the message is closed.
+    const auto openInDir = [this] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+            if (!ec && target.rfind(dir.string() + "/", 0) == 0) ++count;
+        }
+        return count;
+    };
+    const std::filesystem::path old = dir / "old.pdf";
+    WriteFileBytes(old, "the old file");
+    for (const std::filesystem::path& pdf : {old, dir / "new.pdf"}) {
+        SCOPED_TRACE(pdf.string());
+        std::vector<int> openWhileSaid;
+        platform::SetMessageHandler([&](const platform::MessageRequest&) {
+            openWhileSaid.push_back(openInDir());
+            return platform::mrOK;
+        });
+        QPrinter printer(QPrinter::HighResolution);
+        ToFile(printer, pdf);
+        {
+            const FileSizeLimit limit(8192);
+            EXPECT_FALSE(PrintOnPrinter(print, printer));
+        }
+        EXPECT_EQ(openWhileSaid, std::vector<int>{0});
+        EXPECT_EQ(ReadFileBytes(old), "the old file");
+    }
+}
+
 TEST_F(PdfPrint, AFileInAFolderThatTakesNoNewFileIsWrittenInPlaceAndChecked)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to print as another account";

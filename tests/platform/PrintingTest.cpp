@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -216,6 +217,27 @@ TEST(PrintQueue, AQueueThatCannotTakeTheJobIsNamedAndTheUserChoosesWhatToDo)
     }
     SetPrintQueueQuery(nullptr);
     SetMessageHandler(nullptr);
+}
+
+TEST(PrintQueue, ARequestThePrintSystemRefusedIsReadBackWithItsReason)
+{
+    // Qt hands a queue's job to the print system as the painter ends and says nothing of a
+    // refusal; the print system's answer to that last request is what tells. A print system that
+    // cannot be reached refuses every request: in a child, as the client library keeps its server
+    // for the process.
+    const std::filesystem::path dir = vt::test::MakeTempDir("cups");
+    const int status = vt::test::RunInChild(
+        [&] {
+            ::setenv("CUPS_SERVER", (dir / "no-such.sock").c_str(), 1);
+            if (QueryPrintQueue("office") == PrintQueueState::Ready) ::_exit(0); // no print system library
+            const std::string why = PrintJobRefusal();
+            if (why.empty()) ::_exit(21);
+            if (why.back() == '.') ::_exit(22); // it goes inside a sentence
+            ::_exit(0);
+        },
+        60);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PdfCheck, OnlyAWholePdfFilePasses)
