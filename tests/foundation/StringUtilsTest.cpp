@@ -155,7 +155,9 @@ TEST(StringUtils, ReadTextFileLines)
         std::vector<std::string> got;
         ReadTextFileLines(file, got);
         ASSERT_EQ(got.size(), c.count) << testing::PrintToString(std::string(c.bytes));
-        if (c.first) EXPECT_EQ(got[0], c.first) << testing::PrintToString(std::string(c.bytes));
+        if (c.first) {
+            EXPECT_EQ(got[0], c.first) << testing::PrintToString(std::string(c.bytes));
+        }
     }
     vt::test::WriteFileBytes(file, "Morvane Ltd\rMain Street 1\rAnytown\r");
     std::vector<std::string> mac;
