@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/fuzz/FuzzScratch.h"
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvMergeINI.h"
 #include "platform/Profile.h"
@@ -16,17 +17,7 @@
 namespace {
 const std::string& ScratchDir()
 {
-    static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / "vt-fuzz-merge-XXXXXX").string();
-        if (!mkdtemp(d.data())) return std::string("/tmp");
-        static std::string toRemove;
-        toRemove = d;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(toRemove, ec);
-        });
-        return d + "/";
-    }();
+    static const std::string dir = fuzzsupport::ScratchPath("merge", "").string();
     return dir;
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/fuzz/FuzzScratch.h"
 #include "foundation/MvIniFiles.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -19,17 +20,7 @@
 namespace {
 const std::string& ScratchFile()
 {
-    static const std::string file = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "vt-fuzz-ini-XXXXXX").string();
-        if (!mkdtemp(dir.data())) return std::string("/tmp/vt-fuzz-ini.ini");
-        static std::string toRemove;
-        toRemove = dir;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(toRemove, ec);
-        });
-        return dir + "/input.ini";
-    }();
+    static const std::string file = fuzzsupport::ScratchPath("ini", "input.ini").string();
     return file;
 }
 

@@ -9,23 +9,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/fuzz/FuzzScratch.h"
 #include "foundation/MvStringUtils.h"
 #include "platform/Profile.h"
 
 namespace {
 const std::string& ScratchFile()
 {
-    static const std::string file = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "vt-fuzz-lines-XXXXXX").string();
-        if (!mkdtemp(dir.data())) return std::string("/tmp/vt-fuzz-letterhead.txt");
-        static std::string toRemove;
-        toRemove = dir;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(toRemove, ec);
-        });
-        return dir + "/Letterhead.txt";
-    }();
+    static const std::string file = fuzzsupport::ScratchPath("lines", "Letterhead.txt").string();
     return file;
 }
 

@@ -9,23 +9,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/fuzz/FuzzScratch.h"
 #include "platform/Printing.h"
 #include "platform/Profile.h"
 
 namespace {
 const std::string& ScratchFile()
 {
-    static const std::string file = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "vt-fuzz-pdf-XXXXXX").string();
-        if (!mkdtemp(dir.data())) return std::string("/tmp/vt-fuzz-check.pdf");
-        static std::string toRemove;
-        toRemove = dir;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(toRemove, ec);
-        });
-        return dir + "/print.pdf";
-    }();
+    static const std::string file = fuzzsupport::ScratchPath("pdf", "print.pdf").string();
     return file;
 }
 } // namespace

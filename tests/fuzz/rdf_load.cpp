@@ -11,22 +11,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/fuzz/FuzzScratch.h"
 #include "engine/MvRefrig.h"
 
 namespace {
 const std::filesystem::path& ScratchFile()
 {
-    static const std::filesystem::path file = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / "vt-fuzz-rdf-XXXXXX").string();
-        if (!mkdtemp(dir.data())) return std::filesystem::path("/tmp/vt-fuzz-rdf.rdf");
-        static std::string toRemove;
-        toRemove = dir;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(toRemove, ec);
-        });
-        return std::filesystem::path(dir) / "ZavEro8.rdf";
-    }();
+    static const std::filesystem::path file = fuzzsupport::ScratchPath("rdf", "ZavEro8.rdf");
     return file;
 }
 
