@@ -1025,19 +1025,19 @@ ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_v
 }
 
 ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bool()>& stillAsKnown,
-                             std::string_view bytes)
+                             const ByteSource& bytes)
 {
-    if (!stillAsKnown) return ReplaceWhen(fileName, false, nullptr, Whole(bytes));
-    return ReplaceWhen(fileName, false, [&stillAsKnown](const std::string&) { return stillAsKnown(); }, Whole(bytes));
+    if (!stillAsKnown) return ReplaceWhen(fileName, false, nullptr, bytes);
+    return ReplaceWhen(fileName, false, [&stillAsKnown](const std::string&) { return stillAsKnown(); }, bytes);
 }
 
 ReplaceOutcome ReplaceKnownFile(const std::string& fileName, KnownFile& known, const ByteSource& bytes,
                                 DiskState* state)
 {
     DiskState found = DiskState::Same;
-    std::function<bool(const std::string&)> keep;
+    std::function<bool()> stillAsKnown;
     if (known.recorded)
-        keep = [&](const std::string&) {
+        stillAsKnown = [&] {
             KnownFile current;
             found = CheckKnown(fileName, known, current, nullptr);
             return found == DiskState::Same;
@@ -1051,7 +1051,7 @@ ReplaceOutcome ReplaceKnownFile(const std::string& fileName, KnownFile& known, c
             return put(piece);
         });
     };
-    const ReplaceOutcome outcome = ReplaceWhen(fileName, false, keep, hashed);
+    const ReplaceOutcome outcome = ReplaceFileIf(fileName, stillAsKnown, hashed);
     if (state) *state = found;
     if (outcome != ReplaceOutcome::Replaced) return outcome;
     // What was written, with the status of the file as it is now: looked at outside the lock, so
@@ -1250,7 +1250,7 @@ std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::strin
     const ParsedPtr file = ReadParsed(fileName);
     if (!file) return keys;
     const std::vector<Line>& lines = file->lines;
-    const long h = FindSection(lines, TrimBlanks(section));
+    const long h = file->FindSection(TrimBlanks(section));
     if (h < 0) return keys;
     for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h))) keys.emplace_back(l->name);
     return keys;
@@ -1261,7 +1261,7 @@ bool ProfileSectionHasKeys(const std::string& fileName, std::string_view section
     const ParsedPtr file = ReadParsed(fileName);
     if (!file) return false;
     const std::vector<Line>& lines = file->lines;
-    const long h = FindSection(lines, TrimBlanks(section));
+    const long h = file->FindSection(TrimBlanks(section));
     if (h < 0) return false;
     const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
     for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i)
@@ -1277,7 +1277,7 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
     const ParsedPtr file = ReadParsed(fileName);
     if (!file) return values;
     const std::vector<Line>& lines = file->lines;
-    const long h = FindSection(lines, TrimBlanks(section));
+    const long h = file->FindSection(TrimBlanks(section));
     if (h < 0) return values;
     for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h)))
         values.emplace_back(std::string(l->name), CutValue(l->value, maxLen));

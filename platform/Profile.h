@@ -151,11 +151,12 @@ enum class ReplaceOutcome { Replaced, Changed, Failed };
 // Changed (and nothing written) when someone else changed it since.
 ReplaceOutcome ReplaceFileIfUnchanged(const std::string& fileName, std::string_view expected, std::string_view bytes);
 
-// WriteFileAtomic, provided stillAsKnown, asked under the folder lock right before the file is
-// replaced, says the file is still the one the caller knows (it may read the file itself);
-// Changed (and nothing written) when it says no. An empty stillAsKnown writes unasked.
+// WriteFileAtomic of the bytes given piece by piece, provided stillAsKnown, asked under the folder
+// lock right before the file is replaced, says the file is still the one the caller knows (it may
+// read the file itself); Changed (and nothing written) when it says no. An empty stillAsKnown
+// writes unasked.
 ReplaceOutcome ReplaceFileIf(const std::string& fileName, const std::function<bool()>& stillAsKnown,
-                             std::string_view bytes);
+                             const ByteSource& bytes);
 
 // What a reader or writer last knew of a file, so that it can tell later whether someone else
 // changed it since: the size and a hash of the bytes it read or wrote, and the file's status then

@@ -1341,6 +1341,16 @@ TEST_F(ProfileFile, ReplaceIfUnchangedWritesOnlyOverWhatWasRead)
     EXPECT_EQ(ReplaceFileIfUnchanged((dir / "no-folder" / "x.ini").string(), "", "x"), ReplaceOutcome::Failed);
 }
 
+// Bytes handed over a byte at a time, as a writer of a big text gives them in pieces.
+platform::ByteSource InPieces(std::string bytes)
+{
+    return [bytes = std::move(bytes)](const std::function<bool(std::string_view)>& put) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (!put(std::string_view(bytes).substr(i, 1))) return false;
+        return true;
+    };
+}
+
 // The caller's check runs while the folder is locked against other writers, so that no write
 // lands between the check and the rename; a no leaves the file as it is.
 TEST_F(ProfileFile, ReplaceIfAsksUnderTheLockAndWritesOnlyOnYes)
@@ -1370,12 +1380,13 @@ TEST_F(ProfileFile, ReplaceIfAsksUnderTheLockAndWritesOnlyOnYes)
                 if (fd >= 0) ::close(fd);
                 return c.Answer == 1;
             };
-        EXPECT_EQ(ReplaceFileIf(file, check, "[A]\nk=2\n"), c.Outcome);
+        EXPECT_EQ(ReplaceFileIf(file, check, InPieces("[A]\nk=2\n")), c.Outcome);
         EXPECT_EQ(Bytes(), c.After);
         EXPECT_EQ(asked, c.Answer >= 0 ? 1 : 0);
         if (c.Answer >= 0) { EXPECT_TRUE(lockedMeanwhile); }
     }
-    EXPECT_EQ(ReplaceFileIf((dir / "no-folder" / "x.ini").string(), [] { return true; }, "x"), ReplaceOutcome::Failed);
+    EXPECT_EQ(ReplaceFileIf((dir / "no-folder" / "x.ini").string(), [] { return true; }, InPieces("x")),
+              ReplaceOutcome::Failed);
 }
 
 TEST_F(ProfileFile, PrivateFilesAndCopiesWithTheirOwnMode)
