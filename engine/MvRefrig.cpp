@@ -389,7 +389,7 @@ std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Not
     const std::int32_t r22 = IndexOf("R22");
     const std::int32_t at = IndexOf(Name);
     const bool builtIn = NoteSaysBuiltInR22();
-    const std::string r22Used = builtIn ? "R22 is computed with its built-in data." : "R22 is used.";
+    const std::string r22Used = R22UsedText();
     if (at >= 0) {
         if (at == r22 && builtIn)
             Note = "R22 is not in " + FDataFile.string() + "; " + r22Used;
@@ -416,8 +416,13 @@ std::int32_t TRefrigLib::IndexOfStoredPlace(std::int32_t Position, const std::st
     // Another data file's place, or a damaged store: the user's choice is not known, and R22 in
     // its stead is said rather than shown as if chosen.
     Note = "The stored refrigerant (Refrigerant=" + Shown(Stored) + ", a place in the data file) is not in " +
-           FDataFile.string() + "; " + (NoteSaysBuiltInR22() ? "R22 is computed with its built-in data." : "R22 is used.");
+           FDataFile.string() + "; " + R22UsedText();
     return IndexOf("R22");
+}
+
+std::string TRefrigLib::R22UsedText() const
+{
+    return NoteSaysBuiltInR22() ? "R22 is computed with its built-in data." : "R22 is used.";
 }
 
 bool TRefrigLib::NoteSaysBuiltInR22() const

@@ -205,6 +205,8 @@ private:
     bool SaysBuiltInR22() const;
     // Whether a note on a fall-back to R22 has to say that R22's record is the built-in one.
     bool NoteSaysBuiltInR22() const;
+    // The sentence of a note on a fall-back to R22: that it is used, or computed with its built-in record.
+    std::string R22UsedText() const;
 
     std::filesystem::path FDataFile;
     std::string FFileFault;                 // "is missing", "cannot be read (...)"; empty when read
