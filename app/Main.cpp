@@ -823,9 +823,7 @@ bool TMainForm::BringResultsUpToDate()
     // A size stepped to by hand that gives no result is sized again as well, so that what is
     // left out is said.
     bool current = true;
-    for (int line = 0; line < 3; ++line)
-        current = current && FLineStates[line] != lsNotSolved &&
-                  (FLineStates[line] != lsManual || engine::IsLineResultValid(line));
+    for (int line = 0; line < 3; ++line) current = current && LineHasResult(line);
     if (current) return true;
     const char* why = InputsError();
     std::string detail;
@@ -887,14 +885,18 @@ void TMainForm::UpDownClick(int line, int position)
     }
 }
 
+bool TMainForm::LineHasResult(int line) const
+{
+    // A size stepped to by hand that gives no result leaves its line without a usable size, as
+    // a solve that finds none does.
+    return FLineStates[line] != lsNotSolved && (FLineStates[line] != lsManual || engine::IsLineResultValid(line));
+}
+
 void TMainForm::SetLineState(int line, int state)
 {
     FLineStates[line] = state;
-    // A size stepped to by hand that gives no result leaves its line without a usable size, as
-    // a solve that finds none does.
     std::array<bool, 3> usable{};
-    for (int i = 0; i < 3; ++i)
-        usable[i] = FLineStates[i] >= lsAuto && (FLineStates[i] != lsManual || engine::IsLineResultValid(i));
+    for (int i = 0; i < 3; ++i) usable[i] = LineHasResult(i);
     ActionTable->setEnabled(std::all_of(usable.begin(), usable.end(), [](bool u) { return u; }));
     for (int i = 0; i < 3; ++i) {
         LineControls& c = Lines[i];

@@ -199,6 +199,8 @@ private:
     // One message for the lines the solve found no usable size for: why, with the figures of
     // the cause in the units on screen, and what would help.
     void SayWhyNoSize(const std::vector<int>& lines);
+    // The line has a selection with a result: solved, or a size stepped to by hand that gives one.
+    bool LineHasResult(int line) const;
 
     std::array<int, 3> FLineStates{};
     // The lines whose size the user chose with the arrows since the last solve or tube set.
