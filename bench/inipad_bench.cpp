@@ -81,7 +81,10 @@ void BM_WriteBytes100MB(benchmark::State& state)
     if (!platform::ReadFileBytes(file, bytes)) state.SkipWithError("the file could not be read");
     for (auto _ : state) {
         bytes[0] = bytes[0] == 'x' ? '[' : 'x';
-        if (!platform::WriteFileAtomic(file, bytes)) state.SkipWithError("the file could not be written");
+        if (!platform::WriteFileAtomic(file, bytes)) {
+            state.SkipWithError("the file could not be written");
+            break;
+        }
     }
 }
 BENCHMARK(BM_WriteBytes100MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

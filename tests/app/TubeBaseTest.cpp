@@ -568,7 +568,7 @@ TEST_F(MainTubesTest, AnUnreadableTubeDatabaseOrSettingsFileIsSaidOnceAtStart)
         vt::test::WriteFileBytes(tubes, shipped);
         vt::test::WriteFileBytes(limits, shippedLimits);
     }
-    // Both readable again: nothing to say.
+    // All readable again: nothing to say.
     Messages.clear();
     InitialiseUnits();
     Start();

@@ -2,8 +2,6 @@
 // operations and their events, the width cache and the longest line, atomic saving.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -700,29 +698,27 @@ TEST(CodeEditStringList, AConditionalSaveWritesTheWholeTextInPieces)
     const std::pair<uint8_t, bool> ends[] = {{kLineBreakCRLF, false}, {kLineBreakLF, true}, {kLineBreakCR, false}};
     for (const auto& lines : texts)
         for (const auto& [format, breakAtEnd] : ends) {
-                SCOPED_TRACE(std::to_string(lines.size()) + " lines, break format " + std::to_string(format) +
-                             (breakAtEnd ? ", break at the end" : ""));
-                TCodeEditStringList list;
-                for (const std::string& l : lines) list.Add(l);
-                list.SetLineBreakFormat(format);
-                list.SetAppendLineBreakAtEnd(breakAtEnd);
-                vt::test::WriteFileBytes(file, "old");
-                platform::KnownFile known;
-                platform::DiskState state = platform::DiskState::Gone;
-                ASSERT_TRUE(list.SaveToFileIf(file, known, state));
-                const std::string written = vt::test::ReadFileBytes(file);
-                ASSERT_EQ(written, list.SaveToBytes());
-                EXPECT_EQ(known.size, written.size());
-                EXPECT_EQ(platform::CompareWithKnown(file, known), platform::DiskState::Same);
-            }
+            SCOPED_TRACE(std::to_string(lines.size()) + " lines, break format " + std::to_string(format) +
+                         (breakAtEnd ? ", break at the end" : ""));
+            TCodeEditStringList list;
+            for (const std::string& l : lines) list.Add(l);
+            list.SetLineBreakFormat(format);
+            list.SetAppendLineBreakAtEnd(breakAtEnd);
+            vt::test::WriteFileBytes(file, "old");
+            platform::KnownFile known;
+            platform::DiskState state = platform::DiskState::Gone;
+            ASSERT_TRUE(list.SaveToFileIf(file, known, state));
+            const std::string written = vt::test::ReadFileBytes(file);
+            ASSERT_EQ(written, list.SaveToBytes());
+            EXPECT_EQ(known.size, written.size());
+            EXPECT_EQ(platform::CompareWithKnown(file, known), platform::DiskState::Same);
+        }
 
     // No file may grow beyond one piece, and the signal of that is ignored, as the program does.
     vt::test::WriteFileBytes(file, "old");
     const int status = vt::test::RunInChild(
         [&] {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{piece, piece};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const vt::test::FileSizeLimit limit(piece);
             TCodeEditStringList list;
             for (const std::string& l : many) list.Add(l);
             platform::KnownFile known;

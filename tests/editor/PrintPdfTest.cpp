@@ -3,10 +3,7 @@
 // that cannot be written whole, a job dropped part way.
 #include <gtest/gtest.h>
 
-#include <QFontMetricsF>
 #include <QPrinter>
-#include <cctype>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>

@@ -1,12 +1,11 @@
 // Feeds arbitrary bytes to the letterhead's line reader. The first byte says how many lines the
 // list held before (kept past what the file gives). Every line of the file is read once: one per
 // LF where the file has one, else one per CR; a line keeps no LF, nor the CR of a CR LF.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/fuzz/FuzzScratch.h"

@@ -36,13 +36,12 @@ public:
     void Reset() { platform::ResetBeepCount(); }
 };
 
-// Notes given at fields since construction (or the last Reset).
+// Notes given at fields since construction.
 class NoteWatch {
 public:
     NoteWatch() { ResetFieldNotes(); }
     int Count() const { return FieldNoteCount(); }
     QString Last() const { return LastFieldNote(); }
-    void Reset() { ResetFieldNotes(); }
 };
 
 // The user's locale, as the number fields see it, for the life of the object.

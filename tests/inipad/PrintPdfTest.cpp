@@ -2,7 +2,6 @@
 // every line whichever monospaced face stands in for the window's font.
 #include <gtest/gtest.h>
 
-#include <QPrinter>
 #include <QRegularExpression>
 #include <cctype>
 #include <filesystem>

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTest>
 #include <QTextStream>
 #include <QToolButton>

@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <chrono>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
