@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -75,7 +76,8 @@ QPointer<NoteWindow> g_note;
 QPointer<QWidget> g_noteOwner;
 
 // Closes the note when the user clicks or scrolls anywhere (the click itself goes on to where
-// it was aimed), when its window moves or hides, and when the program is left.
+// it was aimed), when its window moves, hides or gives way to another, and when the program is
+// left.
 class NoteCloser : public QObject {
 public:
     using QObject::QObject;
@@ -91,6 +93,7 @@ protected:
         case QEvent::Move:
         case QEvent::Hide:
         case QEvent::Close:
+        case QEvent::WindowDeactivate: // another window (a dialog) takes over
             if (watched == g_noteOwner)
                 HideFieldNote();
             break;
@@ -185,11 +188,13 @@ std::optional<QRect> PlaceOnSide(Side side, const QRect& field, const QSize& siz
     return std::nullopt;
 }
 
+// How far a place lies from the field, a step up or down counting double: a note on the
+// field's own line reads as belonging to it.
 int Distance(const QRect& a, const QRect& b)
 {
     const int dx = std::max({0, a.left() - b.right(), b.left() - a.right()});
     const int dy = std::max({0, a.top() - b.bottom(), b.top() - a.bottom()});
-    return dx + dy;
+    return dx + 2 * dy;
 }
 
 // Nearest to the field of the places that cover no input; without one, right below the field
@@ -197,11 +202,14 @@ int Distance(const QRect& a, const QRect& b)
 QRect PlaceNote(const QRect& field, const QSize& size, const std::vector<QRect>& inputs, const QRect& room)
 {
     std::optional<QRect> best;
-    for (const Side side : {Side::Below, Side::Right, Side::Above, Side::Left}) {
+    for (const Side side : {Side::Below, Side::Right, Side::Above}) {
         const std::optional<QRect> r = PlaceOnSide(side, field, size, inputs, room);
         if (r && (!best || Distance(*r, field) < Distance(*best, field)))
             best = r;
     }
+    // Left of the field, away from where its text runs, only where there is no other place.
+    if (!best)
+        best = PlaceOnSide(Side::Left, field, size, inputs, room);
     if (best)
         return *best;
     QRect r(QPoint(field.left(), field.bottom() + 1 + kGap), size);
@@ -247,6 +255,13 @@ void ShowNoteNow(const QPointer<QWidget>& window, const QRect& place, const QStr
             HideFieldNote();
     });
     note->show();
+    // The window system learns of the input transparency only from a change of the flags of a
+    // window on show (Qt 6.4 on X11 leaves it out when it creates and maps the window): without
+    // it the note's window would take the clicks aimed at what it covers.
+    if (QWindow* handle = note->windowHandle()) {
+        handle->setFlags(handle->flags() & ~Qt::WindowTransparentForInput);
+        handle->setFlags(handle->flags() | Qt::WindowTransparentForInput);
+    }
 }
 
 } // namespace

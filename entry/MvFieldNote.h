@@ -29,7 +29,8 @@ void ResetFieldNotes();
 // The program's handler: a tool-tip-like window at the field, shown once the commit that set it
 // off is done. It never takes the mouse or the focus (a click goes to what lies under it and
 // closes it), keeps clear of the window's other inputs where the screen has room for it, and
-// closes on its own after a while, or when its window moves, hides or the program is left.
+// closes on its own after a while, or when its window moves, hides or is no longer the active
+// one.
 void ShowFieldNoteAsToolTip(const FieldNote& note);
 // The note window on show, or none.
 QWidget* ShownFieldNote();

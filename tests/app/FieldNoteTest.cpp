@@ -168,3 +168,25 @@ TEST_F(FieldNoteTest, ANoteStaysWhereThePointerRests)
     QTest::qWait(500);
     EXPECT_EQ(ShownFieldNote(), note);
 }
+
+// A note belongs to its window: when another window (a dialog) takes over, it goes, rather than
+// stand over the dialog.
+TEST_F(FieldNoteTest, ANoteGoesWhenAnotherWindowTakesOver)
+{
+    gridtest::UserLocale locale(gridtest::PointLocale());
+    ProgramNotes notes;
+    Start();
+    QApplication::setActiveWindow(Form());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form()));
+    ClickAt(CellCentre(*Form()->Grid, 3));
+    QTest::keyClicks(QApplication::focusWidget(), "50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(ShownFieldNote() != nullptr);
+    TSettingsForm& form = *Windows->SettingsForm;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    gridtest::Settle();
+    EXPECT_EQ(ShownFieldNote(), nullptr);
+    form.reject();
+}
