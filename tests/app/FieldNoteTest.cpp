@@ -74,7 +74,7 @@ void ExpectClearOfInputsAndOnScreen(const QWidget& window, const QWidget& note)
 
 using FieldNoteTest = AppFixture;
 
-// The steps with the mouse: a value set to its limit gives a note; the click on the next
+// With the mouse: a value set to its limit gives a note; the click on the next
 // row's value, while the note shows, lands in that row and the value typed next goes there.
 TEST_F(FieldNoteTest, AClickWhileANoteShowsLandsInTheClickedRow)
 {
