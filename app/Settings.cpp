@@ -120,7 +120,8 @@ void TSettingsForm::showEvent(QShowEvent* event)
 void TSettingsForm::ToolButton1Click()
 {
     // The value being typed counts, after its range check (a refused value becomes the limit).
-    // A value set to its limit here stays on show with its note; Accept again takes it.
+    // A value set to its limit or read from a text that had to be cleaned here stays on show
+    // with its note; Accept again takes it.
     const MvInplaceEdit* editor = EntryGrid1->InplaceEditor();
     const bool editing = editor && editor->isVisible();
     EntryGrid1->commitEdit();

@@ -86,7 +86,8 @@ public:
     void TogglePullDown();
 
     // Whether the last commit of a typed value took it as typed: false when its range check
-    // replaced it by a limit or it held no number (the editor then beeped and left a note).
+    // replaced it by a limit, it had to be cleaned ("1.2.5" read as 1.25) or it held no number
+    // (the editor then beeped and left a note).
     bool LastCommitOk() const { return LastCommitOk_; }
 
     // Fired after the units popup changed a row's unit.

@@ -1,8 +1,8 @@
 #pragma once
 // A short note shown at an input field to say what its beep was about: a refused key or paste,
 // a value set to its limit. Many desktops do not sound the beep, so the beep alone can leave a
-// changed value unnoticed. The program shows the note as a tool tip at the field; tests install
-// their own handler or read the last note.
+// changed value unnoticed. The program shows the note in a small window beside the field; tests
+// install their own handler or read the last note.
 #include <functional>
 
 #include <QRect>
@@ -26,6 +26,12 @@ int FieldNoteCount();
 QString LastFieldNote();
 void ResetFieldNotes();
 
-// The program's handler: a tool tip just below the field (above it at the screen's foot), once
-// the focus moves that a commit sets off have passed (a tool tip closes on every focus change).
+// The program's handler: a tool-tip-like window at the field, shown once the commit that set it
+// off is done. It never takes the mouse or the focus (a click goes to what lies under it and
+// closes it), keeps clear of the window's other inputs where the screen has room for it, and
+// closes on its own after a while, or when its window moves, hides or is no longer the active
+// one.
 void ShowFieldNoteAsToolTip(const FieldNote& note);
+// The note window on show, or none.
+QWidget* ShownFieldNote();
+void HideFieldNote();

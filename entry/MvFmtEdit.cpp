@@ -320,6 +320,9 @@ bool MvCustomEdit::RangeCheck(double& value) const
 bool MvCustomEdit::FormatText(const QString& textIn)
 {
     bool result = true;
+    // What an earlier check found is no note for this text (a text field has none to give).
+    LimitNote_.clear();
+    ReadNote_.clear();
     const MvFormatClass cls = FormatValueClass(FormatStr_);
     if (cls == MvFormatClass::String) {
         try {
@@ -329,8 +332,6 @@ bool MvCustomEdit::FormatText(const QString& textIn)
         Modified_ = true;
         return true;
     }
-    LimitNote_.clear();
-    ReadNote_.clear();
     try {
         const std::string cleaned = CleanNumberText(textIn.toStdString());
         // The cleaning drops what does not fit a number ("1.2.5" is read as 1.25, "1e400" as
@@ -440,7 +441,9 @@ void MvCustomEdit::ValidateEdit()
         ShowFieldNote(*this, note);
         ValidateError();
     } else if (!ReadNote_.isEmpty()) {
-        // Taken, but not as typed.
+        // Taken, but not as typed: a dialog's Accept or OK waits for the user to see what was
+        // read, as it does for a value set to its limit.
+        LastValidateOk_ = false;
         platform::Beep();
         ShowFieldNote(*this, ReadNote_);
     }

@@ -120,7 +120,8 @@ public:
     virtual void ValidateError();
     // Commits the typed text (reformat and range check of a modified text).
     virtual void ValidateEdit();
-    // Whether the last ValidateEdit accepted the text (true when there was nothing to check).
+    // Whether the last ValidateEdit took the text as typed (true when there was nothing to
+    // check): false when a number was set to its limit, had to be cleaned or was none.
     bool LastValidateOk() const { return LastValidateOk_; }
 
     // Key handling, overridable by descendants. KeyDown gets every key first; setting key to 0

@@ -68,6 +68,34 @@ TEST_F(SettingsFormTest, AcceptCommitsTheOpenEditWithItsRangeCheck)
     EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
 }
 
+// A value read from a text that had to be cleaned is held as one set to its limit: Accept
+// leaves it on show with its note, Accept again takes it.
+TEST_F(SettingsFormTest, AcceptWaitsForACleanedValueToBeSeen)
+{
+    Start();
+    TSettingsForm& form = *Windows->SettingsForm;
+    ResetFieldNotes();
+    QTimer::singleShot(0, [&form] {
+        QApplication::setActiveWindow(&form);
+        form.EntryGrid1->setFocus();
+        form.EntryGrid1->FocusCell(1, 1, true);
+        QTest::keyClicks(form.EntryGrid1, "1.2.5");
+        ASSERT_TRUE(form.EntryGrid1->EditorMode());
+        form.ToolButton1->trigger();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.EntryGrid1->GetCells(1, 1), "1.25");
+        EXPECT_EQ(LastFieldNote(), R"("1.2.5" was read as 1.25)");
+        EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
+        form.ToolButton1->trigger();
+    });
+    const int beeps = platform::BeepCount();
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(engine::DtSuction, 1.25);
+    EXPECT_EQ(platform::BeepCount(), beeps + 1);
+    EXPECT_EQ(FieldNoteCount(), 1);
+    EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "dts")), 1.25);
+}
+
 // Where the user's locale writes a decimal comma, a limit typed or pasted with it is the limit
 // meant, not ten times it (which the range check would then cut to 3.00).
 TEST_F(SettingsFormTest, ADecimalCommaOfTheUserLocaleIsTheDecimalPoint)

@@ -1103,3 +1103,50 @@ TEST(EntryGrid, DecimalCommaAndNotesInTheCellEditor)
         }
     }
 }
+
+// A commit that has to clean the text and then set it to a limit gives one beep and one note,
+// and the note ends with the value the cell holds; Enter commits once.
+TEST(EntryGrid, ACleanedValueSetToItsLimitIsNotedOnceWithTheValueTaken)
+{
+    struct Case {
+        int row;           // 2 Cooling duty (0.1 to 5000 kW), 7 Suction length (0.1 to 1500 m)
+        const char* input; // typed over the cell's text, then Enter; empty: the text deleted
+        const char* cell;
+        const char* note;
+    };
+    const Case cases[] = {
+        {2, "-", "0.100", R"("-" was read as 0; 0 is below the lowest value: set to 0.100)"},
+        {2, "", "0.100", "The empty field was read as 0; 0 is below the lowest value: set to 0.100"},
+        {2, "0.0.5", "0.100", R"("0.0.5" was read as 0.05; 0.05 is below the lowest value: set to 0.100)"},
+        {2, "9999.9.9", "5000.000",
+         R"("9999.9.9" was read as 9999.99; 9999.99 is above the highest value: set to 5000.000)"},
+        {7, "--3", "0.1", R"("--3" was read as -3; -3 is below the lowest value: set to 0.1)"},
+        // Cleaned only: still one beep and one note.
+        {2, "1.2.5", "1.250", R"("1.2.5" was read as 1.25)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("row ") + std::to_string(c.row) + " [" + c.input + "]");
+        gridtest::UserLocale locale(gridtest::PointLocale());
+        MainGrid m;
+        m.ShowFocused();
+        m.grid.FocusCell(1, c.row, true);
+        gridtest::BeepWatch beeps;
+        gridtest::NoteWatch notes;
+        QTest::keyClick(&m.grid, Qt::Key_F2);
+        MvInplaceEdit* editor = m.grid.InplaceEditor();
+        ASSERT_TRUE(editor && editor->isVisible());
+        editor->selectAll();
+        if (*c.input)
+            QTest::keyClicks(editor, c.input);
+        else
+            QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(m.grid.GetCells(1, c.row).toStdString(), c.cell);
+        EXPECT_EQ(m.dataEvents, (std::vector<std::pair<int, int>>{{1, c.row}}));
+        EXPECT_EQ(beeps.Count(), 1);
+        EXPECT_EQ(notes.Count(), 1);
+        EXPECT_EQ(notes.Last().toStdString(), c.note);
+        EXPECT_FALSE(m.grid.LastCommitOk());
+    }
+}

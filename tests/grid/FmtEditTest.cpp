@@ -2,7 +2,7 @@
 
 #include <QClipboard>
 #include <QDialog>
-#include <QToolTip>
+#include <QLabel>
 #include <QInputMethodEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -646,45 +646,73 @@ TEST(FmtEdit, EveryRefusalIsNotedAtTheField)
     }
 }
 
-// The program shows the note as a tool tip right below the field, or right above it where the
-// screen ends below.
-TEST(FmtEdit, TheProgramShowsTheNoteAsAToolTipAtTheField)
+// The program shows the note beside the field, clear of the window's inputs (the field among
+// them) and on the screen, wherever the window stands on it.
+TEST(FmtEdit, TheProgramShowsTheNoteClearOfTheInputsAndOnTheScreen)
 {
     UserLocale locale(gridtest::PointLocale());
     SetFieldNoteHandler(ShowFieldNoteAsToolTip);
-    for (const bool atTheFoot : {false, true}) {
-        SCOPED_TRACE(atTheFoot ? "at the screen's foot" : "high on the screen");
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(200, 60);
+    const QPoint corners[] = {room.topLeft(), QPoint(room.right() + 1 - size.width(), room.top()),
+                              QPoint(room.left(), room.bottom() + 1 - size.height()),
+                              room.bottomRight() - QPoint(size.width() - 1, size.height() - 1)};
+    for (const QPoint& at : corners) {
+        SCOPED_TRACE(QStringLiteral("window at %1,%2").arg(at.x()).arg(at.y()).toStdString());
         EditHost h;
-        h.window.resize(200, 60);
-        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
-        h.window.move(room.left() + 20, atTheFoot ? room.bottom() - 45 : room.top() + 20);
+        h.window.resize(size);
+        h.window.move(at);
         h.Show();
         h.Type("a");
-        gridtest::Settle();
-        EXPECT_TRUE(QToolTip::isVisible());
-        EXPECT_EQ(QToolTip::text(), R"("a" was refused: this field takes digits, "-" and ".")");
-        QWidget* tip = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->inherits("QTipLabel"))
-                tip = w;
-        ASSERT_NE(tip, nullptr);
-        const QRect field(h.edit->mapToGlobal(QPoint(0, 0)), h.edit->size());
-        const QRect shown = tip->frameGeometry();
-        EXPECT_EQ(shown.left(), field.left());
-        if (atTheFoot) {
-            EXPECT_EQ(shown.bottom() + 1, field.top());
-        } else {
-            EXPECT_EQ(shown.top(), field.bottom() + 1);
-        }
+        QTRY_VERIFY(ShownFieldNote() != nullptr);
+        const auto* note = qobject_cast<QLabel*>(ShownFieldNote());
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->text(), R"("a" was refused: this field takes digits, "-" and ".")");
+        const QRect shown = note->frameGeometry();
+        EXPECT_FALSE(shown.intersects(QRect(h.edit->mapToGlobal(QPoint(0, 0)), h.edit->size())));
+        EXPECT_FALSE(shown.intersects(QRect(h.other->mapToGlobal(QPoint(0, 0)), h.other->size())));
         EXPECT_TRUE(room.contains(shown));
-        QToolTip::hideText();
-        gridtest::Settle();
+        // Near the field, not somewhere on the screen.
+        const QRect field(h.edit->mapToGlobal(QPoint(0, 0)), h.edit->size());
+        EXPECT_TRUE(field.adjusted(-shown.width() - 8, -shown.height() - h.other->height() - 16, shown.width() + 8,
+                                   shown.height() + h.other->height() + 16)
+                        .contains(shown));
+        HideFieldNote();
     }
     SetFieldNoteHandler(nullptr);
 }
 
-// A value committed by a click elsewhere: its note stays on show after the button comes up (a
-// tool tip closes at a button's release).
+// Where the window's inputs fill the screen there is no place clear of them: the note still
+// shows at the field, on the screen, and takes neither the focus nor the mouse.
+TEST(FmtEdit, WithoutRoomTheNoteStillShowsOnTheScreenAndTakesNoInput)
+{
+    UserLocale locale(gridtest::PointLocale());
+    SetFieldNoteHandler(ShowFieldNoteAsToolTip);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EditHost h;
+    h.window.layout()->setContentsMargins(0, 0, 0, 0);
+    h.window.layout()->setSpacing(0);
+    h.edit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    h.other->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    h.window.setGeometry(room);
+    h.Show();
+    h.Type("a");
+    QTRY_VERIFY(ShownFieldNote() != nullptr);
+    QWidget* note = ShownFieldNote();
+    EXPECT_TRUE(room.contains(note->frameGeometry()));
+    const QRect field(h.edit->mapToGlobal(QPoint(0, 0)), h.edit->size());
+    EXPECT_EQ(note->frameGeometry().left(), field.left());
+    EXPECT_TRUE(note->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(note->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(note->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(QApplication::focusWidget(), h.edit);
+    EXPECT_EQ(QApplication::activeWindow(), &h.window);
+    HideFieldNote();
+    SetFieldNoteHandler(nullptr);
+}
+
+// A value committed by a click elsewhere: its note stays on show after the button comes up, and
+// the next click anywhere takes it away (and goes where it was aimed).
 TEST(FmtEdit, ANoteOutlastsTheClickThatCommittedTheValue)
 {
     UserLocale locale(gridtest::PointLocale());
@@ -699,12 +727,12 @@ TEST(FmtEdit, ANoteOutlastsTheClickThatCommittedTheValue)
     h.other->setFocus(Qt::MouseFocusReason); // leaving commits
     gridtest::Settle();
     QTest::mouseRelease(h.other, Qt::LeftButton, {}, where);
-    // It shows once the button is up; a busy machine may take its time.
-    for (int i = 0; i < 250 && !QToolTip::isVisible(); ++i)
-        QTest::qWait(20);
+    QTRY_VERIFY(ShownFieldNote() != nullptr);
+    gridtest::Settle();
     EXPECT_EQ(h.edit->text(), "20.0");
-    EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), "21 is above the highest value: set to 20.0");
-    QToolTip::hideText();
+    ASSERT_NE(ShownFieldNote(), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(), "21 is above the highest value: set to 20.0");
+    QTest::mouseClick(h.other, Qt::LeftButton, {}, where);
+    EXPECT_EQ(ShownFieldNote(), nullptr);
     SetFieldNoteHandler(nullptr);
 }
