@@ -912,9 +912,15 @@ void TMainForm::SetLineState(int line, int state)
         default: break;
         }
     }
-    // While any line has no result, the lines are not solved, whatever the others are.
+    // The status speaks for all three lines, not for the one set last: while any line has no
+    // result they are not solved; a size chosen by hand among them makes them manual; else a
+    // property estimate among them shows.
+    const auto any = [this](int s) {
+        return std::find(FLineStates.begin(), FLineStates.end(), s) != FLineStates.end();
+    };
     const bool unsolved = std::any_of(usable.begin(), usable.end(), [](bool u) { return !u; });
-    StatusPanels[0]->setText(kStateTexts[unsolved ? lsNotSolved : std::clamp(state, 0, 3)]);
+    const int overall = unsolved ? lsNotSolved : any(lsManual) ? lsManual : any(lsPropEst) ? lsPropEst : lsAuto;
+    StatusPanels[0]->setText(kStateTexts[overall]);
 }
 
 void TMainForm::SetAllLineStates(int state)

@@ -490,3 +490,30 @@ TEST_F(MainCommandsTest, ASizeChosenByHandWithoutAResultIsSaidBeforeACopy)
     EXPECT_EQ(Form()->Lines[0].UpDown->Position(), 0);
     EXPECT_EQ(Form()->Lines[0].Inch->text(), "1/4");
 }
+
+// Panel 0 speaks for all three lines: a size stepped by hand, then the preview opened and
+// closed (which ends the standing results) and a copy that solves the others again, reads
+// "Manual...", as the line does.
+TEST_F(MainCommandsTest, TheStatusAgreesWithTheLinesAfterASizeChosenByHand)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    ASSERT_EQ(Panel(0), "Auto Solved...");
+    Form()->Lines[0].UpDown->StepUp();
+    ASSERT_EQ(Panel(0), "Manual...");
+    RunReport(*Form());
+    ASSERT_EQ(Panel(0), "Not Solved...");
+    Form()->ActionCopy->trigger();
+    EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (manual)");
+    EXPECT_EQ(Form()->Lines[1].Caption->text(), "Liquid (auto)");
+    EXPECT_EQ(Panel(0), "Manual...");
+    EXPECT_TRUE(LineRows(Clipboard())[0].startsWith("\"Suction (manual)\","));
+    // A solve chooses every size again.
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(Panel(0), "Auto Solved...");
+    // A property estimate among the lines shows once none was chosen by hand.
+    Form()->SetLineState(2, lsPropEst);
+    EXPECT_EQ(Panel(0), "PropEst...");
+    Form()->UpDownClick(0, Form()->Lines[0].UpDown->Position());
+    EXPECT_EQ(Panel(0), "Manual...");
+}
