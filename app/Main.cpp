@@ -475,7 +475,7 @@ void TMainForm::FormCreate()
     for (int k = 0; k < 8; ++k) Grid->SetRowUnits(k + 2, rows[k].category, 0, 0, 1, 1.0, 0.0);
     Grid->OnDoSetData = [this](MvDrawGrid&, int col, int row) {
         // Changed inputs make a new round: a verdict on them is said again, even if it reads alike.
-        FNoSizeSaid.clear();
+        FNoSizeSaid.reset();
         GridDoSetData(col, row);
     };
 
@@ -777,7 +777,7 @@ void TMainForm::SizeLines(bool keepHandSizes)
     FCycleShown = true;
     ShowCycleStatus();
     if (unusable.empty())
-        FNoSizeSaid.clear();
+        FNoSizeSaid.reset();
     else
         SayWhyNoSize(unusable, keepHandSizes);
 }
@@ -863,9 +863,10 @@ void TMainForm::SayWhyNoSize(const std::vector<int>& lines, bool forCommand)
     text += lines.size() == 1 ? " The line is left without a selection" : " These lines are left without a selection";
     text += lines.size() < 3 ? "; the other lines keep their sizes." : ".";
     // Solve (F9) always answers; a command that had to solve again after a window closed (which
-    // ends the standing results) and came to the same verdict has nothing new to say.
-    const bool said = forCommand && text == FNoSizeSaid;
-    FNoSizeSaid = text;
+    // ends the standing results) and came to the same verdict has nothing new to say, also
+    // where the units on screen have changed since.
+    const bool said = forCommand && FNoSizeSaid == FNoSize;
+    FNoSizeSaid = FNoSize;
     if (said) return;
     // The message belongs to the solve: closing it leaves the solve standing.
     ++FSayingWhy;
@@ -880,8 +881,7 @@ bool TMainForm::BringResultsUpToDate()
 {
     Grid->commitEdit();
     // A size stepped to by hand that gives no result is sized again as well, so that what is
-    // left out is said.
-    // A line the standing solve found no size for stands too: its verdict was said.
+    // left out is said; a line the standing solve found no size for stands, its verdict said.
     bool current = true;
     for (int line = 0; line < 3; ++line) current = current && (LineHasResult(line) || LineWithoutSize(line));
     if (current) return true;

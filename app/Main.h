@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,7 +207,7 @@ private:
     void SizeLines(bool keepHandSizes);
     // One message for the lines the solve found no usable size for: why, with the figures of
     // the cause in the units on screen, and what would help. A command's solve that comes to
-    // the very message said last, with no input changed since, says nothing new and stays quiet.
+    // the very verdict said last, with no input changed since, says nothing new and stays quiet.
     void SayWhyNoSize(const std::vector<int>& lines, bool forCommand);
     // What the solve found for a line without a usable size, kept while the solve stands.
     enum TKeptSize { ksLargest, ksLast, ksByHand };
@@ -215,6 +216,14 @@ private:
         engine::TLineFault Fault;
         QString Size; // the size the figures are of ("4-1/8")
         TKeptSize Kept = ksLargest;
+        bool operator==(const TNoSize& o) const
+        {
+            const engine::TLineFault& f = Fault;
+            const engine::TLineFault& g = o.Fault;
+            return Found == o.Found && Size == o.Size && Kept == o.Kept && f.Cause == g.Cause &&
+                   f.Length == g.Length && f.LinePressure == g.LinePressure && f.PressureDrop == g.PressureDrop &&
+                   f.EndTemp == g.EndTemp && f.TripleTemp == g.TripleTemp;
+        }
     };
     // The figures of a line's cause as the message and the reports write them; in the units on
     // screen, or in the report's.
@@ -229,8 +238,8 @@ private:
     // The lines whose size the user chose with the arrows since the last solve or tube set.
     std::array<bool, 3> FSizedByHand{};
     std::array<TNoSize, 3> FNoSize{};
-    // The no-usable-size message said last; cleared by an input change.
-    QString FNoSizeSaid;
+    // The verdict the no-usable-size message said last; none after an input change.
+    std::optional<std::array<TNoSize, 3>> FNoSizeSaid;
     bool FFirstActivation = true;
     bool FCycleShown = false;
     bool FSettingsSaved = false;

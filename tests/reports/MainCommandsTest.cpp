@@ -538,13 +538,15 @@ TEST_F(MainCommandsTest, TheNoSizeMessageIsSaidOncePerSolve)
     EXPECT_EQ(report.count("No usable size"), 2);
 
     // The preview's closing ended the standing results: the text report solves again, to the
-    // same verdict.
+    // same verdict, though now in other units.
     ASSERT_EQ(Form()->LineStates(), (std::array<int, 3>{lsNotSolved, lsNotSolved, lsNotSolved}));
+    Form()->Imperial1Click();
     const QString text = textReport(*Form());
     EXPECT_EQ(Messages.size(), 1u) << "text report";
     EXPECT_TRUE(text.contains("\nLiquid (auto)\t4-1/8\"\t105mm")) << text.toStdString();
-    EXPECT_EQ(text.count("\tNo usable size\t"), 2) << text.toStdString();
+    EXPECT_EQ(text.count("\tNo usable size\t4921.260 ft, "), 2) << text.toStdString();
 
+    Form()->Metric1Click();
     Form()->ActionCopy->trigger();
     EXPECT_EQ(Messages.size(), 1u) << "copy after the text report";
 
