@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -115,13 +116,14 @@ void ShowNoValue(QLabel* label)
     label->setPalette(QPalette());
 }
 
-// A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m").
-QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0)
+// A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m"), or
+// in another of its units (an index into the row's unit list).
+QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0, int unitIndex = -1)
 {
     std::string name, format = "%0.1f";
     double factor = 1, offset = 0;
-    engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category, grid.GetRowUnitIndex(row), 0, name,
-                        factor, offset, format);
+    engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category,
+                        unitIndex < 0 ? grid.GetRowUnitIndex(row) : unitIndex, 0, name, factor, offset, format);
     const auto shown = static_cast<double>(engine::ToDisplayUnits(baseValue, factor, offset));
     if (moreDecimals > 0) format = "%0." + std::to_string(std::max(0, DecimalsFromFormat(format)) + moreDecimals) + "f";
     return Q(Format(format, shown)) + ' ' + Q(name);
@@ -471,7 +473,11 @@ void TMainForm::FormCreate()
     Grid->SetUnitsColumn(2);
     Grid->SetUnitsPopup(PopupUnits);
     for (int k = 0; k < 8; ++k) Grid->SetRowUnits(k + 2, rows[k].category, 0, 0, 1, 1.0, 0.0);
-    Grid->OnDoSetData = [this](MvDrawGrid&, int col, int row) { GridDoSetData(col, row); };
+    Grid->OnDoSetData = [this](MvDrawGrid&, int col, int row) {
+        // Changed inputs make a new round: a verdict on them is said again, even if it reads alike.
+        FNoSizeSaid.reset();
+        GridDoSetData(col, row);
+    };
 
     if (!engine::LengthFormats().empty()) engine::LengthFormats()[0] = "%0.1f";
     ApplyUnitSystem();
@@ -750,55 +756,103 @@ void TMainForm::SizeLines(bool keepHandSizes)
     for (int line = 0; line < 3; ++line) SetLineState(line, states[line]);
     ShowResults();
     for (int line : unusable) {
-        // The size the message speaks of, where the arrows now stand.
-        const engine::TDataRec& r = engine::LineResults[line];
-        Lines[line].Inch->setText(Q(r.ImperialOD));
-        Lines[line].mm->setText(Q(Format("%0.0f", r.Nominal)));
-    }
-    FCycleShown = true;
-    ShowCycleStatus();
-    if (!unusable.empty()) SayWhyNoSize(unusable);
-}
-
-void TMainForm::SayWhyNoSize(const std::vector<int>& lines)
-{
-    static const int kLengthRows[] = {7, 8, 9};
-    static const int kTemperatureRows[] = {3, 4, 4};
-    const auto pressure = [this](double kPa, int more) {
-        const std::string format = "%0." + std::to_string(1 + more) + "f";
-        return PCol ? Q(Format(format + " Psi", engine::KPaToPsi(kPa))) : Q(Format(format + " kPa", kPa));
-    };
-    QStringList parts;
-    bool byHand = false;
-    for (int line : lines) {
-        const engine::TLineFault f = engine::ExplainLineResult(line);
-        const QString head =
-            QString("%1 line, %2: ").arg(kLineNames[line], InRowUnits(*Grid, kLengthRows[line], f.Length));
-        const QString od = Q(engine::LineResults[line].ImperialOD) + '"';
+        // What the figures are of, read right after the sizing: the reports laid out later
+        // say the same as the message.
+        TNoSize& n = FNoSize[static_cast<std::size_t>(line)];
+        n.Found = true;
+        n.Fault = engine::ExplainLineResult(line);
+        n.Size = Q(engine::LineResults[line].ImperialOD);
         // Where no size serves, the sizing keeps the set's last size: the largest in a set that
         // runs from small to large, which a user's set need not.
         const int kept = Lines[line].UpDown->Position();
         bool largest = kept >= 0 && static_cast<std::size_t>(kept) < engine::TubeMetricID.size();
         for (double id : engine::TubeMetricID)
             largest = largest && id <= engine::TubeMetricID[static_cast<std::size_t>(kept)];
-        const QString size = FSizedByHand[line] ? "with the size chosen by hand, " + od + ", "
-                             : largest          ? "with even the largest size of the set, " + od + ", "
-                                                : "with the last size of the set, " + od + ", ";
-        byHand = byHand || FSizedByHand[line];
-        switch (f.Cause) {
-        case engine::lcPressureUsedUp: {
-            const auto [loses, holds] = Apart(pressure, f.PressureDrop, f.LinePressure);
-            parts << head + size + "the line loses " + loses + ", more than the line's pressure of " + holds + ".";
+        n.Kept = FSizedByHand[line] ? ksByHand : largest ? ksLargest : ksLast;
+        // No selection: the size box is left empty, as before any solve; the arrows stay where
+        // the sizing ended, and the message names that size.
+        Lines[line].Inch->clear();
+        Lines[line].mm->clear();
+    }
+    FCycleShown = true;
+    ShowCycleStatus();
+    if (unusable.empty())
+        FNoSizeSaid.reset();
+    else
+        SayWhyNoSize(unusable, keepHandSizes);
+}
+
+TMainForm::TCauseFigures TMainForm::CauseFigures(int line, bool reportUnits) const
+{
+    static const int kLengthRows[] = {7, 8, 9};
+    static const int kTemperatureRows[] = {3, 4, 4};
+    const TNoSize& n = FNoSize[static_cast<std::size_t>(line)];
+    const engine::TLineFault& f = n.Fault;
+    // The report prints metric, or imperial for any other unit system, as its results do.
+    const bool metric = Metric2->isChecked();
+    const auto unitOf = [&](int row) { return reportUnits ? (metric ? 0 : kImperialUnits[row - 2]) : -1; };
+    const bool psi = reportUnits ? !metric : PCol;
+    TCauseFigures figures;
+    figures.Length = InRowUnits(*Grid, kLengthRows[line], f.Length, 0, unitOf(kLengthRows[line]));
+    figures.Size = n.Size + '"';
+    switch (f.Cause) {
+    case engine::lcPressureUsedUp: {
+        const auto pressure = [psi](double kPa, int more) {
+            const std::string format = "%0." + std::to_string(1 + more) + "f";
+            return psi ? Q(Format(format + " Psi", engine::KPaToPsi(kPa))) : Q(Format(format + " kPa", kPa));
+        };
+        std::tie(figures.Lost, figures.Against) = Apart(pressure, f.PressureDrop, f.LinePressure);
+        break;
+    }
+    case engine::lcBelowTriplePoint: {
+        const int row = kTemperatureRows[line];
+        const int unit = unitOf(row);
+        std::tie(figures.Lost, figures.Against) =
+            Apart([this, row, unit](double t, int more) { return InRowUnits(*Grid, row, t, more, unit); }, f.EndTemp,
+                  f.TripleTemp);
+        break;
+    }
+    default: break;
+    }
+    return figures;
+}
+
+QString TMainForm::NoSizeCause(int line, bool reportUnits) const
+{
+    if (!LineWithoutSize(line)) return QString();
+    const TCauseFigures fig = CauseFigures(line, reportUnits);
+    switch (FNoSize[static_cast<std::size_t>(line)].Fault.Cause) {
+    case engine::lcPressureUsedUp:
+        return fig.Length + ", " + fig.Size + ": loses " + fig.Lost + ", more than the line's " + fig.Against;
+    case engine::lcBelowTriplePoint:
+        return fig.Length + ", " + fig.Size + ": ends at " + fig.Lost + ", below the triple point of " +
+               Q(engine::RefrigLib().Data().RNumber) + " (" + fig.Against + ")";
+    default: return fig.Length + ": the tube set offers no size for it";
+    }
+}
+
+void TMainForm::SayWhyNoSize(const std::vector<int>& lines, bool forCommand)
+{
+    QStringList parts;
+    bool byHand = false;
+    for (int line : lines) {
+        const TNoSize& n = FNoSize[static_cast<std::size_t>(line)];
+        const TCauseFigures fig = CauseFigures(line, false);
+        const QString head = QString("%1 line, %2: ").arg(kLineNames[line], fig.Length);
+        const QString size = n.Kept == ksByHand  ? "with the size chosen by hand, " + fig.Size + ", "
+                             : n.Kept == ksLargest ? "with even the largest size of the set, " + fig.Size + ", "
+                                                   : "with the last size of the set, " + fig.Size + ", ";
+        byHand = byHand || n.Kept == ksByHand;
+        switch (n.Fault.Cause) {
+        case engine::lcPressureUsedUp:
+            parts << head + size + "the line loses " + fig.Lost + ", more than the line's pressure of " + fig.Against +
+                         ".";
             break;
-        }
-        case engine::lcBelowTriplePoint: {
-            const int row = kTemperatureRows[line];
-            const auto [end, triple] = Apart(
-                [this, row](double t, int more) { return InRowUnits(*Grid, row, t, more); }, f.EndTemp, f.TripleTemp);
-            parts << head + size + "the line ends at a saturation temperature of " + end +
-                         ", below the triple point of " + Q(engine::RefrigLib().Data().RNumber) + " (" + triple + ").";
+        case engine::lcBelowTriplePoint:
+            parts << head + size + "the line ends at a saturation temperature of " + fig.Lost +
+                         ", below the triple point of " + Q(engine::RefrigLib().Data().RNumber) + " (" + fig.Against +
+                         ").";
             break;
-        }
         default: parts << head + "the tube set offers no size for it."; break;
         }
     }
@@ -808,6 +862,12 @@ void TMainForm::SayWhyNoSize(const std::vector<int>& lines)
                    : "A shorter line, a lower duty or a tube set with larger sizes would help.";
     text += lines.size() == 1 ? " The line is left without a selection" : " These lines are left without a selection";
     text += lines.size() < 3 ? "; the other lines keep their sizes." : ".";
+    // Solve (F9) always answers; a command that had to solve again after a window closed (which
+    // ends the standing results) and came to the same verdict has nothing new to say, also
+    // where the units on screen have changed since.
+    const bool said = forCommand && FNoSizeSaid == FNoSize;
+    FNoSizeSaid = FNoSize;
+    if (said) return;
     // The message belongs to the solve: closing it leaves the solve standing.
     ++FSayingWhy;
     struct Leave {
@@ -821,9 +881,9 @@ bool TMainForm::BringResultsUpToDate()
 {
     Grid->commitEdit();
     // A size stepped to by hand that gives no result is sized again as well, so that what is
-    // left out is said.
+    // left out is said; a line the standing solve found no size for stands, its verdict said.
     bool current = true;
-    for (int line = 0; line < 3; ++line) current = current && LineHasResult(line);
+    for (int line = 0; line < 3; ++line) current = current && (LineHasResult(line) || LineWithoutSize(line));
     if (current) return true;
     const char* why = InputsError();
     std::string detail;
@@ -895,6 +955,8 @@ bool TMainForm::LineHasResult(int line) const
 void TMainForm::SetLineState(int line, int state)
 {
     FLineStates[line] = state;
+    // Whatever the line's verdict was, it belonged to the solve that set it.
+    FNoSize[static_cast<std::size_t>(line)] = TNoSize{};
     std::array<bool, 3> usable{};
     for (int i = 0; i < 3; ++i) usable[i] = LineHasResult(i);
     ActionTable->setEnabled(std::all_of(usable.begin(), usable.end(), [](bool u) { return u; }));
@@ -912,9 +974,15 @@ void TMainForm::SetLineState(int line, int state)
         default: break;
         }
     }
-    // While any line has no result, the lines are not solved, whatever the others are.
+    // The status speaks for all three lines, not for the one set last: while any line has no
+    // result they are not solved; a size chosen by hand among them makes them manual; else a
+    // property estimate among them shows.
+    const auto any = [this](int s) {
+        return std::find(FLineStates.begin(), FLineStates.end(), s) != FLineStates.end();
+    };
     const bool unsolved = std::any_of(usable.begin(), usable.end(), [](bool u) { return !u; });
-    StatusPanels[0]->setText(kStateTexts[unsolved ? lsNotSolved : std::clamp(state, 0, 3)]);
+    const int overall = unsolved ? lsNotSolved : any(lsManual) ? lsManual : any(lsPropEst) ? lsPropEst : lsAuto;
+    StatusPanels[0]->setText(kStateTexts[overall]);
 }
 
 void TMainForm::SetAllLineStates(int state)

@@ -7,10 +7,12 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/LazyWindow.h"
+#include "engine/VtCalc.h"
 
 class QAction;
 class QLabel;
@@ -72,6 +74,13 @@ public:
     // The graphic report's body and one line's section in it.
     void ReportBody();
     void ReportLineSection(int line, const QString& title);
+    // The standing solve found no usable size for the line: it has no selection, and the
+    // reports say why in its place.
+    bool LineWithoutSize(int line) const { return FNoSize[static_cast<std::size_t>(line)].Found; }
+    // Why the line has no usable size, in one line: its length, the size tried and the figures
+    // that rule it out, in the units on screen or in the graphic report's (metric, or imperial
+    // for any other unit system). Empty while the line is not such a line.
+    QString NoSizeCause(int line, bool reportUnits) const;
     // Rebuilds a line's copy row from the texts on screen; empty while the line shows no values.
     void BuildCopyRow(int line);
     // Separator of the copy rows: "," for the clipboard, a tab for the text report. Each command
@@ -197,14 +206,40 @@ private:
     // lines cannot be sized.
     void SizeLines(bool keepHandSizes);
     // One message for the lines the solve found no usable size for: why, with the figures of
-    // the cause in the units on screen, and what would help.
-    void SayWhyNoSize(const std::vector<int>& lines);
+    // the cause in the units on screen, and what would help. A command's solve that comes to
+    // the very verdict said last, with no input changed since, says nothing new and stays quiet.
+    void SayWhyNoSize(const std::vector<int>& lines, bool forCommand);
+    // What the solve found for a line without a usable size, kept while the solve stands.
+    enum TKeptSize { ksLargest, ksLast, ksByHand };
+    struct TNoSize {
+        bool Found = false;
+        engine::TLineFault Fault;
+        QString Size; // the size the figures are of ("4-1/8")
+        TKeptSize Kept = ksLargest;
+        bool operator==(const TNoSize& o) const
+        {
+            const engine::TLineFault& f = Fault;
+            const engine::TLineFault& g = o.Fault;
+            return Found == o.Found && Size == o.Size && Kept == o.Kept && f.Cause == g.Cause &&
+                   f.Length == g.Length && f.LinePressure == g.LinePressure && f.PressureDrop == g.PressureDrop &&
+                   f.EndTemp == g.EndTemp && f.TripleTemp == g.TripleTemp;
+        }
+    };
+    // The figures of a line's cause as the message and the reports write them; in the units on
+    // screen, or in the report's.
+    struct TCauseFigures {
+        QString Length, Size, Lost, Against; // Lost and Against: the two figures set against each other
+    };
+    TCauseFigures CauseFigures(int line, bool reportUnits) const;
     // The line has a selection with a result: solved, or a size stepped to by hand that gives one.
     bool LineHasResult(int line) const;
 
     std::array<int, 3> FLineStates{};
     // The lines whose size the user chose with the arrows since the last solve or tube set.
     std::array<bool, 3> FSizedByHand{};
+    std::array<TNoSize, 3> FNoSize{};
+    // The verdict the no-usable-size message said last; none after an input change.
+    std::optional<std::array<TNoSize, 3>> FNoSizeSaid;
     bool FFirstActivation = true;
     bool FCycleShown = false;
     bool FSettingsSaved = false;

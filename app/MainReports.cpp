@@ -92,10 +92,17 @@ void TMainForm::ReportBody()
 void TMainForm::ReportLineSection(int line, const QString& title)
 {
     const int state = FLineStates[line];
+    TStdReport& report = StdReport();
+    // A line the solve found no usable size for was asked for: the paper says so and why.
+    if (LineWithoutSize(line)) {
+        report.WriteHeading(title, fsBold, 0);
+        report.WriteValueLine("No usable size", NoSizeCause(line, true), QString(), 0, 0, false);
+        report.NewLine();
+        return;
+    }
     // A line that is not solved, or whose solve failed, has nothing to report: no heading over
     // an empty value and no range warning judged on a result that is not there.
     if (state == lsNotSolved || !engine::IsLineResultValid(line)) return;
-    TStdReport& report = StdReport();
     report.WriteHeading(title, fsBold, 0);
     std::string text;
     engine::FormatLineResult(line, Metric2->isChecked(), text);

@@ -32,7 +32,10 @@ void TMainForm::ActionTextReportExecute()
     for (int row = 1; row < Grid->RowCount(); ++row)
         report.AddLine(Grid->GetCells(0, row) + '\t' + Grid->GetCells(1, row) + '\t' + Grid->GetCells(2, row));
     report.AddLine("");
-    for (int line = 0; line < 3; ++line) report.AddLine(Lines[line].Caption->text() + '\t' + CopyRows[line]);
+    // A line without a usable size says so and why in its row, in the units on screen.
+    for (int line = 0; line < 3; ++line)
+        report.AddLine(Lines[line].Caption->text() + '\t' +
+                       (LineWithoutSize(line) ? "No usable size\t" + NoSizeCause(line, false) : CopyRows[line]));
     report.AddLine("");
     report.AddLine("Vantrel " + AboutBoxDlg1->Version);
     report.exec();

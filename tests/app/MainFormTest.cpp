@@ -1607,12 +1607,18 @@ TEST_F(MainFormTest, ALineWithoutAUsableSizeIsSaidWithTheFiguresOfItsCause)
             for (const QLabel* v : {l.dt, l.dp, l.v}) EXPECT_EQ(v->text() == "***", !sized);
             EXPECT_EQ(Form()->CopyRows[line].isEmpty(), !sized);
             if (!sized) {
-                // The size the figures are of, where the arrows stand.
-                EXPECT_EQ(l.Inch->text(), "4-1/8");
-                EXPECT_EQ(l.mm->text(), "105");
+                // No selection: the size box is empty, as before any solve, also after a unit
+                // switch; the arrows stay on the size the figures are of.
+                EXPECT_EQ(l.Inch->text(), "");
+                EXPECT_EQ(l.mm->text(), "");
                 EXPECT_EQ(l.UpDown->Position(), engine::TubeCount() - 1);
+            } else {
+                EXPECT_NE(l.Inch->text(), "");
             }
         }
+        c.imperial ? Form()->Metric1Click() : Form()->Imperial1Click();
+        for (int line = 0; line < 3; ++line)
+            EXPECT_EQ(Form()->Lines[line].Inch->text().isEmpty(), c.states[line] == lsNotSolved) << line;
     }
 }
 

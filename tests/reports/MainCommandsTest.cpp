@@ -439,10 +439,12 @@ TEST_F(MainCommandsTest, CommandsSayWhichLinesHaveNoUsableSize)
          {"\r\n\"Suction (no selection)\",\r\n", "\r\n\"Liquid (auto)\",4-1/8\"", "\r\n\"Discharge (no selection)\","},
          {}},
         {"report", true, [](TMainForm& f) { return RunReport(f).join('|'); },
-         {"|Liquid Line|", "105 mm  4-1/8\"  39.2 \u00b0C  1493.9 kPa"},
-         {"Suction Line", "Discharge Line"}},
+         {"|Liquid Line|", "105 mm  4-1/8\"  39.2 \u00b0C  1493.9 kPa", "|Suction Line|No usable size|",
+          "|Discharge Line|No usable size|"},
+         {}},
         {"text report", true, textReport,
-         {"\nSuction (no selection)\t\n", "\nLiquid (auto)\t4-1/8\"\t105mm", "\nDischarge (no selection)\t\n"},
+         {"\nSuction (no selection)\tNo usable size\t", "\nLiquid (auto)\t4-1/8\"\t105mm",
+          "\nDischarge (no selection)\tNo usable size\t"},
          {}},
     };
     for (const Case& c : cases) {
@@ -450,12 +452,13 @@ TEST_F(MainCommandsTest, CommandsSayWhichLinesHaveNoUsableSize)
         EnterInputs(kDefaultInputs);
         Form()->ActionSolveExecute();
         EnterInputs(kLongLines);
-        if (c.solvedFirst) Form()->ActionSolveExecute();
         Messages.clear();
+        if (c.solvedFirst) Form()->ActionSolveExecute();
         const QString text = c.run(*Form());
         for (const char* s : c.present) EXPECT_TRUE(text.contains(s)) << s << "\n" << text.toStdString();
         for (const char* s : c.absent) EXPECT_FALSE(text.contains(s)) << s << "\n" << text.toStdString();
-        // One message, before the text was made, naming both lines with their figures.
+        // One message, from the solve (F9's, or the command's own where none stood), naming both
+        // lines with their figures.
         ASSERT_EQ(Messages.size(), 1u);
         for (const char* s : {"Suction line, 1500.0 m", "58091.4 kPa", "586.2 kPa", "Discharge line, 1500.0 m",
                               "16718.5 kPa", "2428.8 kPa", "a tube set with larger sizes would help"})
@@ -487,6 +490,158 @@ TEST_F(MainCommandsTest, ASizeChosenByHandWithoutAResultIsSaidBeforeACopy)
               std::string::npos)
         << Messages[0];
     EXPECT_EQ(LineRows(Clipboard())[0].toStdString(), "\"Suction (no selection)\",");
+    // The arrows stay on the size chosen; the box, beside "(no selection)", shows none.
     EXPECT_EQ(Form()->Lines[0].UpDown->Position(), 0);
-    EXPECT_EQ(Form()->Lines[0].Inch->text(), "1/4");
+    EXPECT_EQ(Form()->Lines[0].Inch->text(), "");
+    // The copy's solve said it; the next copy has nothing new to say.
+    Form()->ActionCopyExecute();
+    EXPECT_EQ(Messages.size(), 1u);
+}
+
+// The no-usable-size message is the solve's own note. Copy, the report and the text report of a
+// set F9 has just solved do not say it again, also where closing the message box counts, as any
+// box does, as a window closing; nor does a command that solves again after a window closed and
+// comes to the very same verdict. F9 always answers, and so does a command after an input change.
+TEST_F(MainCommandsTest, TheNoSizeMessageIsSaidOncePerSolve)
+{
+    Start();
+    // As the program's message box does: once closed, the main window is told.
+    platform::SetMessageHandler([this](const platform::MessageRequest& r) {
+        Messages.push_back(r.text);
+        if (Form()) Form()->ModalReturned();
+        return platform::mrOK;
+    });
+    const auto textReport = [](TMainForm& f) {
+        QString text;
+        QTimer::singleShot(0, &f, [&] {
+            text = f.ReportForm()->ReportText();
+            f.ReportForm()->ButtonClose->click();
+        });
+        f.ActionTextReportExecute();
+        return text;
+    };
+    Form()->Metric1Click();
+    EnterInputs(kLongLines);
+    Messages.clear();
+    QTest::keyClick(Form(), Qt::Key_F9);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{lsNotSolved, lsAuto, lsNotSolved}));
+
+    Form()->ActionCopy->trigger();
+    EXPECT_EQ(Messages.size(), 1u) << "copy";
+    EXPECT_TRUE(Clipboard().contains("\"Liquid (auto)\",4-1/8\",105mm,"));
+    EXPECT_TRUE(Clipboard().endsWith("\"Discharge (no selection)\","));
+
+    const QStringList report = RunReport(*Form());
+    EXPECT_EQ(Messages.size(), 1u) << "report";
+    EXPECT_TRUE(report.contains("Nominal selection"));
+    EXPECT_EQ(report.count("No usable size"), 2);
+
+    // The preview's closing ended the standing results: the text report solves again, to the
+    // same verdict, though now in other units.
+    ASSERT_EQ(Form()->LineStates(), (std::array<int, 3>{lsNotSolved, lsNotSolved, lsNotSolved}));
+    Form()->Imperial1Click();
+    const QString text = textReport(*Form());
+    EXPECT_EQ(Messages.size(), 1u) << "text report";
+    EXPECT_TRUE(text.contains("\nLiquid (auto)\t4-1/8\"\t105mm")) << text.toStdString();
+    EXPECT_EQ(text.count("\tNo usable size\t4921.260 ft, "), 2) << text.toStdString();
+
+    Form()->Metric1Click();
+    Form()->ActionCopy->trigger();
+    EXPECT_EQ(Messages.size(), 1u) << "copy after the text report";
+
+    QTest::keyClick(Form(), Qt::Key_F9);
+    EXPECT_EQ(Messages.size(), 2u) << "F9 answers every time";
+
+    // An input typed again is a new round: the verdict is said again, though it reads alike.
+    Enter(8, 1500.0);
+    Form()->ActionCopy->trigger();
+    ASSERT_EQ(Messages.size(), 3u) << "copy after an input change";
+    EXPECT_EQ(Messages[2], Messages[0]);
+    // A different verdict is always said.
+    // The suction line by hand on the smallest size: no result either.
+    while (Form()->Lines[0].UpDown->Position() > 0) Form()->Lines[0].UpDown->StepDown();
+    Form()->ActionCopy->trigger();
+    ASSERT_EQ(Messages.size(), 4u) << "copy after a size chosen by hand";
+    EXPECT_NE(Messages[3].find("with the size chosen by hand, 1/4\""), std::string::npos) << Messages[3];
+}
+
+// Under the heading of a line without a usable size the report prints "No usable size" and the
+// cause in one line, with the message's figures in the report's units: metric, or imperial for
+// any other unit system.
+TEST_F(MainCommandsTest, TheReportSaysWhyALineHasNoUsableSize)
+{
+    Start();
+    struct Case {
+        const char* name;
+        TInputs inputs;
+        std::function<void(TMainForm&)> units;
+        const char* suction;
+        const char* discharge; // null: the line has its size
+    };
+    const Case cases[] = {
+        {"metric", kLongLines, [](TMainForm& f) { f.Metric1Click(); },
+         "1500.0 m, 4-1/8\": loses 58091.4 kPa, more than the line's 586.2 kPa",
+         "1500.0 m, 4-1/8\": loses 16718.5 kPa, more than the line's 2428.8 kPa"},
+        {"imperial", kLongLines, [](TMainForm& f) { f.Imperial1Click(); },
+         "4921.260 ft, 4-1/8\": loses 8425.4 Psi, more than the line's 85.0 Psi",
+         "4921.260 ft, 4-1/8\": loses 2424.8 Psi, more than the line's 352.3 Psi"},
+        {"custom units on screen in metric: the report's own, imperial",
+         kLongLines,
+         [](TMainForm& f) {
+             f.Metric1Click();
+             f.Custom1Click();
+         },
+         "4921.260 ft, 4-1/8\": loses 8425.4 Psi, more than the line's 85.0 Psi",
+         "4921.260 ft, 4-1/8\": loses 2424.8 Psi, more than the line's 352.3 Psi"},
+        {"below the triple point, metric", kBelowTriplePoint, [](TMainForm& f) { f.Metric1Click(); },
+         "174.7 m, 4-1/8\": ends at -102.8 \u00b0C, below the triple point of R744 (-56.6 \u00b0C)", nullptr},
+        {"below the triple point, imperial", kBelowTriplePoint, [](TMainForm& f) { f.Imperial1Click(); },
+         "573.163 ft, 4-1/8\": ends at -153.1 \u00b0F, below the triple point of R744 (-69.8 \u00b0F)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.units(*Form());
+        EnterInputs(c.inputs);
+        Form()->ActionSolveExecute();
+        const QStringList texts = RunReport(*Form());
+        const auto after = [&texts](const char* heading) {
+            const qsizetype at = texts.indexOf(heading);
+            return at < 0 ? QStringList() : texts.mid(at + 1, 2);
+        };
+        EXPECT_EQ(after("Suction Line"), QStringList({"No usable size", c.suction})) << texts.join('|').toStdString();
+        EXPECT_EQ(after("Liquid Line").value(0), "Nominal selection");
+        if (c.discharge)
+            EXPECT_EQ(after("Discharge Line"), QStringList({"No usable size", c.discharge}));
+        else
+            EXPECT_EQ(after("Discharge Line").value(0), "Nominal selection");
+        EXPECT_EQ(texts.count("No usable size"), c.discharge ? 2 : 1);
+    }
+}
+
+// Panel 0 speaks for all three lines: a size stepped by hand, then the preview opened and
+// closed (which ends the standing results) and a copy that solves the others again, reads
+// "Manual...", as the line does.
+TEST_F(MainCommandsTest, TheStatusAgreesWithTheLinesAfterASizeChosenByHand)
+{
+    Start();
+    Form()->ActionSolveExecute();
+    ASSERT_EQ(Panel(0), "Auto Solved...");
+    Form()->Lines[0].UpDown->StepUp();
+    ASSERT_EQ(Panel(0), "Manual...");
+    RunReport(*Form());
+    ASSERT_EQ(Panel(0), "Not Solved...");
+    Form()->ActionCopy->trigger();
+    EXPECT_EQ(Form()->Lines[0].Caption->text(), "Suction (manual)");
+    EXPECT_EQ(Form()->Lines[1].Caption->text(), "Liquid (auto)");
+    EXPECT_EQ(Panel(0), "Manual...");
+    EXPECT_TRUE(LineRows(Clipboard())[0].startsWith("\"Suction (manual)\","));
+    // A solve chooses every size again.
+    Form()->ActionSolveExecute();
+    EXPECT_EQ(Panel(0), "Auto Solved...");
+    // A property estimate among the lines shows once none was chosen by hand.
+    Form()->SetLineState(2, lsPropEst);
+    EXPECT_EQ(Panel(0), "PropEst...");
+    Form()->UpDownClick(0, Form()->Lines[0].UpDown->Position());
+    EXPECT_EQ(Panel(0), "Manual...");
 }

@@ -119,6 +119,54 @@ TEST_F(TextReportCommandTest, LinesWithoutStandingResultHaveOnlyTheirCaption)
     EXPECT_EQ(report.mid(0, 5), QStringList({"Vantrel", "", "Project", "001", ""}));
 }
 
+// A line the solve found no usable size for says so in its row, with the cause in one line in
+// the units on screen (the message's figures); F9's message is not said again.
+TEST_F(TextReportCommandTest, ALineWithoutAUsableSizeSaysWhyInItsRow)
+{
+    Start();
+    struct Case {
+        const char* name;
+        bool imperial;
+        TInputs inputs;
+        QStringList rows; // the three line rows, the liquid's cut after its size
+    };
+    const Case cases[] = {
+        {"metric", false, kLongLines,
+         {"Suction (no selection)\tNo usable size\t1500.0 m, 4-1/8\": loses 58091.4 kPa, more than the line's 586.2 kPa",
+          "Liquid (auto)\t4-1/8\"",
+          "Discharge (no selection)\tNo usable size\t1500.0 m, 4-1/8\": loses 16718.5 kPa, more than the line's "
+          "2428.8 kPa"}},
+        {"imperial", true, kLongLines,
+         {"Suction (no selection)\tNo usable size\t4921.260 ft, 4-1/8\": loses 8425.4 Psi, more than the line's "
+          "85.0 Psi",
+          "Liquid (auto)\t4-1/8\"",
+          "Discharge (no selection)\tNo usable size\t4921.260 ft, 4-1/8\": loses 2424.8 Psi, more than the line's "
+          "352.3 Psi"}},
+        {"below the triple point, imperial", true, kBelowTriplePoint,
+         {"Suction (no selection)\tNo usable size\t573.163 ft, 4-1/8\": ends at -153.1 \u00b0F, below the triple "
+          "point of R744 (-69.8 \u00b0F)",
+          "Liquid (auto)\t", "Discharge (auto)\t"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.imperial ? Form()->Imperial1Click() : Form()->Metric1Click();
+        EnterInputs(c.inputs);
+        Messages.clear();
+        Form()->ActionSolveExecute();
+        ASSERT_EQ(Messages.size(), 1u);
+        const QStringList report = TextReport(*Form()).split('\n');
+        EXPECT_EQ(Messages.size(), 1u) << "said again";
+        const QStringList rows = report.mid(report.size() - 5, 3);
+        ASSERT_EQ(rows.size(), 3);
+        for (int line = 0; line < 3; ++line) {
+            if (c.rows[line].contains("No usable size"))
+                EXPECT_EQ(rows[line].toStdString(), c.rows[line].toStdString());
+            else
+                EXPECT_TRUE(rows[line].startsWith(c.rows[line])) << rows[line].toStdString();
+        }
+    }
+}
+
 TEST_F(TextReportCommandTest, TextReportTakesTheValueBeingTyped)
 {
     Start();
