@@ -554,10 +554,15 @@ void TMainForm::SaveSettings()
     SaveFormPlacement(*this);
     app::SettingsStore store;
     if (FRefrigerantPicked) {
-        // The place for older copies of the program (-1 for the built-in R22, which they take as
-        // R22 too), the name as the file spells it for this one.
+        // The place for older copies of the program, the name as the file spells it for this one.
+        // The built-in R22 has no place in the file: no place is kept then, not one that names
+        // another record.
         const engine::TRefrigLib& lib = engine::RefrigLib();
-        store.WriteInteger(kSettings, "Refrigerant", lib.FilePositionOfListIndex(engine::RefrigerantIndex));
+        const int place = lib.FilePositionOfListIndex(engine::RefrigerantIndex);
+        if (place >= 0)
+            store.WriteInteger(kSettings, "Refrigerant", place);
+        else
+            store.Ini().DeleteKey(kSettings, "Refrigerant");
         store.Ini().WriteString(kSettings, "RefrigerantName",
                                 lib.RefrigerantNames.at(static_cast<std::size_t>(engine::RefrigerantIndex)));
     }
@@ -696,8 +701,12 @@ void TMainForm::GridDoSetData(int /*col*/, int row)
             SetAllLineStates(lsNotSolved);
             throw;
         }
-        engine::RefrigerantIndex = Grid->GetRowValue(1, 1).toInt();
-        FRefrigerantPicked = true;
+        // Only a step onto another refrigerant is the user's pick: an arrow or a list choice that
+        // lands on the one in use (the only entry where the data file is missing) must not put
+        // it in place of the stored choice.
+        const int picked = Grid->GetRowValue(1, 1).toInt();
+        if (picked != engine::RefrigerantIndex) FRefrigerantPicked = true;
+        engine::RefrigerantIndex = picked;
         ShowRefrigerantName();
     } else if (row >= 2 && row <= 9) {
         *InputRows()[row - 2].value = Grid->GetRowValue(1, row).toDouble();

@@ -662,7 +662,7 @@ TEST_F(DamagedRefrigerantDataTest, ARefrigerantThatFailsToLoadIsNotShownAsChosen
 {
     Start();
     const auto& names = engine::RefrigLib().RefrigerantNames;
-    const int good = 1;
+    const int good = 0; // not R22, which is in use at the start: a pick
     const auto it = std::find(names.begin(), names.end(), Damaged);
     ASSERT_NE(it, names.end());
     const int bad = static_cast<int>(it - names.begin());
@@ -928,15 +928,137 @@ TEST_F(DataFileAtStartTest, APickIsStoredByPlaceAndNameAndFoundAgain)
     StartWith(ShippedWithout("R134a"));
     EXPECT_EQ(Cell(1), "R407C");
     Stop();
-    // The built-in R22, picked where there is no file, is kept by name; its place is none.
-    StartWithout();
-    Enter(1, 0);
+    // The built-in R22, picked where the file has no R22, is kept by name; it has no place in the
+    // file, and none is kept (no -1, nor the place of the record picked before).
+    StartWith(ShippedWithout("R22"));
+    ASSERT_EQ(names.back(), "R22");
+    Enter(1, static_cast<double>(names.size() - 1));
     Stop();
-    EXPECT_EQ(Stored("Settings", "Refrigerant"), "-1");
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "<missing>");
     EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R22");
     StartWith(Shipped());
     EXPECT_EQ(Cell(1), "R22");
     EXPECT_EQ(engine::RefrigLib().FilePositionOfListIndex(engine::RefrigerantIndex), 1);
+}
+
+// With the data file missing (or empty, or unreadable) R22 stands in for the stored choice and
+// is the list's only entry: an arrow key, a click or the same item chosen from the list lands on
+// it again, which is no pick. The stored choice stays, and comes back with the file.
+TEST_F(DataFileAtStartTest, AStepOntoTheRefrigerantInUseIsNoPick)
+{
+    const auto click = [](TEntryGrid& g) {
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(1, 1).center());
+    };
+    const struct {
+        const char* what;
+        std::function<void(TEntryGrid&)> act;
+    } ways[] = {
+        {"Right", [](TEntryGrid& g) { QTest::keyClick(&g, Qt::Key_Right); }},
+        {"Left", [](TEntryGrid& g) { QTest::keyClick(&g, Qt::Key_Left); }},
+        {"Left and Right", [](TEntryGrid& g) {
+             QTest::keyClick(&g, Qt::Key_Left);
+             QTest::keyClick(&g, Qt::Key_Right);
+         }},
+        {"a click on the cell, then another", [click](TEntryGrid& g) {
+             click(g);
+             click(g);
+         }},
+        {"a double click on the cell", [](TEntryGrid& g) {
+             QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(1, 1).center());
+         }},
+        {"its list, and the same item chosen in it", [](TEntryGrid& g) {
+             ASSERT_TRUE(g.PullDownButton()->isVisible());
+             QTest::mouseClick(g.PullDownButton(), Qt::LeftButton);
+             ASSERT_TRUE(g.ValueListVisible());
+             QListWidget* list = g.ValueList();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+             EXPECT_FALSE(g.ValueListVisible());
+         }},
+    };
+    const struct {
+        const char* what;
+        std::optional<std::string> text; // the data file; none: missing
+    } files[] = {{"missing", std::nullopt}, {"empty", ""}};
+    for (const auto& f : files)
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(f.what) + ", " + way.what);
+            Store("Settings", "Refrigerant", "4");
+            Store("Settings", "RefrigerantName", "R410A");
+            if (f.text) StartWith(*f.text);
+            else StartWithout();
+            ASSERT_EQ(engine::RefrigLib().RefrigerantNames, std::vector<std::string>{"R22"});
+            TEntryGrid& grid = *Form()->Grid;
+            QApplication::setActiveWindow(Form());
+            grid.setFocus();
+            grid.FocusCell(1, 1, true);
+            way.act(grid);
+            EXPECT_EQ(Cell(1), "R22");
+            Stop();
+            EXPECT_EQ(Stored("Settings", "Refrigerant"), "4");
+            EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R410A");
+        }
+
+    // Back with the file, the choice is used; a step onto another refrigerant is still a pick.
+    StartWith(Shipped());
+    EXPECT_EQ(Cell(1), "R410A");
+    EXPECT_EQ(engine::RefrigLib().Data().RNumber, "R410A");
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    const std::string next = names.at(static_cast<std::size_t>(engine::RefrigerantIndex) + 1);
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 1, true);
+    QTest::keyClick(Form()->Grid, Qt::Key_Right);
+    EXPECT_EQ(Cell(1).toStdString(), next);
+    Stop();
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), next);
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "5");
+    // Steps that end on another refrigerant than the one in use, by way of others, are a pick.
+    StartWith(Shipped());
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 1, true);
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Left}) QTest::keyClick(Form()->Grid, key);
+    EXPECT_EQ(Cell(1), "R410A");
+    Stop();
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R410A");
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "4");
+}
+
+// A name kept in Latin-1 (as the file spelt it when it was picked) is found in a file since saved
+// in UTF-8, as the list shows it: no fall-back, no word, and the stored bytes stay as they were.
+TEST_F(DataFileAtStartTest, AStoredNameIsFoundInAFileSavedInTheOtherEncoding)
+{
+    const QString text = QString::fromUtf8("R22-K\u00e4lte");
+    const struct {
+        const char* stored;
+        const char* inFile;
+    } cases[] = {
+        {"R22-K\xe4lte", "R22-K\xc3\xa4lte"},
+        {"R22-K\xc3\xa4lte", "R22-K\xe4lte"},
+        {"r22-k\xe4LTE", "R22-K\xc3\xa4lte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string record = ShippedRecord("R22");
+        record.replace(0, 5, "[" + std::string(c.inFile) + "]");
+        Store("Settings", "Refrigerant", "13");
+        Store("Settings", "RefrigerantName", c.stored);
+        StartWith(Shipped() + record);
+        EXPECT_TRUE(Messages.empty()) << Messages.at(0);
+        EXPECT_EQ(engine::RefrigerantIndex, 13);
+        EXPECT_EQ(Cell(1), text);
+        EXPECT_EQ(CopiedRefrigerant(), text);
+        Stop();
+        EXPECT_EQ(Stored("Settings", "RefrigerantName"), c.stored);
+    }
+    // Only ASCII letters fold, as in the file's section names: another letter is another name.
+    std::string record = ShippedRecord("R22");
+    record.replace(0, 5, "[R22-K\xc3\xa4lte]");
+    Store("Settings", "RefrigerantName", "R22-K\xc4lte");
+    const auto file = StartWith(Shipped() + record);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "R22-K\u00c4lte is not in " + file.string() + "; R22 is used.");
+    EXPECT_EQ(Cell(1), "R22");
 }
 
 // A record of the list that the data file has lost since it was read (edited in the INI File
