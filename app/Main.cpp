@@ -22,6 +22,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -115,16 +116,28 @@ void ShowNoValue(QLabel* label)
     label->setPalette(QPalette());
 }
 
-// A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m").
-QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0)
+// Values of an input row's kind in the unit that row shows, as the row shows them: the figures
+// and the unit's name.
+std::pair<std::vector<QString>, QString> InRowUnitsApart(TEntryGrid& grid, int row,
+                                                         std::initializer_list<double> baseValues,
+                                                         int moreDecimals = 0)
 {
     std::string name, format = "%0.1f";
     double factor = 1, offset = 0;
     engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category, grid.GetRowUnitIndex(row), 0, name,
                         factor, offset, format);
-    const auto shown = static_cast<double>(engine::ToDisplayUnits(baseValue, factor, offset));
     if (moreDecimals > 0) format = "%0." + std::to_string(std::max(0, DecimalsFromFormat(format)) + moreDecimals) + "f";
-    return Q(Format(format, shown)) + ' ' + Q(name);
+    std::vector<QString> figures;
+    for (const double v : baseValues)
+        figures.push_back(Q(Format(format, static_cast<double>(engine::ToDisplayUnits(v, factor, offset)))));
+    return {figures, Q(name)};
+}
+
+// A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m").
+QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0)
+{
+    const auto [figures, unit] = InRowUnitsApart(grid, row, {baseValue}, moreDecimals);
+    return figures[0] + ' ' + unit;
 }
 
 // Two figures set against each other, written with as many more decimals than shown as it takes
@@ -834,9 +847,9 @@ bool TMainForm::BringResultsUpToDate()
     bool current = true;
     for (int line = 0; line < 3; ++line) current = current && LineHasResult(line);
     if (current) return true;
-    const char* why = InputsError();
+    std::string why = InputsError();
     std::string detail;
-    if (!why) {
+    if (why.empty()) {
         try {
             SizeLines(true);
             return true;
@@ -848,27 +861,40 @@ bool TMainForm::BringResultsUpToDate()
             detail = e.what();
         }
     }
-    platform::ShowMessage(std::string(why) + (detail.empty() ? "" : "\n" + detail) +
+    platform::ShowMessage(why + (detail.empty() ? "" : "\n" + detail) +
                               "\nThe results of the lines are left out.",
                           kAppTitle, platform::MsgIcon::Warning);
     return false;
 }
 
-const char* TMainForm::InputsError() const
+std::string TMainForm::InputsError() const
 {
     engine::TRefrigLib& lib = engine::RefrigLib();
-    const auto inRange = [&lib](double t) { return t >= lib.MinTemperature() && t <= lib.HighTemperature(); };
-    if (!inRange(engine::EvapTemp)) return "Evaporating temperature is out of range...";
-    if (!inRange(engine::CondTemp)) return "Condensing temperature is out of range...";
+    const double low = lib.MinTemperature(), high = lib.HighTemperature();
+    // The refrigerant's range lies within the row's own, which the help gives: the message says
+    // which figures it takes, in the units on screen.
+    const auto outOfRange = [&](const char* which, int row) {
+        const auto [figures, unit] = InRowUnitsApart(*Grid, row, {low, high});
+        const auto& names = lib.RefrigerantNames;
+        const std::string name =
+            engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(names.size())
+                ? engine::DataFileText(names[static_cast<std::size_t>(engine::RefrigerantIndex)])
+                : lib.Data().RNumber;
+        return std::string(which) + " temperature is out of range: " + name + " takes " + figures[0].toStdString() +
+               " to " + figures[1].toStdString() + " " + unit.toStdString() + ".";
+    };
+    const auto inRange = [&](double t) { return t >= low && t <= high; };
+    if (!inRange(engine::EvapTemp)) return outOfRange("Evaporating", 3);
+    if (!inRange(engine::CondTemp)) return outOfRange("Condensing", 4);
     // No cycle condenses at or below its evaporating temperature: a result would be meaningless.
     if (engine::CondTemp <= engine::EvapTemp) return "Condensing temperature must be above the evaporating temperature...";
-    return nullptr;
+    return {};
 }
 
 bool TMainForm::TemperaturesInRange()
 {
-    const char* rangeError = InputsError();
-    if (!rangeError) return true;
+    const std::string rangeError = InputsError();
+    if (rangeError.empty()) return true;
     platform::ShowMessage(rangeError, kAppTitle);
     ModalReturned();
     return false;

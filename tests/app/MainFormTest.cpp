@@ -142,8 +142,8 @@ std::vector<OutOfRangeCase> OutOfRangeCases()
 {
     engine::TRefrigLib& lib = engine::RefrigLib();
     return {
-        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range..."},
-        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range..."},
+        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
+        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
         // Both within the range, but no cycle condenses at or below its evaporating temperature.
         {10.0, 5.0, "Condensing temperature must be above the evaporating temperature..."},
         {10.0, 10.0, "Condensing temperature must be above the evaporating temperature..."},
@@ -179,6 +179,47 @@ TEST_F(MainFormTest, TemperaturesOutsideTheRefrigerantsRangeStopTheSolve)
     Form()->ActionSolveExecute();
     EXPECT_TRUE(Messages.empty());
     EXPECT_NE(Panel(0), "Not Solved...");
+}
+
+// The refrigerant's own range, narrower than the rows', is said in the units each row shows, as
+// the unit table writes them.
+TEST_F(MainFormTest, TheOutOfRangeMessageGivesTheRefrigerantsRangeInTheUnitsOnScreen)
+{
+    Start();
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    const int r410a = static_cast<int>(std::find(names.begin(), names.end(), "R410A") - names.begin());
+    const struct {
+        const char* units; // the unit system; "Custom": evaporating in K, condensing in °F
+        int refrigerant;   // list index; -1: R22
+        double evap, cond;
+        const char* message;
+    } cases[] = {
+        {"Metric", -1, -35, 47, "Evaporating temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
+        {"Imperial", -1, -35, 47, "Evaporating temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
+        {"Imperial", -1, 5, 90, "Condensing temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
+        {"Custom", -1, -35, 47, "Evaporating temperature is out of range: R22 takes 243.15 to 362.03 K."},
+        {"Custom", -1, 5, 90, "Condensing temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
+        {"Metric", r410a, 5, 60, "Condensing temperature is out of range: R410A takes -40.0 to 55.0 \u00b0C."},
+        {"Imperial", r410a, -45, 40, "Evaporating temperature is out of range: R410A takes -40.0 to 131.0 \u00b0F."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Enter(1, c.refrigerant < 0 ? engine::RefrigLib().IndexOf("R22") : c.refrigerant);
+        if (std::string(c.units) == "Metric") Form()->Metric1Click();
+        else if (std::string(c.units) == "Imperial") Form()->Imperial1Click();
+        else {
+            Form()->Imperial1Click();
+            Form()->Grid->SetRowUnitIndex(3, 2);
+            Form()->Custom1Click();
+        }
+        engine::EvapTemp = c.evap;
+        engine::CondTemp = c.cond;
+        Messages.clear();
+        Form()->ActionSolveExecute();
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0], c.message);
+        EXPECT_EQ(Panel(0), "Not Solved...");
+    }
 }
 
 TEST_F(MainFormTest, AFailedSolveLeavesNoOldValues)
