@@ -41,6 +41,7 @@
 #include "engine/VtTubes.h"
 #include <QListWidget> // MvEntryGrid.h holds a QPointer to it
 #include "entry/MvEntryGrid.h"
+#include "entry/MvFmtEdit.h"
 #include "entry/MvUnitsForm.h"
 #include "foundation/MvFormat.h"
 #include "foundation/MvStringUtils.h"
@@ -114,6 +115,22 @@ void ShowNoValue(QLabel* label)
 {
     label->setText("***");
     label->setPalette(QPalette());
+}
+
+// A stored input as its row would have taken it typed: a value that some unit of the row's
+// kind takes within its tolerance of a limit stands (the unit it was typed in is not kept);
+// one beyond that in every unit is brought to the limit.
+double StoredInput(const InputRow& row, double value)
+{
+    for (int unit = 0; unit <= engine::HighestUnitIndex(row.category); ++unit) {
+        std::string name, format;
+        double factor = 1, offset = 0;
+        engine::GetUnitInfo(row.category, unit, 0, name, factor, offset, format);
+        const auto shown = [&](double v) { return static_cast<double>(engine::ToDisplayUnits(v, factor, offset)); };
+        double typed = shown(value);
+        if (HoldToRange(typed, shown(row.lo), shown(row.hi))) return value;
+    }
+    return std::clamp(value, row.lo, row.hi);
 }
 
 // Values of an input row's kind in the unit that row shows, as the row shows them: the figures
@@ -532,7 +549,7 @@ void TMainForm::LoadSettings()
     if (!note.empty()) FRefrigerantMessage += (FRefrigerantMessage.empty() ? "" : "\n") + note;
     for (const InputRow& row : InputRows()) {
         const double v = store.ReadFloat(kSettings, row.key, row.fallback);
-        *row.value = std::isfinite(v) ? std::clamp(v, row.lo, row.hi) : row.fallback;
+        *row.value = std::isfinite(v) ? StoredInput(row, v) : row.fallback;
     }
     Options = store.ReadString(kSettings, "Options", "1 0 1 0 0 0");
     Units = store.ReadString(kSettings, "Units", "Metric");

@@ -389,6 +389,87 @@ TEST_F(MainFormTest, StoredValuesOutOfRangeAreMended)
     EXPECT_EQ(Cell(7, 2), "m");
 }
 
+// A stored value comes back as its field took it when typed: where some unit of the row takes it
+// within the field's tolerance of a limit (0.5 % of the limit in that unit; the unit it was typed
+// in is not kept), it stands; beyond that in every unit it is brought to the limit, as ever.
+TEST_F(MainFormTest, StoredValuesComeBackWithTheFieldsTolerance)
+{
+    const struct {
+        const char* units;
+        const char* key;
+        int row;
+        const char* stored;
+        double held;      // in base units
+        const char* cell; // as the row shows it
+    } cases[] = {
+        {"Metric", "Duty", 2, "5020", 5020, "5020.000"},
+        {"Metric", "Duty", 2, "5030", 5000, "5000.000"},
+        {"Metric", "Duty", 2, "0.0996", 0.0996, "0.100"},
+        {"Metric", "Duty", 2, "0.099", 0.1, "0.100"},
+        {"Metric", "Condensing", 4, "80.3", 80.3, "80.3"},
+        // Temperatures: typed in K, the tolerance is 0.5 % of 353.15 K, 293.15 K, ...
+        {"Metric", "Condensing", 4, "81.7", 81.7, "81.7"},
+        {"Metric", "Condensing", 4, "81.8", 80, "80.0"},
+        {"Metric", "Condensing", 4, "-16.2", -16.2, "-16.2"},
+        {"Metric", "Condensing", 4, "-16.3", -15, "-15.0"},
+        {"Metric", "Evaporating", 3, "21.4", 21.4, "21.4"},
+        {"Metric", "Evaporating", 3, "21.5", 20, "20.0"},
+        {"Metric", "Evaporating", 3, "-61.04", -61.04, "-61.0"},
+        {"Metric", "Evaporating", 3, "-61.1", -60, "-60.0"},
+        {"Metric", "Superheat", 5, "20.09", 20.09, "20.1"},
+        {"Metric", "Superheat", 5, "-0.01", 0, "0.0"}, // a limit of 0 has no tolerance
+        {"Metric", "Subcool", 6, "20.11", 20, "20.0"},
+        {"Metric", "Suction", 7, "1505", 1505, "1505.0"},
+        {"Metric", "Liquid", 8, "1507.6", 1500, "1500.0"},
+        {"Metric", "Discharge", 9, "0.0996", 0.0996, "0.1"},
+        // Shown in another unit: held alike.
+        {"Imperial", "Condensing", 4, "80.45", 80.45, "176.8"},
+        {"Imperial", "Evaporating", 3, "-61.1", -60, "-76.0"},
+        {"Imperial", "Duty", 2, "5020", 5020, "17128884"},
+        {"Imperial", "Suction", 7, "1505", 1505, "4937.664"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.units) + " " + c.key + "=" + c.stored);
+        Store("Settings", "Units", c.units);
+        Store("Settings", c.key, c.stored);
+        Start();
+        const double* inputs[] = {&engine::Duty,          &engine::EvapTemp,     &engine::CondTemp,
+                                  &engine::Superheat,     &engine::Subcooling,   &engine::SuctionLength,
+                                  &engine::LiquidLength,  &engine::DischargeLength};
+        EXPECT_DOUBLE_EQ(*inputs[c.row - 2], c.held);
+        EXPECT_EQ(Cell(c.row), c.cell);
+        EXPECT_TRUE(Messages.empty());
+        Stop();
+        platform::RegistryKey(GetAppRegistryKey()).DeleteValue("Settings", c.key);
+    }
+}
+
+// The steps of a user: values typed within the tolerance, the program closed and started again.
+TEST_F(MainFormTest, ValuesTypedWithinTheToleranceAreThereAfterARestart)
+{
+    Start();
+    const struct {
+        int row;
+        const char* typed;
+        const char* shown;
+    } typed[] = {{2, "5020", "5020.000"}, {4, "80.3", "80.3"}, {7, "1505", "1505.0"}};
+    for (const auto& t : typed) {
+        TypeWithoutCommit(t.row, t.typed);
+        QTest::keyClick(Form()->Grid->InplaceEditor(), Qt::Key_Return);
+        ASSERT_TRUE(Form()->Grid->LastCommitOk()) << t.typed;
+        ASSERT_EQ(Cell(t.row), t.shown);
+    }
+    Stop();
+    EXPECT_EQ(Stored("Settings", "Duty"), "5020");
+    EXPECT_EQ(Stored("Settings", "Condensing"), "80.3");
+    EXPECT_EQ(Stored("Settings", "Suction"), "1505");
+    Start();
+    for (const auto& t : typed) EXPECT_EQ(Cell(t.row), t.shown);
+    EXPECT_DOUBLE_EQ(engine::Duty, 5020);
+    EXPECT_DOUBLE_EQ(engine::CondTemp, 80.3);
+    EXPECT_DOUBLE_EQ(engine::SuctionLength, 1505);
+}
+
 TEST(CustomUnitsText, ReadsFieldByField)
 {
     const struct {
