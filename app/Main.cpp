@@ -22,6 +22,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -41,6 +42,7 @@
 #include "engine/VtTubes.h"
 #include <QListWidget> // MvEntryGrid.h holds a QPointer to it
 #include "entry/MvEntryGrid.h"
+#include "entry/MvFmtEdit.h"
 #include "entry/MvUnitsForm.h"
 #include "foundation/MvFormat.h"
 #include "foundation/MvStringUtils.h"
@@ -116,17 +118,45 @@ void ShowNoValue(QLabel* label)
     label->setPalette(QPalette());
 }
 
-// A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m"), or
-// in another of its units (an index into the row's unit list).
-QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0, int unitIndex = -1)
+// A stored input as its row would have taken it typed: a value that some unit of the row's
+// kind takes within its tolerance of a limit stands (the unit it was typed in is not kept);
+// one beyond that in every unit is brought to the limit.
+double StoredInput(const InputRow& row, double value)
+{
+    for (int unit = 0; unit <= engine::HighestUnitIndex(row.category); ++unit) {
+        std::string name, format;
+        double factor = 1, offset = 0;
+        engine::GetUnitInfo(row.category, unit, 0, name, factor, offset, format);
+        const auto shown = [&](double v) { return static_cast<double>(engine::ToDisplayUnits(v, factor, offset)); };
+        double typed = shown(value);
+        if (HoldToRange(typed, shown(row.lo), shown(row.hi))) return value;
+    }
+    return std::clamp(value, row.lo, row.hi);
+}
+
+// Values of an input row's kind in the unit that row shows (or in another of its units, an index
+// into the row's unit list), as the row shows them: the figures and the unit's name.
+std::pair<std::vector<QString>, QString> InRowUnitsApart(TEntryGrid& grid, int row,
+                                                         std::initializer_list<double> baseValues,
+                                                         int moreDecimals = 0, int unitIndex = -1)
 {
     std::string name, format = "%0.1f";
     double factor = 1, offset = 0;
     engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category,
                         unitIndex < 0 ? grid.GetRowUnitIndex(row) : unitIndex, 0, name, factor, offset, format);
-    const auto shown = static_cast<double>(engine::ToDisplayUnits(baseValue, factor, offset));
     if (moreDecimals > 0) format = "%0." + std::to_string(std::max(0, DecimalsFromFormat(format)) + moreDecimals) + "f";
-    return Q(Format(format, shown)) + ' ' + Q(name);
+    std::vector<QString> figures;
+    for (const double v : baseValues)
+        figures.push_back(Q(Format(format, static_cast<double>(engine::ToDisplayUnits(v, factor, offset)))));
+    return {figures, Q(name)};
+}
+
+// A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m"), or
+// in another of its units.
+QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0, int unitIndex = -1)
+{
+    const auto [figures, unit] = InRowUnitsApart(grid, row, {baseValue}, moreDecimals, unitIndex);
+    return figures[0] + ' ' + unit;
 }
 
 // Two figures set against each other, written with as many more decimals than shown as it takes
@@ -525,7 +555,7 @@ void TMainForm::LoadSettings()
     if (!note.empty()) FRefrigerantMessage += (FRefrigerantMessage.empty() ? "" : "\n") + note;
     for (const InputRow& row : InputRows()) {
         const double v = store.ReadFloat(kSettings, row.key, row.fallback);
-        *row.value = std::isfinite(v) ? std::clamp(v, row.lo, row.hi) : row.fallback;
+        *row.value = std::isfinite(v) ? StoredInput(row, v) : row.fallback;
     }
     Options = store.ReadString(kSettings, "Options", "1 0 1 0 0 0");
     Units = store.ReadString(kSettings, "Units", "Metric");
@@ -560,10 +590,15 @@ void TMainForm::SaveSettings()
     SaveFormPlacement(*this);
     app::SettingsStore store;
     if (FRefrigerantPicked) {
-        // The place for older copies of the program (-1 for the built-in R22, which they take as
-        // R22 too), the name as the file spells it for this one.
+        // The place for older copies of the program, the name as the file spells it for this one.
+        // The built-in R22 has no place in the file: no place is kept then, not one that names
+        // another record.
         const engine::TRefrigLib& lib = engine::RefrigLib();
-        store.WriteInteger(kSettings, "Refrigerant", lib.FilePositionOfListIndex(engine::RefrigerantIndex));
+        const int place = lib.FilePositionOfListIndex(engine::RefrigerantIndex);
+        if (place >= 0)
+            store.WriteInteger(kSettings, "Refrigerant", place);
+        else
+            store.Ini().DeleteKey(kSettings, "Refrigerant");
         store.Ini().WriteString(kSettings, "RefrigerantName",
                                 lib.RefrigerantNames.at(static_cast<std::size_t>(engine::RefrigerantIndex)));
     }
@@ -702,8 +737,12 @@ void TMainForm::GridDoSetData(int /*col*/, int row)
             SetAllLineStates(lsNotSolved);
             throw;
         }
-        engine::RefrigerantIndex = Grid->GetRowValue(1, 1).toInt();
-        FRefrigerantPicked = true;
+        // Only a step onto another refrigerant is the user's pick: an arrow or a list choice that
+        // lands on the one in use (the only entry where the data file is missing) must not put
+        // it in place of the stored choice.
+        const int picked = Grid->GetRowValue(1, 1).toInt();
+        if (picked != engine::RefrigerantIndex) FRefrigerantPicked = true;
+        engine::RefrigerantIndex = picked;
         ShowRefrigerantName();
     } else if (row >= 2 && row <= 9) {
         *InputRows()[row - 2].value = Grid->GetRowValue(1, row).toDouble();
@@ -885,9 +924,9 @@ bool TMainForm::BringResultsUpToDate()
     bool current = true;
     for (int line = 0; line < 3; ++line) current = current && (LineHasResult(line) || LineWithoutSize(line));
     if (current) return true;
-    const char* why = InputsError();
+    std::string why = InputsError();
     std::string detail;
-    if (!why) {
+    if (why.empty()) {
         try {
             SizeLines(true);
             return true;
@@ -899,27 +938,40 @@ bool TMainForm::BringResultsUpToDate()
             detail = e.what();
         }
     }
-    platform::ShowMessage(std::string(why) + (detail.empty() ? "" : "\n" + detail) +
+    platform::ShowMessage(why + (detail.empty() ? "" : "\n" + detail) +
                               "\nThe results of the lines are left out.",
                           kAppTitle, platform::MsgIcon::Warning);
     return false;
 }
 
-const char* TMainForm::InputsError() const
+std::string TMainForm::InputsError() const
 {
     engine::TRefrigLib& lib = engine::RefrigLib();
-    const auto inRange = [&lib](double t) { return t >= lib.MinTemperature() && t <= lib.HighTemperature(); };
-    if (!inRange(engine::EvapTemp)) return "Evaporating temperature is out of range...";
-    if (!inRange(engine::CondTemp)) return "Condensing temperature is out of range...";
+    const double low = lib.MinTemperature(), high = lib.HighTemperature();
+    // The refrigerant's range lies within the row's own, which the help gives: the message says
+    // which figures it takes, in the units on screen.
+    const auto outOfRange = [&](const char* which, int row) {
+        const auto [figures, unit] = InRowUnitsApart(*Grid, row, {low, high});
+        const auto& names = lib.RefrigerantNames;
+        const std::string name =
+            engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(names.size())
+                ? engine::DataFileText(names[static_cast<std::size_t>(engine::RefrigerantIndex)])
+                : lib.Data().RNumber;
+        return std::string(which) + " temperature is out of range: " + name + " takes " + figures[0].toStdString() +
+               " to " + figures[1].toStdString() + " " + unit.toStdString() + ".";
+    };
+    const auto inRange = [&](double t) { return t >= low && t <= high; };
+    if (!inRange(engine::EvapTemp)) return outOfRange("Evaporating", 3);
+    if (!inRange(engine::CondTemp)) return outOfRange("Condensing", 4);
     // No cycle condenses at or below its evaporating temperature: a result would be meaningless.
     if (engine::CondTemp <= engine::EvapTemp) return "Condensing temperature must be above the evaporating temperature...";
-    return nullptr;
+    return {};
 }
 
 bool TMainForm::TemperaturesInRange()
 {
-    const char* rangeError = InputsError();
-    if (!rangeError) return true;
+    const std::string rangeError = InputsError();
+    if (rangeError.empty()) return true;
     platform::ShowMessage(rangeError, kAppTitle);
     ModalReturned();
     return false;

@@ -199,8 +199,8 @@ private:
     // Evaporating and condensing temperature within the refrigerant's usable range; otherwise
     // the message and false.
     bool TemperaturesInRange();
-    // The text saying why the inputs give no results; null when they are usable.
-    const char* InputsError() const;
+    // The text saying why the inputs give no results; empty when they are usable.
+    std::string InputsError() const;
     // Sizes the lines as the solve does and shows the results; with keepHandSizes a line sized
     // with its arrows keeps its size and only its results are computed again. Throws where the
     // lines cannot be sized.

@@ -183,6 +183,10 @@ bool IsPrintableName(std::string_view s) { return !s.empty() && !HasControl(s); 
 
 bool SameName(std::string_view a, std::string_view b) { return platform::SameTextAscii(a, b); }
 
+// Two names that the list shows alike: the same text once decoded, ASCII letters without regard
+// to case as in SameName. A name kept in Latin-1 matches the file's UTF-8 spelling and the reverse.
+bool SameShownName(std::string_view a, std::string_view b) { return SameName(DataFileText(a), DataFileText(b)); }
+
 std::string DamageLine(const TRefrigDamage& d)
 {
     if (d.WholeLine)
@@ -387,7 +391,10 @@ std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Not
 {
     Note.clear();
     const std::int32_t r22 = IndexOf("R22");
-    const std::int32_t at = IndexOf(Name);
+    std::int32_t at = IndexOf(Name);
+    for (std::size_t i = 0; at < 0 && i < RefrigerantNames.size(); ++i)
+        if (SameShownName(RefrigerantNames[i], Name))
+            at = static_cast<std::int32_t>(i);
     const bool builtIn = NoteSaysBuiltInR22();
     const std::string r22Used = R22UsedText();
     if (at >= 0) {
@@ -397,7 +404,7 @@ std::int32_t TRefrigLib::IndexOfChoice(const std::string& Name, std::string& Not
     }
     // A damaged record is named in the damage message, which says it is left out.
     const bool damaged = std::any_of(FDamagedNames.begin(), FDamagedNames.end(),
-                                     [&Name](const std::string& n) { return SameName(n, Name); });
+                                     [&Name](const std::string& n) { return SameShownName(n, Name); });
     if (!damaged)
         Note = Shown(Name) + " is not in " + FDataFile.string() + "; " + r22Used;
     else if (builtIn)

@@ -122,9 +122,10 @@ public:
     // Index of a name in RefrigerantNames, matched as section names are (ASCII letters without
     // regard to case); -1 when it is not listed.
     std::int32_t IndexOf(const std::string& Name) const;
-    // Where the refrigerant of that name (as the file spells it) stands in the list, or R22's
-    // index where it is not listed. Note gets the sentence that tells the user, empty where
-    // nothing is to be said beyond DamageMessage.
+    // Where the refrigerant of that name stands in the list, or R22's index where it is not
+    // listed. The name is matched by its bytes first, then as the list shows it (the file or the
+    // settings may have been saved in the other encoding since). Note gets the sentence that
+    // tells the user, empty where nothing is to be said beyond DamageMessage.
     std::int32_t IndexOfChoice(const std::string& Name, std::string& Note) const;
     // The same for a choice stored by its place among the file's sections (settings written
     // before the name was kept; -1 for the built-in R22). Where no record stands at that place

@@ -294,12 +294,8 @@ void MvCustomEdit::ApplyUnits()
 // ---------------------------------------------------------------------------------------------
 // checking and formatting
 
-bool MvCustomEdit::RangeCheck(double& value) const
+bool HoldToRange(double& value, double lo, double hi)
 {
-    if (FormatValueClass(FormatStr_) == MvFormatClass::String)
-        return true;
-    const double lo = ToDisplay(RangeLo_, Factor_, Offset_);
-    const double hi = ToDisplay(RangeHi_, Factor_, Offset_);
     if (std::fabs(lo - hi) < 0.00001)
         return true;
     if (value < lo) {
@@ -315,6 +311,13 @@ bool MvCustomEdit::RangeCheck(double& value) const
         return false;
     }
     return true;
+}
+
+bool MvCustomEdit::RangeCheck(double& value) const
+{
+    if (FormatValueClass(FormatStr_) == MvFormatClass::String)
+        return true;
+    return HoldToRange(value, ToDisplay(RangeLo_, Factor_, Offset_), ToDisplay(RangeHi_, Factor_, Offset_));
 }
 
 bool MvCustomEdit::FormatText(const QString& textIn)

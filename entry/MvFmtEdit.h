@@ -32,6 +32,11 @@ void SetTypingLocale(std::optional<QLocale> locale);
 // then stands for the decimal point, and the field shows it as ".".
 bool TypingDecimalComma();
 
+// Holds a value to [lo, hi] as a number field takes it: a value that misses a limit by no more
+// than 0.5 % of that limit stands as it is; one that misses it by more becomes that limit.
+// True when the value stands. An empty range (lo = hi) holds nothing.
+bool HoldToRange(double& value, double lo, double hi);
+
 class MvCustomEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -142,8 +142,8 @@ std::vector<OutOfRangeCase> OutOfRangeCases()
 {
     engine::TRefrigLib& lib = engine::RefrigLib();
     return {
-        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range..."},
-        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range..."},
+        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
+        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
         // Both within the range, but no cycle condenses at or below its evaporating temperature.
         {10.0, 5.0, "Condensing temperature must be above the evaporating temperature..."},
         {10.0, 10.0, "Condensing temperature must be above the evaporating temperature..."},
@@ -179,6 +179,47 @@ TEST_F(MainFormTest, TemperaturesOutsideTheRefrigerantsRangeStopTheSolve)
     Form()->ActionSolveExecute();
     EXPECT_TRUE(Messages.empty());
     EXPECT_NE(Panel(0), "Not Solved...");
+}
+
+// The refrigerant's own range, narrower than the rows', is said in the units each row shows, as
+// the unit table writes them.
+TEST_F(MainFormTest, TheOutOfRangeMessageGivesTheRefrigerantsRangeInTheUnitsOnScreen)
+{
+    Start();
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    const int r410a = static_cast<int>(std::find(names.begin(), names.end(), "R410A") - names.begin());
+    const struct {
+        const char* units; // the unit system; "Custom": evaporating in K, condensing in °F
+        int refrigerant;   // list index; -1: R22
+        double evap, cond;
+        const char* message;
+    } cases[] = {
+        {"Metric", -1, -35, 47, "Evaporating temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
+        {"Imperial", -1, -35, 47, "Evaporating temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
+        {"Imperial", -1, 5, 90, "Condensing temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
+        {"Custom", -1, -35, 47, "Evaporating temperature is out of range: R22 takes 243.15 to 362.03 K."},
+        {"Custom", -1, 5, 90, "Condensing temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
+        {"Metric", r410a, 5, 60, "Condensing temperature is out of range: R410A takes -40.0 to 55.0 \u00b0C."},
+        {"Imperial", r410a, -45, 40, "Evaporating temperature is out of range: R410A takes -40.0 to 131.0 \u00b0F."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Enter(1, c.refrigerant < 0 ? engine::RefrigLib().IndexOf("R22") : c.refrigerant);
+        if (std::string(c.units) == "Metric") Form()->Metric1Click();
+        else if (std::string(c.units) == "Imperial") Form()->Imperial1Click();
+        else {
+            Form()->Imperial1Click();
+            Form()->Grid->SetRowUnitIndex(3, 2);
+            Form()->Custom1Click();
+        }
+        engine::EvapTemp = c.evap;
+        engine::CondTemp = c.cond;
+        Messages.clear();
+        Form()->ActionSolveExecute();
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_EQ(Messages[0], c.message);
+        EXPECT_EQ(Panel(0), "Not Solved...");
+    }
 }
 
 TEST_F(MainFormTest, AFailedSolveLeavesNoOldValues)
@@ -346,6 +387,87 @@ TEST_F(MainFormTest, StoredValuesOutOfRangeAreMended)
     EXPECT_EQ(Cell(3, 2), "\u00b0C");
     EXPECT_EQ(Cell(4, 2), "\u00b0F");
     EXPECT_EQ(Cell(7, 2), "m");
+}
+
+// A stored value comes back as its field took it when typed: where some unit of the row takes it
+// within the field's tolerance of a limit (0.5 % of the limit in that unit; the unit it was typed
+// in is not kept), it stands; beyond that in every unit it is brought to the limit, as ever.
+TEST_F(MainFormTest, StoredValuesComeBackWithTheFieldsTolerance)
+{
+    const struct {
+        const char* units;
+        const char* key;
+        int row;
+        const char* stored;
+        double held;      // in base units
+        const char* cell; // as the row shows it
+    } cases[] = {
+        {"Metric", "Duty", 2, "5020", 5020, "5020.000"},
+        {"Metric", "Duty", 2, "5030", 5000, "5000.000"},
+        {"Metric", "Duty", 2, "0.0996", 0.0996, "0.100"},
+        {"Metric", "Duty", 2, "0.099", 0.1, "0.100"},
+        {"Metric", "Condensing", 4, "80.3", 80.3, "80.3"},
+        // Temperatures: typed in K, the tolerance is 0.5 % of 353.15 K, 293.15 K, ...
+        {"Metric", "Condensing", 4, "81.7", 81.7, "81.7"},
+        {"Metric", "Condensing", 4, "81.8", 80, "80.0"},
+        {"Metric", "Condensing", 4, "-16.2", -16.2, "-16.2"},
+        {"Metric", "Condensing", 4, "-16.3", -15, "-15.0"},
+        {"Metric", "Evaporating", 3, "21.4", 21.4, "21.4"},
+        {"Metric", "Evaporating", 3, "21.5", 20, "20.0"},
+        {"Metric", "Evaporating", 3, "-61.04", -61.04, "-61.0"},
+        {"Metric", "Evaporating", 3, "-61.1", -60, "-60.0"},
+        {"Metric", "Superheat", 5, "20.09", 20.09, "20.1"},
+        {"Metric", "Superheat", 5, "-0.01", 0, "0.0"}, // a limit of 0 has no tolerance
+        {"Metric", "Subcool", 6, "20.11", 20, "20.0"},
+        {"Metric", "Suction", 7, "1505", 1505, "1505.0"},
+        {"Metric", "Liquid", 8, "1507.6", 1500, "1500.0"},
+        {"Metric", "Discharge", 9, "0.0996", 0.0996, "0.1"},
+        // Shown in another unit: held alike.
+        {"Imperial", "Condensing", 4, "80.45", 80.45, "176.8"},
+        {"Imperial", "Evaporating", 3, "-61.1", -60, "-76.0"},
+        {"Imperial", "Duty", 2, "5020", 5020, "17128884"},
+        {"Imperial", "Suction", 7, "1505", 1505, "4937.664"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.units) + " " + c.key + "=" + c.stored);
+        Store("Settings", "Units", c.units);
+        Store("Settings", c.key, c.stored);
+        Start();
+        const double* inputs[] = {&engine::Duty,          &engine::EvapTemp,     &engine::CondTemp,
+                                  &engine::Superheat,     &engine::Subcooling,   &engine::SuctionLength,
+                                  &engine::LiquidLength,  &engine::DischargeLength};
+        EXPECT_DOUBLE_EQ(*inputs[c.row - 2], c.held);
+        EXPECT_EQ(Cell(c.row), c.cell);
+        EXPECT_TRUE(Messages.empty());
+        Stop();
+        platform::RegistryKey(GetAppRegistryKey()).DeleteValue("Settings", c.key);
+    }
+}
+
+// The steps of a user: values typed within the tolerance, the program closed and started again.
+TEST_F(MainFormTest, ValuesTypedWithinTheToleranceAreThereAfterARestart)
+{
+    Start();
+    const struct {
+        int row;
+        const char* typed;
+        const char* shown;
+    } typed[] = {{2, "5020", "5020.000"}, {4, "80.3", "80.3"}, {7, "1505", "1505.0"}};
+    for (const auto& t : typed) {
+        TypeWithoutCommit(t.row, t.typed);
+        QTest::keyClick(Form()->Grid->InplaceEditor(), Qt::Key_Return);
+        ASSERT_TRUE(Form()->Grid->LastCommitOk()) << t.typed;
+        ASSERT_EQ(Cell(t.row), t.shown);
+    }
+    Stop();
+    EXPECT_EQ(Stored("Settings", "Duty"), "5020");
+    EXPECT_EQ(Stored("Settings", "Condensing"), "80.3");
+    EXPECT_EQ(Stored("Settings", "Suction"), "1505");
+    Start();
+    for (const auto& t : typed) EXPECT_EQ(Cell(t.row), t.shown);
+    EXPECT_DOUBLE_EQ(engine::Duty, 5020);
+    EXPECT_DOUBLE_EQ(engine::CondTemp, 80.3);
+    EXPECT_DOUBLE_EQ(engine::SuctionLength, 1505);
 }
 
 TEST(CustomUnitsText, ReadsFieldByField)
@@ -662,7 +784,7 @@ TEST_F(DamagedRefrigerantDataTest, ARefrigerantThatFailsToLoadIsNotShownAsChosen
 {
     Start();
     const auto& names = engine::RefrigLib().RefrigerantNames;
-    const int good = 1;
+    const int good = 0; // not R22, which is in use at the start: a pick
     const auto it = std::find(names.begin(), names.end(), Damaged);
     ASSERT_NE(it, names.end());
     const int bad = static_cast<int>(it - names.begin());
@@ -928,15 +1050,137 @@ TEST_F(DataFileAtStartTest, APickIsStoredByPlaceAndNameAndFoundAgain)
     StartWith(ShippedWithout("R134a"));
     EXPECT_EQ(Cell(1), "R407C");
     Stop();
-    // The built-in R22, picked where there is no file, is kept by name; its place is none.
-    StartWithout();
-    Enter(1, 0);
+    // The built-in R22, picked where the file has no R22, is kept by name; it has no place in the
+    // file, and none is kept (no -1, nor the place of the record picked before).
+    StartWith(ShippedWithout("R22"));
+    ASSERT_EQ(names.back(), "R22");
+    Enter(1, static_cast<double>(names.size() - 1));
     Stop();
-    EXPECT_EQ(Stored("Settings", "Refrigerant"), "-1");
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "<missing>");
     EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R22");
     StartWith(Shipped());
     EXPECT_EQ(Cell(1), "R22");
     EXPECT_EQ(engine::RefrigLib().FilePositionOfListIndex(engine::RefrigerantIndex), 1);
+}
+
+// With the data file missing (or empty, or unreadable) R22 stands in for the stored choice and
+// is the list's only entry: an arrow key, a click or the same item chosen from the list lands on
+// it again, which is no pick. The stored choice stays, and comes back with the file.
+TEST_F(DataFileAtStartTest, AStepOntoTheRefrigerantInUseIsNoPick)
+{
+    const auto click = [](TEntryGrid& g) {
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(1, 1).center());
+    };
+    const struct {
+        const char* what;
+        std::function<void(TEntryGrid&)> act;
+    } ways[] = {
+        {"Right", [](TEntryGrid& g) { QTest::keyClick(&g, Qt::Key_Right); }},
+        {"Left", [](TEntryGrid& g) { QTest::keyClick(&g, Qt::Key_Left); }},
+        {"Left and Right", [](TEntryGrid& g) {
+             QTest::keyClick(&g, Qt::Key_Left);
+             QTest::keyClick(&g, Qt::Key_Right);
+         }},
+        {"a click on the cell, then another", [click](TEntryGrid& g) {
+             click(g);
+             click(g);
+         }},
+        {"a double click on the cell", [](TEntryGrid& g) {
+             QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.CellRect(1, 1).center());
+         }},
+        {"its list, and the same item chosen in it", [](TEntryGrid& g) {
+             ASSERT_TRUE(g.PullDownButton()->isVisible());
+             QTest::mouseClick(g.PullDownButton(), Qt::LeftButton);
+             ASSERT_TRUE(g.ValueListVisible());
+             QListWidget* list = g.ValueList();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+             EXPECT_FALSE(g.ValueListVisible());
+         }},
+    };
+    const struct {
+        const char* what;
+        std::optional<std::string> text; // the data file; none: missing
+    } files[] = {{"missing", std::nullopt}, {"empty", ""}};
+    for (const auto& f : files)
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(f.what) + ", " + way.what);
+            Store("Settings", "Refrigerant", "4");
+            Store("Settings", "RefrigerantName", "R410A");
+            if (f.text) StartWith(*f.text);
+            else StartWithout();
+            ASSERT_EQ(engine::RefrigLib().RefrigerantNames, std::vector<std::string>{"R22"});
+            TEntryGrid& grid = *Form()->Grid;
+            QApplication::setActiveWindow(Form());
+            grid.setFocus();
+            grid.FocusCell(1, 1, true);
+            way.act(grid);
+            EXPECT_EQ(Cell(1), "R22");
+            Stop();
+            EXPECT_EQ(Stored("Settings", "Refrigerant"), "4");
+            EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R410A");
+        }
+
+    // Back with the file, the choice is used; a step onto another refrigerant is still a pick.
+    StartWith(Shipped());
+    EXPECT_EQ(Cell(1), "R410A");
+    EXPECT_EQ(engine::RefrigLib().Data().RNumber, "R410A");
+    const auto& names = engine::RefrigLib().RefrigerantNames;
+    const std::string next = names.at(static_cast<std::size_t>(engine::RefrigerantIndex) + 1);
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 1, true);
+    QTest::keyClick(Form()->Grid, Qt::Key_Right);
+    EXPECT_EQ(Cell(1).toStdString(), next);
+    Stop();
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), next);
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "5");
+    // Steps that end on another refrigerant than the one in use, by way of others, are a pick.
+    StartWith(Shipped());
+    QApplication::setActiveWindow(Form());
+    Form()->Grid->setFocus();
+    Form()->Grid->FocusCell(1, 1, true);
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Left}) QTest::keyClick(Form()->Grid, key);
+    EXPECT_EQ(Cell(1), "R410A");
+    Stop();
+    EXPECT_EQ(Stored("Settings", "RefrigerantName"), "R410A");
+    EXPECT_EQ(Stored("Settings", "Refrigerant"), "4");
+}
+
+// A name kept in Latin-1 (as the file spelt it when it was picked) is found in a file since saved
+// in UTF-8, as the list shows it: no fall-back, no word, and the stored bytes stay as they were.
+TEST_F(DataFileAtStartTest, AStoredNameIsFoundInAFileSavedInTheOtherEncoding)
+{
+    const QString text = QString::fromUtf8("R22-K\u00e4lte");
+    const struct {
+        const char* stored;
+        const char* inFile;
+    } cases[] = {
+        {"R22-K\xe4lte", "R22-K\xc3\xa4lte"},
+        {"R22-K\xc3\xa4lte", "R22-K\xe4lte"},
+        {"r22-k\xe4LTE", "R22-K\xc3\xa4lte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string record = ShippedRecord("R22");
+        record.replace(0, 5, "[" + std::string(c.inFile) + "]");
+        Store("Settings", "Refrigerant", "13");
+        Store("Settings", "RefrigerantName", c.stored);
+        StartWith(Shipped() + record);
+        EXPECT_TRUE(Messages.empty()) << Messages.at(0);
+        EXPECT_EQ(engine::RefrigerantIndex, 13);
+        EXPECT_EQ(Cell(1), text);
+        EXPECT_EQ(CopiedRefrigerant(), text);
+        Stop();
+        EXPECT_EQ(Stored("Settings", "RefrigerantName"), c.stored);
+    }
+    // Only ASCII letters fold, as in the file's section names: another letter is another name.
+    std::string record = ShippedRecord("R22");
+    record.replace(0, 5, "[R22-K\xc3\xa4lte]");
+    Store("Settings", "RefrigerantName", "R22-K\xc4lte");
+    const auto file = StartWith(Shipped() + record);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], "R22-K\u00c4lte is not in " + file.string() + "; R22 is used.");
+    EXPECT_EQ(Cell(1), "R22");
 }
 
 // A record of the list that the data file has lost since it was read (edited in the INI File

@@ -585,6 +585,49 @@ TEST(RefrigLib, AChoiceIsFoundByItsNameWhereverItStands)
     EXPECT_EQ(note, "R410A is not in " + missing.DataFile().string() + used);
 }
 
+// A stored name is matched as the list shows it: the settings keep the bytes the file had when the
+// choice was made, and the file may since have been saved in the other encoding.
+TEST(RefrigLib, AStoredNameIsMatchedAsTheListShowsIt)
+{
+    const std::string damagedD = WithValue(RdfSection("D\xe4", OtherFluid()), "TCrit", "nan");
+    TRefrigLib lib(WriteDataFile("data", RdfSection("R\xe4", OtherFluid()) +           // Latin-1 "Rä"
+                                             RdfSection("K\xc3\xa4lte", OtherFluid()) + // UTF-8 "Kälte"
+                                             RdfSection("Q\xe4", OtherFluid()) +           // "Qä" twice, as
+                                             RdfSection("Q\xc3\xa4", OtherFluid()) +      // the list shows them
+                                             damagedD));
+    ASSERT_EQ(lib.RefrigerantNames,
+              (std::vector<std::string>{"R22", "R\xe4", "K\xc3\xa4lte", "Q\xe4", "Q\xc3\xa4"}));
+    const std::string used = "; R22 is used.";
+    const struct {
+        std::string stored;
+        const char* found;
+        std::string note; // after the name and " is not in" the file
+    } cases[] = {
+        {"R\xc3\xa4", "R\xe4", ""},          // stored as UTF-8, the file in Latin-1
+        {"r\xc3\xa4", "R\xe4", ""},
+        {"K\xe4lte", "K\xc3\xa4lte", ""},    // stored in Latin-1, the file in UTF-8
+        {"k\xe4LTE", "K\xc3\xa4lte", ""},
+        {"K\xc3\xa4lte", "K\xc3\xa4lte", ""},
+        {"K\xc4lte", "R22", "K\xc3\x84lte is not in" + used}, // only ASCII letters fold
+        {"R\xc3\x84", "R22", "R\xc3\x84 is not in" + used},
+        {"Q\xe4", "Q\xe4", ""},               // where the bytes match, those bytes win
+        {"Q\xc3\xa4", "Q\xc3\xa4", ""},
+        {"D\xc3\xa4", "R22", ""},             // damaged: the damage message names it
+        {"K\xe4lt", "R22", "K\xc3\xa4lt is not in" + used},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string note = "stale";
+        const std::int32_t index = lib.IndexOfChoice(c.stored, note);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(lib.RefrigerantNames.at(static_cast<std::size_t>(index)), c.found);
+        std::string expected = c.note;
+        const std::size_t at = expected.find(" is not in");
+        if (at != std::string::npos) expected.insert(at + 10, " " + lib.DataFile().string());
+        EXPECT_EQ(note, expected);
+    }
+}
+
 TEST(RefrigLib, NoiseIsReportedWithoutListingIt)
 {
     // Megabytes of noise before two good records: noise sections never reach the list, and the
