@@ -353,9 +353,9 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
         g_mainLoopRunning = false;
         if (!app::EndingOnSignal()) return rc;
         CloseOnSignal(*windows.MainForm);
-        // Nobody saw what the end could not write: the exit status is the one trace left where
-        // the error output took nothing either.
-        return app::EndFailed() ? 1 : rc;
+        // Nobody saw what the end could not write, nor a print it cut: the exit status is the one
+        // trace left where the error output took nothing either.
+        return app::EndFailed() || platform::PrintCutByEnd() ? 1 : rc;
     } catch (const std::exception& e) {
         platform::ShowMessage(e.what(), "Vantrel");
         return 1;

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/Printing.h"
+
 namespace app {
 
 namespace {
@@ -25,7 +27,9 @@ extern "C" void OnEndSignal(int sig)
     const int saved = errno;
     if (sig == SIGINT && g_endAsked.load()) {
         // Ctrl+C again: whoever pressed it will not wait for the end. SIGINT is blocked while its
-        // handler runs, so the signal raised here comes as soon as the handler returns.
+        // handler runs, so the signal raised here comes as soon as the handler returns. A print
+        // that went straight into its file leaves it cut: the last word says which.
+        platform::SayPrintTargetCut();
         struct sigaction action{};
         action.sa_handler = SIG_DFL;
         sigemptyset(&action.sa_mask);

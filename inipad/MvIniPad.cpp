@@ -592,7 +592,7 @@ void TIniPadForm::FilePrintSetup1Execute()
     platform::ShowPrintDialog(Printer());
 }
 
-void TIniPadForm::FilePrint1Execute()
+bool TIniPadForm::FilePrint1Execute()
 {
     TCodePrintSource source;
     const TCodeEditStringList& lines = CodeEdit1->Lines();
@@ -603,7 +603,7 @@ void TIniPadForm::FilePrint1Execute()
     source.TabWidth = CodeEdit1->TabWidth();
     CodeEditPrint1.CopyFromEditor(source);
     CodeEditPrint1.Title = FileName.empty() ? std::string(kCaption) : NamePart(FileName);
-    PrintOnPrinter(CodeEditPrint1, Printer());
+    return PrintOnPrinter(CodeEditPrint1, Printer());
 }
 
 // ---- Search

@@ -65,7 +65,8 @@ public:
     void FileSave1Execute();
     void FileSaveAs1Execute();
     void FilePrintSetup1Execute();
-    void FilePrint1Execute();
+    // True when the print reached its file or printer.
+    bool FilePrint1Execute();
     void SearchFindExecute();
     void SearchReplaceExecute();
     void Statistics1Click();

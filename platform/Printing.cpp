@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <cups/cups.h>
 #include <dlfcn.h>
@@ -33,6 +36,32 @@ std::function<bool()> g_stopQuery;
 std::function<std::string()> g_refusalQuery;
 // The PDF file each printer's job writes under another name while the job runs.
 std::map<const QPrinter*, std::string> g_redirected;
+
+// A job that goes straight into its file (its folder takes no new file) cuts the file as its first
+// bytes come. From then on, a program killed before the job ends leaves the file cut, and says so
+// from the signal handler: the line is made before the job starts, and only armed as the file is
+// cut. The text is written only while nothing is armed.
+enum CutNoticeState : int { kNoNotice, kNoticeReady, kNoticeArmed };
+std::atomic<int> g_cutNoticeState{kNoNotice};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+char g_cutNotice[8192];
+std::size_t g_cutNoticeLength = 0;
+// A job that went straight into its file was stopped for the program's end after cutting it.
+bool g_cutByEnd = false;
+
+void PrepareCutNotice(const std::string& fileName)
+{
+    if (g_cutNoticeState.load() != kNoNotice) return;
+    std::string text = "Vantrel: the program ended during the print to " + fileName +
+                       ". Its folder takes no new file, so the print went straight into the file, which is now cut "
+                       "short.\n";
+    if (text.size() > sizeof g_cutNotice) text = "Vantrel: the program ended during a print that went straight into its file, which is now cut short.\n";
+    std::memcpy(g_cutNotice, text.data(), text.size());
+    g_cutNoticeLength = text.size();
+    g_cutNoticeState.store(kNoticeReady);
+}
+
+void DropCutNotice() { g_cutNoticeState.store(kNoNotice); }
 
 std::string PdfFileFor(const std::string& documentName)
 {
@@ -210,40 +239,60 @@ bool ObjectAt(int fd, off_t offset, long long number)
 // Qt's PDF writer keeps a failed write as the state of its stream, and every later job of the same
 // printer then writes nothing: it must never see one. The job writes into a pipe, and a thread of
 // ours copies what comes into the file, keeps the first error (its errno) and drains the rest.
+// Into a file written in place, the copy cuts the file only as the job's first bytes come, so a
+// job that writes nothing (or cannot start) leaves it as it was.
 class PrintSink {
 public:
-    PrintSink(int fileFd, const QPrinter& printer) : FPrinter(printer)
+    PrintSink(int fileFd, const QPrinter& printer, bool inPlace) : FPrinter(printer)
     {
         auto state = std::make_shared<State>();
+        state->inPlace = inPlace;
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            FStartError = errno;
+            return;
+        }
         state->readFd = ends[0];
         FWriteFd = ends[1];
         state->fileFd = ::fcntl(fileFd, F_DUPFD_CLOEXEC, 0);
-        FState = state;
+        if (state->fileFd < 0) {
+            FStartError = errno;
+            return;
+        }
+        // The end signals are the GUI thread's to take: the copy runs with them blocked.
+        sigset_t all, before;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &before);
         try {
             FThread = std::thread([state] { Copy(*state); });
         } catch (const std::system_error& e) {
-            errno = e.code().value();
+            FStartError = e.code().value() ? e.code().value() : EAGAIN;
         }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        FState = state;
     }
     ~PrintSink() { Finish(); }
     PrintSink(const PrintSink&) = delete;
     PrintSink& operator=(const PrintSink&) = delete;
 
-    bool Started() const { return FState && FThread.joinable() && FState->fileFd >= 0; }
+    bool Started() const { return FState && FThread.joinable(); }
+    // Why the copy could not start (an errno), once Started() said no.
+    int StartError() const { return FStartError ? FStartError : EIO; }
     // The name the job writes to.
     std::string Path() const { return "/proc/self/fd/" + std::to_string(FWriteFd); }
 
     // After the job's painter ended: waits for the copy to end; the first error, or 0. A painter
     // still at work (an exception left it so) keeps its end of the pipe: the copy is left to end
-    // with it, into its own handle of the file, and the job counts as failed.
+    // with it, into its own handle of the file (cutting nothing more that it has not cut yet), and
+    // the job counts as failed.
     int Finish()
     {
         if (FWriteFd >= 0) ::close(FWriteFd);
         FWriteFd = -1;
         if (!FThread.joinable()) return FState ? FState->error : EIO;
         if (FPrinter.paintingActive()) {
+            int untouched = kUntouched;
+            FState->phase.compare_exchange_strong(untouched, kLeft);
             FThread.detach();
             return EIO;
         }
@@ -251,17 +300,46 @@ public:
         return FState->error;
     }
 
+    // True when the copy has cut the file it writes in place (or was about to, when it went on
+    // on its own).
+    bool Cut() const { return FState && FState->phase.load() == kCut; }
+    // The job is dropped: a file written in place that its bytes have not reached yet is left as
+    // it was (what still comes is drained).
+    void LeaveUncut()
+    {
+        int untouched = kUntouched;
+        if (FState) FState->phase.compare_exchange_strong(untouched, kLeft);
+    }
+
 private:
+    enum Phase : int { kUntouched, kCut, kLeft };
     struct State {
         int readFd = -1;
         int fileFd = -1;
         int error = 0;
+        bool inPlace = false;
+        std::atomic<int> phase{kUntouched};
         ~State()
         {
             if (readFd >= 0) ::close(readFd);
             if (fileFd >= 0) ::close(fileFd);
         }
     };
+    // Cuts a file written in place before its first bytes; false when it must not be written.
+    static bool CutOnce(State& state)
+    {
+        if (!state.inPlace || state.phase.load() == kCut) return true;
+        int untouched = kUntouched;
+        if (!state.phase.compare_exchange_strong(untouched, kCut)) return false;
+        // Said before the file changes: a handler that comes after can only find it cut.
+        int ready = kNoticeReady;
+        g_cutNoticeState.compare_exchange_strong(ready, kNoticeArmed);
+        if (::ftruncate(state.fileFd, 0) != 0 || ::lseek(state.fileFd, 0, SEEK_SET) != 0) {
+            state.error = errno;
+            return false;
+        }
+        return true;
+    }
     static void Copy(State& state)
     {
         static constexpr std::size_t kChunk = 64 * 1024;
@@ -270,6 +348,7 @@ private:
             const ssize_t n = ::read(state.readFd, buffer.get(), kChunk);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
+            if (state.error == 0 && !CutOnce(state) && state.error == 0) state.error = ECANCELED;
             for (ssize_t done = 0; done < n && state.error == 0;) {
                 const ssize_t w = ::write(state.fileFd, buffer.get() + done, static_cast<std::size_t>(n - done));
                 if (w < 0 && errno == EINTR) continue;
@@ -282,8 +361,21 @@ private:
     const QPrinter& FPrinter;
     std::shared_ptr<State> FState;
     int FWriteFd = -1;
+    int FStartError = 0;
     std::thread FThread;
 };
+
+namespace {
+// The copies of jobs written in place, by printer, while the jobs run.
+std::map<const QPrinter*, PrintSink*> g_inPlaceCopies;
+
+// The job on `printer` is dropped: a file it would write in place is not cut any more.
+void LeaveUncut(const QPrinter& printer)
+{
+    const auto it = g_inPlaceCopies.find(&printer);
+    if (it != g_inPlaceCopies.end()) it->second->LeaveUncut();
+}
+} // namespace
 
 std::string PrintFileFolder()
 {
@@ -329,11 +421,15 @@ PrintJobPages::PrintJobPages(QPrinter& printer) : FPrinter(printer), FChosen(Pag
 
 bool PrintJobPages::BeginPage(int page)
 {
-    if (!FStopped && PrintStopAsked()) FStopped = true;
+    if (!FStopped && PrintStopAsked()) {
+        FStopped = true;
+        LeaveUncut(FPrinter);
+    }
     const bool drawn = !Done() && FChosen.Contains(page);
     // The job's first sheet comes with its start; a later page needs a new one.
     if (drawn && FSheetUsed && !FPrinter.newPage()) {
         FFailed = true;
+        LeaveUncut(FPrinter);
         return false;
     }
     FSheetUsed = FSheetUsed || drawn;
@@ -427,12 +523,22 @@ PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentNam
     if (!FReady) return;
     if (printer.outputFormat() != QPrinter::PdfFormat) return;
     FFileName = printer.outputFileName().toStdString();
-    // The job cannot start: said, and nothing of it left.
+    // The job cannot start: said, and nothing of it left; the file is as it was.
     const auto refuse = [this](int err) {
         FReady = false;
         FFinished = true;
         Drop();
-        ShowMessage(NotWrittenText(FFileName, err, PrintOutcome::NotStarted), "Vantrel", MsgIcon::Error);
+        std::string why = Reason(err, PrintOutcome::NotStarted);
+        struct stat st{};
+        const bool plain = ::stat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        // Something that is no file (a device, a pipe) is said as the start says it.
+        if (err == EINVAL && !plain) {
+            const std::string unreadable = WhyUnreadable(FFileName);
+            if (!unreadable.empty()) why = unreadable;
+        }
+        std::string text = "The print was not written to " + FFileName + ": " + why + ".";
+        if (plain) text += "\nThe file there is as it was.";
+        ShowMessage(text, "Vantrel", MsgIcon::Error);
         Restore();
     };
     int fd = -1;
@@ -444,25 +550,33 @@ PrintJobOutput::PrintJobOutput(QPrinter& printer, const std::string& documentNam
         FReplacement.reset();
         // The folder refuses a new file beside it: the file itself, where it may be written (never
         // through a link that the replacement refused). Not on a full file system: there the old
-        // file would only be cut short.
+        // file would only be cut short. It is cut only as the job's first bytes come.
         struct stat st{};
         if ((err == EACCES || err == EPERM) && ::lstat(FFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            fd = FInPlaceFd = ::open(FFileName.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0) err = errno;
+            fd = FInPlaceFd = ::open(FFileName.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd < 0) {
+                err = errno;
+            } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                // Something else put under the name since it was looked at.
+                err = EINVAL;
+                ::close(FInPlaceFd);
+                fd = FInPlaceFd = -1;
+            }
         }
         if (fd < 0) {
             refuse(err);
             return;
         }
+        PrepareCutNotice(FFileName);
     }
-    errno = 0;
-    FSink = std::make_unique<PrintSink>(fd, printer);
+    FSink = std::make_unique<PrintSink>(fd, printer, FInPlaceFd >= 0);
     if (!FSink->Started()) {
-        refuse(errno);
+        refuse(FSink->StartError());
         return;
     }
     printer.setOutputFileName(QString::fromStdString(FSink->Path()));
     g_redirected[&printer] = FFileName;
+    if (FInPlaceFd >= 0) g_inPlaceCopies[&printer] = FSink.get();
 }
 
 PrintJobOutput::~PrintJobOutput()
@@ -472,19 +586,25 @@ PrintJobOutput::~PrintJobOutput()
     Restore();
 }
 
-void PrintJobOutput::Drop()
+bool PrintJobOutput::Drop()
 {
     // The copy's own handle goes too: an unfinished new file must not keep its room taken while
     // the user reads why (on a full disk).
     if (FSink) FSink->Finish();
+    const bool cut = FSink && FSink->Cut();
+    const auto copy = g_inPlaceCopies.find(&FPrinter);
+    if (copy != g_inPlaceCopies.end() && copy->second == FSink.get()) g_inPlaceCopies.erase(copy);
     FSink.reset();
     if (FReplacement) FReplacement->Drop();
     if (FInPlaceFd >= 0) {
-        // Written in place: what is there is no whole print, and an empty file says so plainly.
-        (void)!::ftruncate(FInPlaceFd, 0);
+        // Written in place and cut: what is there is no whole print, and an empty file says so
+        // plainly. A file the job never wrote to is as it was.
+        if (cut) (void)!::ftruncate(FInPlaceFd, 0);
         ::close(FInPlaceFd);
         FInPlaceFd = -1;
+        DropCutNotice();
     }
+    return cut;
 }
 
 void PrintJobOutput::Restore()
@@ -506,6 +626,35 @@ void PrintJobOutput::Restore()
     FPrinter.setPrinterName(FPrinterBefore);
 }
 
+bool EndQueueJob(const std::string& queueName, PrintOutcome outcome, bool printerError, const PrintPageRange& chosen)
+{
+    const std::string queue = '"' + queueName + '"';
+    if (outcome == PrintOutcome::Stopped) return false;
+    if (outcome == PrintOutcome::NoPageInRange) {
+        if (!chosen.All()) ShowMessage(NothingPrintedText("", chosen), "Vantrel", MsgIcon::Warning);
+        return false;
+    }
+    if (outcome == PrintOutcome::NotStarted) {
+        ShowMessage("Printer error: the print job could not be started on the printer " + queue + ".", "Vantrel",
+                    MsgIcon::Error);
+        return false;
+    }
+    if (outcome == PrintOutcome::Failed || printerError) {
+        ShowMessage("Printer error: the printer " + queue + " reported a failure; the job may not have been printed whole.",
+                    "Vantrel", MsgIcon::Error);
+        return false;
+    }
+    // Asked right after the painter ended, before any other request of this thread.
+    const std::string refusal = PrintJobRefusal();
+    if (!refusal.empty()) {
+        ShowMessage("Printer error: the printer " + queue + " did not take the job (" + refusal +
+                        "), so nothing was printed. Choose another printer in Printer Setup, or print to a PDF file.",
+                    "Vantrel", MsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
 bool PrintJobOutput::Finish(PrintOutcome outcome)
 {
     if (FFinished || !FReady) return false;
@@ -515,35 +664,9 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
         ~RestoreAtEnd() { job.Restore(); }
     } restoreAtEnd{*this};
 
-    if (FFileName.empty()) {
-        // A print queue.
-        const std::string queue = '"' + FPrinter.printerName().toStdString() + '"';
-        if (outcome == PrintOutcome::Stopped) return false;
-        if (outcome == PrintOutcome::NoPageInRange) {
-            const PrintPageRange chosen = PagesToPrint(FPrinter);
-            if (!chosen.All()) ShowMessage(NothingPrintedText("", chosen), "Vantrel", MsgIcon::Warning);
-            return false;
-        }
-        if (outcome == PrintOutcome::NotStarted) {
-            ShowMessage("Printer error: the print job could not be started on the printer " + queue + ".", "Vantrel",
-                        MsgIcon::Error);
-            return false;
-        }
-        if (outcome == PrintOutcome::Failed || FPrinter.printerState() == QPrinter::Error) {
-            ShowMessage("Printer error: the printer " + queue + " reported a failure; the job may not have been printed whole.",
-                        "Vantrel", MsgIcon::Error);
-            return false;
-        }
-        // Asked right after the painter ended, before any other request of this thread.
-        const std::string refusal = PrintJobRefusal();
-        if (!refusal.empty()) {
-            ShowMessage("Printer error: the printer " + queue + " did not take the job (" + refusal +
-                            "), so nothing was printed. Choose another printer in Printer Setup, or print to a PDF file.",
-                        "Vantrel", MsgIcon::Error);
-            return false;
-        }
-        return true;
-    }
+    if (FFileName.empty())
+        return EndQueueJob(FPrinter.printerName().toStdString(), outcome, FPrinter.printerState() == QPrinter::Error,
+                           PagesToPrint(FPrinter));
 
     const bool existed = [this] {
         struct stat st{};
@@ -562,28 +685,58 @@ bool PrintJobOutput::Finish(PrintOutcome outcome)
         }
     }
     if (whole) {
-        if (inPlace) ::close(FInPlaceFd);
+        if (inPlace) {
+            ::close(FInPlaceFd);
+            DropCutNotice();
+        }
         FInPlaceFd = -1;
         return true;
     }
-    Drop();
-    if (outcome == PrintOutcome::Stopped) return false;
+    const bool cut = Drop();
+    const std::string emptied =
+        "Its folder takes no new file, so the print went straight into the file, which is now empty.";
+    if (outcome == PrintOutcome::Stopped) {
+        // The program is ending: no one reads a message box now, and the file is gone.
+        if (cut) {
+            g_cutByEnd = true;
+            std::fprintf(stderr, "Vantrel: the print to %s was stopped as the program ends. %s\n", FFileName.c_str(),
+                         emptied.c_str());
+            std::fflush(stderr);
+        }
+        return false;
+    }
     std::string text;
     if (outcome == PrintOutcome::NoPageInRange) {
         const PrintPageRange chosen = PagesToPrint(FPrinter);
         // Nothing to print at all goes without a word, unless the old file is gone for it.
-        if (chosen.All() && !inPlace) return false;
+        if (chosen.All() && !cut) return false;
         text = NothingPrintedText(" to " + FFileName, chosen);
     } else {
         text = NotWrittenText(FFileName, err, outcome);
     }
-    if (inPlace)
-        text += "\nIts folder takes no new file, so the print went straight into the file, which is now empty.";
+    if (cut)
+        text += "\n" + emptied;
     else
-        text += existed ? "\nThe file there is as it was." : "\nNo file was made.";
+        text += inPlace || existed ? "\nThe file there is as it was." : "\nNo file was made.";
     ShowMessage(text, "Vantrel", MsgIcon::Error);
     return false;
 }
+
+void SayPrintTargetCut()
+{
+    if (g_cutNoticeState.load() != kNoticeArmed) return;
+    const char* text = g_cutNotice;
+    std::size_t left = g_cutNoticeLength;
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+bool PrintCutByEnd() { return g_cutByEnd; }
 
 std::string PrintOutputName(const QPrinter& printer)
 {

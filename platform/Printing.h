@@ -100,7 +100,9 @@ public:
     explicit PrintJobPages(QPrinter& printer);
     const PrintPageRange& Chosen() const { return FChosen; }
     // Page `page` (counted from 1, again in each copy laid out) begins: true when it is drawn.
-    // Asks at each page whether the program is to end (PrintStopAsked), until it is.
+    // Asks at each page whether the program is to end (PrintStopAsked), until it is. A job
+    // dropped (or refused a sheet) before its bytes reached a file it goes straight into leaves
+    // that file as it was.
     bool BeginPage(int page);
     // Dropped because the program is to end.
     bool Stopped() const { return FStopped; }
@@ -117,11 +119,20 @@ private:
     bool FFailed = false;
 };
 
+// The end of a job handed to the print queue `queue`, once its painter ended (printerError: the
+// printer said it failed): tells the user, naming the queue, why the job did not come through (a
+// stopped job goes without a word, and so does one with nothing to print when every page was
+// chosen). The print system is asked whether it refused the job only after a job whose pages all
+// came out. True when the job was taken.
+bool EndQueueJob(const std::string& queue, PrintOutcome outcome, bool printerError, const PrintPageRange& chosen);
+
 // One print job's output, readied as PrepareOutput does. A PDF file is written as a new file in
 // its folder that replaces the old one only when the job ended without error and the file is
 // whole on disk; where the user may not make a file in the folder but may write the file itself,
 // the job writes it in place and is checked all the same (a full file system is no such case: the
-// job fails, and the old file stays). A PDF file that the user picked for this job
+// job fails, and the old file stays). A file written in place is cut only as the job's first
+// bytes come: a job that prints nothing, or cannot start, leaves it as it was; once cut, a job
+// that fails empties it and says so. A PDF file that the user picked for this job
 // alone is forgotten when the job ends (the object goes), so that the next job asks for its file
 // again instead of writing over this one; a file or printer set up beforehand stays.
 class PrintJobOutput {
@@ -138,13 +149,15 @@ public:
     const std::string& FileName() const { return FFileName; }
 
     // Ends the job after its painter ended: puts the file in place, or tells the user, naming
-    // the file or printer and the reason, why the job did not come through whole (a stopped job
-    // goes without a word). True when the job reached its file or printer.
+    // the file or printer and the reason, why the job did not come through whole. A stopped job
+    // goes without a word, unless it had cut the file it went straight into: that is said on the
+    // error output, as the program is ending. True when the job reached its file or printer.
     bool Finish(PrintOutcome outcome);
 
 private:
-    // Ends the copy and leaves nothing of the job behind.
-    void Drop();
+    // Ends the copy and leaves nothing of the job behind; true when a file written in place had
+    // been cut (it is now empty).
+    bool Drop();
     void Restore();
 
     QPrinter& FPrinter;
@@ -163,6 +176,14 @@ private:
     // What the job writes goes through this into the file.
     std::unique_ptr<PrintSink> FSink;
 };
+
+// For an end signal's handler that ends the program at once: while a job that goes straight into
+// its file has cut that file, says so on the error output, naming the file. Async-signal-safe.
+void SayPrintTargetCut();
+
+// True once a job that went straight into its file was dropped because the program is to end,
+// after it had cut the file (which it then emptied, and said so on the error output).
+bool PrintCutByEnd();
 
 // The name a job on `printer` goes to, as the user knows it: its PDF file (also while a job
 // writes it under another name) or its print queue.

@@ -1,6 +1,8 @@
 // A real print job through QPrinter into a PDF file: page count, text and text size as the poppler
-// tools read them; fonts sized in screen pixels measured on the printer; the pages chosen, a file
-// that cannot be written whole, a job dropped part way.
+// tools read them; fonts sized in screen pixels measured on the printer; a failed job's file
+// handles, a file in a folder that takes no new file, a full file system. (What every window's
+// print does with the pages chosen, a file that cannot be written whole and a job dropped part
+// way is tested with the windows.)
 #include <gtest/gtest.h>
 
 #include <QPrinter>
@@ -177,99 +179,6 @@ TEST_F(PdfPrint, TheTextIsPrintedAtTheSizeOfItsFont)
     ExpectLinesAtSize(pdf, pixels, 8.25, 5, "[Copper]");
 }
 
-TEST_F(PdfPrint, OnlyThePagesChosenInPrinterSetupArePrinted)
-{
-    const int all = [&] {
-        QPrinter printer(QPrinter::HighResolution);
-        ToFile(printer, dir / "all.pdf");
-        EXPECT_TRUE(PrintOnPrinter(print, printer));
-        return PdfPages(dir / "all.pdf");
-    }();
-    ASSERT_GE(all, 4);
-    const std::string last = std::to_string(all);
-    const struct {
-        std::string chosen; // as typed in the set-up's page field
-        std::vector<int> pages; // empty: nothing printed
-        std::string said;
-    } cases[] = {
-        {"2-3", {2, 3}, ""},
-        {last, {all}, ""},
-        {std::to_string(all - 1) + "-" + std::to_string(all + 5), {all - 1, all}, ""},
-        {"1,3-4", {1, 3, 4}, ""},
-        {std::to_string(all + 1) + "-" + std::to_string(all + 2), {},
-         "pages " + std::to_string(all + 1) + " to " + std::to_string(all + 2)},
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.chosen);
-        messages.clear();
-        const std::filesystem::path pdf = dir / ("range" + std::to_string(++n) + ".pdf");
-        QPrinter printer(QPrinter::HighResolution);
-        ToFile(printer, pdf);
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setPageRanges(QPageRanges::fromString(QString::fromStdString(c.chosen)));
-        EXPECT_EQ(PrintOnPrinter(print, printer), !c.pages.empty());
-        if (c.pages.empty()) {
-            EXPECT_FALSE(std::filesystem::exists(pdf));
-            EXPECT_EQ(messages, std::vector<std::string>{"Nothing was printed to " + pdf.string() +
-                                                          ": the document has none of the " + c.said +
-                                                          " chosen in Printer Setup.\nNo file was made."});
-            continue;
-        }
-        EXPECT_TRUE(messages.empty());
-        ASSERT_EQ(PdfPages(pdf), static_cast<int>(c.pages.size()));
-        for (std::size_t i = 0; i < c.pages.size(); ++i) {
-            const std::string text = PdfText(pdf, static_cast<int>(i) + 1);
-            EXPECT_NE(text.find("Page " + std::to_string(c.pages[i]) + " of " + std::to_string(all)), std::string::npos)
-                << text;
-        }
-    }
-}
-
-TEST_F(PdfPrint, APrintThatCannotBeWrittenWholeLeavesTheOldFileAndSaysWhy)
-{
-    const std::filesystem::path old = dir / "old.pdf";
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        ToFile(printer, old);
-        ASSERT_TRUE(PrintOnPrinter(print, printer));
-    }
-    const std::string oldBytes = ReadFileBytes(old);
-    ASSERT_GT(oldBytes.size(), 8192u);
-    print.SetLines(TubeLines(300)); // another text: the old file must not be taken for the new one
-    const struct {
-        const char* what;
-        std::filesystem::path pdf;
-        std::string after;
-    } cases[] = {
-        {"over a whole PDF", old, "The file there is as it was."},
-        {"to a new name", dir / "new.pdf", "No file was made."},
-    };
-    // One printer for every job, as a window has.
-    QPrinter printer(QPrinter::HighResolution);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        messages.clear();
-        ToFile(printer, c.pdf);
-        {
-            const FileSizeLimit limit(8192);
-            EXPECT_FALSE(PrintOnPrinter(print, printer));
-        }
-        EXPECT_EQ(messages, std::vector<std::string>{"The print was not written to " + c.pdf.string() +
-                                                      ": File too large.\n" + c.after});
-        EXPECT_EQ(ReadFileBytes(old), oldBytes);
-        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"old.pdf"});
-        // The printer is still set up for the file.
-        EXPECT_EQ(printer.outputFileName().toStdString(), c.pdf.string());
-    }
-    // The failures leave nothing behind in the printer either: the next job comes out whole.
-    messages.clear();
-    ToFile(printer, dir / "after.pdf");
-    EXPECT_TRUE(PrintOnPrinter(print, printer));
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(PdfPages(dir / "after.pdf"), static_cast<int>(print.Pages().size()));
-}
-
 TEST_F(PdfPrint, AFailedJobKeepsNothingOfItsFileOpenWhileItSaysSo)
 {
     // On a full disk the user reads the message and frees room: the unfinished new file must
@@ -379,28 +288,6 @@ TEST_F(PdfPrint, AFullFileSystemLeavesTheOldFileWhole)
     ToFile(printer, old);
     EXPECT_FALSE(PrintOnPrinter(print, printer));
     EXPECT_EQ(messages, std::vector<std::string>{"The print was not written to " + old.string() +
-                                                  ": No space left on device."});
+                                                  ": No space left on device.\nThe file there is as it was."});
     EXPECT_TRUE(ReadFileBytes(old) == oldBytes) << "the old print is no longer whole";
-}
-
-TEST_F(PdfPrint, AJobIsDroppedBetweenPagesWhenTheProgramIsToEnd)
-{
-    const std::filesystem::path old = dir / "old.pdf";
-    WriteFileBytes(old, "the old file");
-    const struct {
-        const char* what;
-        std::filesystem::path pdf;
-    } cases[] = {{"over a file", old}, {"to a new name", dir / "new.pdf"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        int asked = 0;
-        platform::SetPrintStopQuery([&asked] { return ++asked >= 3; });
-        QPrinter printer(QPrinter::HighResolution);
-        ToFile(printer, c.pdf);
-        EXPECT_FALSE(PrintOnPrinter(print, printer));
-        EXPECT_EQ(asked, 3) << "asked once a page, and no more once the job stopped";
-        EXPECT_TRUE(messages.empty());
-        EXPECT_EQ(ReadFileBytes(old), "the old file");
-        EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"old.pdf"});
-    }
 }

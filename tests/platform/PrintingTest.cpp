@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -100,6 +101,44 @@ TEST_F(PrintOutput, ACancelledJobIsNotReady)
     QPrinter printer;
     const PrintJobOutput job(printer, "Report");
     EXPECT_FALSE(job.Ready());
+}
+
+TEST_F(PrintOutput, APrintTargetThatIsNoPlainFileIsSaidAsTheStartSaysIt)
+{
+    const std::filesystem::path dir = vt::test::MakeTempDir("notplain");
+    const std::filesystem::path fifo = dir / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path link = dir / "link.pdf";
+    std::filesystem::create_symlink("/dev/full", link);
+    std::filesystem::create_directory(dir / "folder.pdf");
+    const struct {
+        std::string target;
+        std::string why;
+    } cases[] = {
+        {"/dev/full", "Not a plain file"},
+        {fifo.string(), "Not a plain file"},
+        {link.string(), "Not a plain file"},
+        {(dir / "folder.pdf").string(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::vector<std::string> messages;
+        SetMessageHandler([&](const MessageRequest& r) {
+            messages.push_back(r.text);
+            return mrOK;
+        });
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(c.target));
+        {
+            const PrintJobOutput job(printer, "Report");
+            EXPECT_FALSE(job.Ready());
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{"The print was not written to " + c.target + ": " + c.why + "."});
+        EXPECT_EQ(printer.outputFileName().toStdString(), c.target);
+    }
+    SetMessageHandler(nullptr);
+    EXPECT_EQ(vt::test::FolderEntries(dir), (std::vector<std::string>{"folder.pdf", "link.pdf", "pipe.pdf"}));
 }
 
 TEST(CommonDialogs, WithoutHandlerEveryDialogCountsAsCancelled)
@@ -226,10 +265,12 @@ TEST(PrintQueue, ARequestThePrintSystemRefusedIsReadBackWithItsReason)
     // cannot be reached refuses every request: in a child, as the client library keeps its server
     // for the process.
     const std::filesystem::path dir = vt::test::MakeTempDir("cups");
+    constexpr int kNoLibrary = 77;
     const int status = vt::test::RunInChild(
         [&] {
             ::setenv("CUPS_SERVER", (dir / "no-such.sock").c_str(), 1);
-            if (QueryPrintQueue("office") == PrintQueueState::Ready) ::_exit(0); // no print system library
+            // Without the library every queue is taken as ready, and nothing is refused.
+            if (QueryPrintQueue("office") == PrintQueueState::Ready) ::_exit(kNoLibrary);
             const std::string why = PrintJobRefusal();
             if (why.empty()) ::_exit(21);
             if (why.back() == '.') ::_exit(22); // it goes inside a sentence
@@ -237,7 +278,63 @@ TEST(PrintQueue, ARequestThePrintSystemRefusedIsReadBackWithItsReason)
         },
         60);
     ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == kNoLibrary)
+        GTEST_SKIP() << "the print system's client library (libcups.so.2) is not installed: nothing to ask";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PrintQueue, AJobThePrintSystemRefusedIsSaidWithItsReasonOnceItsPagesCameOut)
+{
+    // Qt says nothing when the print system refuses a job it hands over; the end of the job asks.
+    const PrintPageRange every;
+    PrintPageRange fiveToSix;
+    fiveToSix.ranges = QPageRanges::fromString("5-6");
+    const std::string refusedText = "Printer error: the printer \"office\" did not take the job (The printer is not "
+                                    "accepting jobs), so nothing was printed. Choose another printer in Printer "
+                                    "Setup, or print to a PDF file.";
+    const std::string failedText =
+        "Printer error: the printer \"office\" reported a failure; the job may not have been printed whole.";
+    const struct {
+        const char* what;
+        PrintOutcome outcome;
+        bool printerError;
+        const PrintPageRange& chosen;
+        std::string refusal; // the print system's answer
+        bool taken;
+        int asked; // times the print system was asked
+        std::string said; // empty: nothing
+    } cases[] = {
+        {"printed and taken", PrintOutcome::Printed, false, every, "", true, 1, ""},
+        {"printed and refused", PrintOutcome::Printed, false, every, "The printer is not accepting jobs", false, 1,
+         refusedText},
+        {"a failed page: the failure is said, nothing asked", PrintOutcome::Failed, false, every, "refused", false, 0,
+         failedText},
+        {"the printer said it failed", PrintOutcome::Printed, true, every, "refused", false, 0, failedText},
+        {"not started", PrintOutcome::NotStarted, false, every, "refused", false, 0,
+         "Printer error: the print job could not be started on the printer \"office\"."},
+        {"stopped as the program ends", PrintOutcome::Stopped, false, every, "refused", false, 0, ""},
+        {"no page of the range", PrintOutcome::NoPageInRange, false, fiveToSix, "refused", false, 0,
+         "Nothing was printed: the document has none of the pages 5 to 6 chosen in Printer Setup."},
+        {"nothing to print", PrintOutcome::NoPageInRange, false, every, "refused", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0;
+        SetPrintJobRefusalQuery([&] {
+            ++asked;
+            return c.refusal;
+        });
+        std::vector<std::string> messages;
+        SetMessageHandler([&](const MessageRequest& r) {
+            messages.push_back(r.text);
+            return mrOK;
+        });
+        EXPECT_EQ(EndQueueJob("office", c.outcome, c.printerError, c.chosen), c.taken);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(messages, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+    }
+    SetPrintJobRefusalQuery(nullptr);
+    SetMessageHandler(nullptr);
 }
 
 TEST(PdfCheck, OnlyAWholePdfFilePasses)
