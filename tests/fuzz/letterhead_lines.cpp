@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/FuzzScratch.h"
+#include "tests/common/ScratchFolder.h"
 #include "foundation/MvStringUtils.h"
 #include "platform/Profile.h"
 
 namespace {
 const std::string& ScratchFile()
 {
-    static const std::string file = fuzzsupport::ScratchPath("lines", "Letterhead.txt").string();
+    static const std::string file = (vt::scratch::ProcessFolder("vt-fuzz-lines") / "Letterhead.txt").string();
     return file;
 }
 

@@ -31,6 +31,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
 #include "platform/Seams.h"
+#include "tests/common/ScratchFolder.h"
 #include "tests/common/TestSupport.h"
 #include "tests/editor/EditTestUtil.h"
 
@@ -321,8 +322,7 @@ TEST_F(IniPadFixture, FailedFileOperationsKeepTextNameAndFlag)
 {
     // A folder that other users may enter: when the tests run as root, the failures are made
     // as another user, whom permissions stop.
-    std::string ro = (fs::temp_directory_path() / "vt-inipad-XXXXXX").string();
-    ASSERT_NE(mkdtemp(ro.data()), nullptr);
+    const std::string ro = vt::scratch::MakeFolder("vt-inipad").string();
     ::chmod(ro.c_str(), 0755);
     const std::string file = ro + "/Tubes.ini";
     vt::test::WriteFileBytes(file, "[Copper]\r\nImperialOD=1/4\r\n");
