@@ -68,6 +68,19 @@ std::string SettingsFileName() { return platform::RegistryKeyFile(GetAppRegistry
 
 bool SettingsKept() { return !SettingsFileName().empty(); }
 
+namespace {
+
+const char* const kTubeDatabase = "the tube database";
+
+// "Cannot read <what> <file>: <why>." where something under the name cannot be read; else empty.
+std::string CannotReadSentence(const char* what, const std::string& file)
+{
+    const std::string why = file.empty() ? std::string() : platform::WhyUnreadable(file);
+    return why.empty() ? std::string() : std::string("Cannot read ") + what + " " + file + ": " + why + ".";
+}
+
+} // namespace
+
 std::string UnreadableStartFilesMessage()
 {
     const struct {
@@ -75,20 +88,21 @@ std::string UnreadableStartFilesMessage()
         const char* what;
         const char* instead;
     } files[] = {
-        {TubeFileName(), "the tube database", "The standard tube sizes are used."},
+        {TubeFileName(), kTubeDatabase, "The standard tube sizes are used."},
         {ExeDir() + "Limits.ini", "the colour limits", "The default limits are used."},
         {SettingsFileName(), "the settings", "The settings start from their defaults."},
     };
     std::string text;
     for (const auto& f : files) {
-        if (f.file.empty()) continue;
-        const std::string why = platform::WhyUnreadable(f.file);
-        if (why.empty()) continue;
+        const std::string cannot = CannotReadSentence(f.what, f.file);
+        if (cannot.empty()) continue;
         if (!text.empty()) text += "\n\n";
-        text += std::string("Cannot read ") + f.what + " " + f.file + ": " + why + ".\n" + f.instead;
+        text += cannot + "\n" + f.instead;
     }
     return text;
 }
+
+std::string UnreadableTubeFileSentence(const std::string& file) { return CannotReadSentence(kTubeDatabase, file); }
 
 bool ReadSettingBool(const char* ident, bool fallback)
 {

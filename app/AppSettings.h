@@ -42,6 +42,9 @@ bool SettingsKept();
 // something is under their names that cannot be read (a folder, no permission): each file's path
 // and why, and that it is used as missing. Empty when each can be read or is not there.
 std::string UnreadableStartFilesMessage();
+// The start message's sentence on a tube file (at any path) that is there but cannot be read:
+// "Cannot read the tube database <file>: <why>."; empty when it can be read or is not there.
+std::string UnreadableTubeFileSentence(const std::string& file);
 
 // A Boolean of section "Settings"; reading never fails (the fallback stands).
 bool ReadSettingBool(const char* ident, bool fallback);

@@ -1,5 +1,6 @@
 // The tube-set picker window.
 #include "app/TubeBase.h"
+#include "app/AppSettings.h"
 #include "foundation/MvRegistryToolsQt.h"
 
 #include <QAction>
@@ -10,12 +11,14 @@
 #include <QPainterPath>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "engine/VtTubes.h"
 #include "foundation/MvIniFiles.h"
 #include "platform/DrawnPictures.h"
+#include "platform/Seams.h"
 
 namespace {
 
@@ -123,8 +126,19 @@ TTubeForm::TTubeForm(QWidget* parent)
 
     connect(ToolButton1, &QAction::triggered, this, [this] { ToolButton1Click(); });
     connect(ToolButton2, &QAction::triggered, this, [this] { ToolButton2Click(); });
-    connect(ToolButton3, &QAction::triggered, this, [this] { ToolButton3Click(); });
-    connect(ToolButton4, &QAction::triggered, this, [this] { ToolButton4Click(); });
+    // A failure of the editor or of the rebuild is said here: an exception must not unwind
+    // through the tool bar's own code, which would leave its state (and memory) behind.
+    auto saying = [this](void (TTubeForm::*click)()) {
+        return [this, click] {
+            try {
+                (this->*click)();
+            } catch (const std::exception& e) {
+                platform::ShowMessage(e.what(), "Vantrel");
+            }
+        };
+    };
+    connect(ToolButton3, &QAction::triggered, this, saying(&TTubeForm::ToolButton3Click));
+    connect(ToolButton4, &QAction::triggered, this, saying(&TTubeForm::ToolButton4Click));
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
     UpdateButtons();
@@ -145,7 +159,7 @@ void TTubeForm::UpdateButtons()
     ToolButton3->setEnabled(static_cast<bool>(FEditDatabase));
 }
 
-void TTubeForm::ListTubeSets()
+std::string TTubeForm::FillList()
 {
     TIniFile ini(FileName);
     std::vector<std::string> sections;
@@ -157,13 +171,26 @@ void TTubeForm::ListTubeSets()
         ListBox1->addItem(QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())));
     if (!FSections.empty()) ListBox1->setCurrentRow(0);
     UpdateButtons();
+    // A file that cannot be read lists nothing, as an empty one does: the user is told why.
+    return app::UnreadableTubeFileSentence(FileName);
+}
+
+void TTubeForm::ListTubeSets()
+{
+    const std::string cannot = FillList();
+    if (!cannot.empty()) platform::ShowMessage(cannot, "Vantrel", platform::MsgIcon::Warning);
 }
 
 void TTubeForm::FormActivate()
 {
-    ListTubeSets();
+    const std::string cannot = FillList();
     // The list first, whatever had the focus when the window closed: Enter picks, Tab goes on.
     ListBox1->setFocus();
+    // Said once the window is up, over its empty list, unless it was closed first.
+    if (!cannot.empty())
+        QTimer::singleShot(0, this, [this, cannot] {
+            if (isVisible()) platform::ShowMessage(cannot, "Vantrel", platform::MsgIcon::Warning);
+        });
 }
 
 void TTubeForm::showEvent(QShowEvent* event)

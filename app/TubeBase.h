@@ -29,11 +29,13 @@ public:
     void SetEditDatabase(TEditDatabaseProc Proc);
     bool HasEditDatabase() const { return static_cast<bool>(FEditDatabase); }
 
-    // Lists the sections of FileName in file order and selects the first.
+    // Lists the sections of FileName in file order and selects the first. A file that is there
+    // but cannot be read lists nothing, and the message says why.
     void ListTubeSets();
     // The section names listed, as the file holds them.
     const std::vector<std::string>& TubeSets() const { return FSections; }
 
+    // The sets listed as the window shows; a file that cannot be read is said once it is up.
     void FormActivate();
     // Accept: the selected set, closing with OK. Nothing happens while no set is selected.
     void ToolButton1Click();
@@ -64,6 +66,8 @@ protected:
 
 private:
     void UpdateButtons();
+    // Lists the sets; what to say of a file that cannot be read, else empty.
+    std::string FillList();
 
     std::vector<std::string> FSections;
     TEditDatabaseProc FEditDatabase;

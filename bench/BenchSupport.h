@@ -13,22 +13,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/common/ScratchFolder.h"
+
 namespace benchsupport {
 
 // A fresh folder of this process, removed when it ends.
 inline const std::string& ScratchFolder()
 {
-    static const std::string dir = [] {
-        std::string d = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
-        if (!mkdtemp(d.data())) std::abort();
-        static std::string toRemove;
-        toRemove = d;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(toRemove, ec);
-        });
-        return d;
-    }();
+    static const std::string dir = vt::scratch::ProcessFolder("vantrel-bench").string();
     return dir;
 }
 

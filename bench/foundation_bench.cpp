@@ -87,16 +87,7 @@ BENCHMARK(BM_IniFileWriteString);
 // A file of many sections: listing them must stay linear in their number.
 std::string ManySectionsFile(int sections)
 {
-    static std::string dir;
-    if (dir.empty()) {
-        dir = (std::filesystem::temp_directory_path() / "vt-bench-many-XXXXXX").string();
-        if (!mkdtemp(dir.data())) std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        });
-    }
-    const std::string file = dir + "/many" + std::to_string(sections) + ".ini";
+    const std::string file = benchsupport::ScratchFolder() + "/many" + std::to_string(sections) + ".ini";
     if (!std::filesystem::exists(file)) {
         std::string text;
         for (int i = 0; i < sections; ++i) text += "[Set " + std::to_string(i) + "]\r\nOD=6.35\r\nID=4.57\r\n";

@@ -5,6 +5,7 @@
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvNumConv.h"
 #include "foundation/MvStringUtils.h"
+#include "platform/Profile.h"
 #include "platform/Seams.h"
 
 #include <filesystem>
@@ -92,14 +93,22 @@ void ParseTubeTable(const std::string& ODText, const std::string& NomText, const
 
 void WriteDefaultTubeType(const std::string& FileName)
 {
-    TIniWriteBatch batch;
-    TIniFile ini(FileName);
-    ini.WriteString(StandardTubeSection, kKeyImperialOD, DefaultImperialOD);
-    ini.WriteString(StandardTubeSection, kKeyMetricNom, DefaultMetricNom);
-    ini.WriteString(StandardTubeSection, kKeyMetricOD, DefaultMetricOD);
-    ini.WriteString(StandardTubeSection, kKeyWallThickness, DefaultWallThickness);
-    ini.WriteString(StandardTubeSection, kKeyMetricID, DefaultMetricID);
-    batch.Commit();
+    try {
+        TIniWriteBatch batch;
+        TIniFile ini(FileName);
+        ini.WriteString(StandardTubeSection, kKeyImperialOD, DefaultImperialOD);
+        ini.WriteString(StandardTubeSection, kKeyMetricNom, DefaultMetricNom);
+        ini.WriteString(StandardTubeSection, kKeyMetricOD, DefaultMetricOD);
+        ini.WriteString(StandardTubeSection, kKeyWallThickness, DefaultWallThickness);
+        ini.WriteString(StandardTubeSection, kKeyMetricID, DefaultMetricID);
+        batch.Commit();
+    } catch (const EIniFileException& e) {
+        // The other sets of a file that cannot be read would be lost by a write: none is made,
+        // and the message says why, in the words the start uses for such a file.
+        const std::string why = platform::WhyUnreadable(FileName);
+        if (why.empty()) throw;
+        throw EIniFileException(std::string(e.what()) + ": " + why + ".");
+    }
 }
 
 void LoadTubeType(const std::string& FileName, std::string& SectionName)

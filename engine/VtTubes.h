@@ -41,8 +41,9 @@ extern const char* const DefaultMetricID;
 void ParseTubeTable(const std::string& ODText, const std::string& NomText, const std::string& MetricODText,
                     const std::string& WallText, const std::string& IDText, std::vector<std::string>& Work);
 
-// Writes the default lists into section "Standard Copper Tube" of FileName (raises when the
-// file cannot be written).
+// Writes the default lists into section "Standard Copper Tube" of FileName. Raises
+// EIniFileException "Unable to write to <file>" when the file cannot be written, followed by why
+// where something under the name cannot be read (": Is a directory.").
 void WriteDefaultTubeType(const std::string& FileName);
 
 // Loads the named set. A missing section loads "Default Tube" (written with the default lists

@@ -179,21 +179,19 @@ void ReadTextFileLines(const std::string& FileName, std::vector<std::string>& Li
     if (!std::filesystem::exists(FileName, ec)) return;
     std::string text;
     if (!platform::ReadFileBytes(FileName, text)) throw std::runtime_error("Cannot read file " + FileName);
-    if (text.empty()) return;
-    // A file of an old Mac editor ends its lines with lone CRs and holds no LF at all: read by LF
-    // it was one run-on line with its CRs inside. Files with LFs are read as they always were.
-    const char lineEnd = text.find('\n') == std::string::npos ? '\r' : '\n';
+    // Lines end where every other reader of the program ends them: at CR LF, a lone LF or a lone
+    // CR, so no line keeps a CR whatever mix of breaks an editor or a conversion left. CR CR LF is
+    // a line and then an empty one, as the INI File Editor shows such a file.
     std::size_t n = 0, pos = 0;
     while (pos < text.size()) {
-        std::size_t nl = text.find(lineEnd, pos);
-        std::size_t end = nl == std::string::npos ? text.size() : nl;
+        std::size_t breakLen = 0;
+        const std::size_t end = platform::NextLineBreak(text, pos, breakLen);
         std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (n < Lines.size())
             Lines[n] = std::move(line);
         else
             Lines.push_back(std::move(line));
         ++n;
-        pos = nl == std::string::npos ? text.size() : nl + 1;
+        pos = end + breakLen;
     }
 }

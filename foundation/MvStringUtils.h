@@ -22,7 +22,7 @@ void SplitToArray(std::string_view S, char Delim, std::vector<std::string>& Item
 std::string CleanNumberText(std::string_view S);
 // "3/4" -> A 3, B 4, true; "7" -> A 7, B unchanged, false. Throws EConvertError on non-numbers.
 bool ParseNumberPair(std::string_view S, double& A, double& B);
-// The file's lines (ended by LF or CR LF; by CR in a file without any LF) replace the first
-// entries of Lines, which grows to the line count; a missing or empty file leaves Lines as it is.
-// Read errors throw std::runtime_error.
+// The file's lines (each ended by CR LF, a lone LF or a lone CR, as platform::NextLineBreak finds
+// them) replace the first entries of Lines, which grows to the line count; a missing or empty file
+// leaves Lines as it is. Read errors throw std::runtime_error.
 void ReadTextFileLines(const std::string& FileName, std::vector<std::string>& Lines);

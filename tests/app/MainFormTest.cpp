@@ -1511,13 +1511,14 @@ TEST_F(MainFormTest, AltLetterPressesTheToolButtons)
     ASSERT_NE(solve, nullptr);
     EXPECT_EQ(solve->text(), "&Solve");
     QTest::keyClick(grid, Qt::Key_S, Qt::AltModifier);
-    QTRY_COMPARE(Panel(0), QString("Auto Solved..."));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Panel(0) == "Auto Solved..."; })) << Panel(0).toStdString();
     // From the open editor too, with the typed value.
     grid->FocusCell(1, 2, true);
     QTest::keyClicks(grid, "20");
     ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->hasFocus());
     QTest::keyClick(grid->InplaceEditor(), Qt::Key_S, Qt::AltModifier);
-    QTRY_COMPARE(engine::Duty, 20.0); // the button acts once its press has shown
+    // The button acts once its press has shown.
+    EXPECT_TRUE(QTest::qWaitFor([] { return engine::Duty == 20.0; })) << engine::Duty;
     EXPECT_EQ(Panel(0), "Auto Solved...");
     EXPECT_EQ(Form()->Lines[0].Inch->text(), "1-1/8");
 }

@@ -156,7 +156,11 @@ TEST_F(SmallScreenPlacement, AWindowClosedMaximisedComesBackInsideWhenTheUserRes
         QWidget* w = ShowAndWait(kind.open());
         EXPECT_TRUE(w->isMaximized());
         w->showNormal();
-        QTest::qWait(20);
+        // Restored once the platform has placed the window again (it may take a turn of the loop);
+        // the checks below say which part did not come.
+        (void)QTest::qWaitFor([&] {
+            return !w->isMaximized() && Available().contains(w->frameGeometry()) && w->size() == size;
+        });
         EXPECT_FALSE(w->isMaximized());
         const QRect frame = w->frameGeometry();
         EXPECT_TRUE(Available().contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width()

@@ -13,12 +13,15 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
 
 #include "app/TubeBase.h"
 #include "inipad/MvIniPad.h"
 #include "app/UpDown.h"
 #include "engine/VtTubes.h"
 #include "app/AppSettings.h"
+#include "foundation/MvIniFiles.h"
+#include "platform/Profile.h"
 
 namespace {
 
@@ -142,6 +145,68 @@ TEST_F(TubeFormTest, RebuildThatCannotWriteRaisesAndKeepsTheList)
     std::filesystem::create_directories(form.FileName);
     EXPECT_ANY_THROW(form.ToolButton4Click());
     EXPECT_EQ(Listed(form), (std::vector<std::string>{"Metric K"}));
+}
+
+// A tube file that is there but cannot be read (a folder or a FIFO in its place, which root cannot
+// read as a file either) lists nothing, as an empty one does, but says why, in the start's words;
+// a rebuild, which would lose the file's other sets, says why it cannot write.
+TEST_F(TubeFormTest, AFileThatCannotBeReadIsSaidWhenListedAndWhenRebuilt)
+{
+    std::vector<std::string> messages;
+    platform::SetMessageHandler([&messages](const platform::MessageRequest& r) {
+        messages.push_back(r.text);
+        return platform::mrOK;
+    });
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"folder", [this] { std::filesystem::create_directory(File); }, std::strerror(EISDIR)},
+        {"FIFO", [this] { ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0); }, "Not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(File);
+        c.make();
+        const std::string cannot = "Cannot read the tube database " + File + ": " + c.why + ".";
+        messages.clear();
+        TTubeForm form;
+        form.FileName = File;
+        std::vector<std::string> edited;
+        form.SetEditDatabase([&edited](const std::string& name) { edited.push_back(name); });
+        form.show();
+        EXPECT_TRUE(Listed(form).empty());
+        EXPECT_FALSE(form.ToolButton1->isEnabled());
+        // Said once the window is up.
+        EXPECT_TRUE(QTest::qWaitFor([&messages] { return !messages.empty(); }));
+        EXPECT_EQ(messages, std::vector<std::string>{cannot});
+        // Listed again after the editor: said again.
+        messages.clear();
+        form.ToolButton3->trigger();
+        EXPECT_EQ(edited, std::vector<std::string>{File});
+        EXPECT_EQ(messages, std::vector<std::string>{cannot});
+
+        messages.clear();
+        try {
+            form.ToolButton4Click();
+            ADD_FAILURE() << "the rebuild raised nothing";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + File + ": " + c.why + ".");
+        }
+        EXPECT_EQ(platform::WhyUnreadable(File), c.why) << "the file was replaced";
+
+        // Closed before it is said: nothing to say to a window that is gone.
+        form.hide();
+        messages.clear();
+        form.show();
+        form.hide();
+        bool later = false; // run after what the showing queued
+        QTimer::singleShot(0, [&later] { later = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&later] { return later; }));
+        EXPECT_TRUE(messages.empty());
+    }
+    platform::SetMessageHandler(nullptr);
 }
 
 TEST_F(TubeFormTest, AnEmptyFileLeavesNothingToAccept)
@@ -573,4 +638,34 @@ TEST_F(MainTubesTest, AnUnreadableTubeDatabaseOrSettingsFileIsSaidOnceAtStart)
     InitialiseUnits();
     Start();
     EXPECT_TRUE(Messages.empty());
+}
+
+// Calculate > Edit Tube Database on a tube file that cannot be read: the picker says why it lists
+// nothing, and Rebuild default tube why it cannot write.
+TEST_F(MainTubesTest, AnUnreadableTubeDatabaseIsSaidByThePickerAndItsRebuild)
+{
+    const std::string tubes = (ProgramDir / "Tubes.ini").string();
+    std::filesystem::remove(tubes);
+    std::filesystem::create_directory(tubes);
+    Messages.clear();
+    InitialiseUnits();
+    Start();
+    ASSERT_EQ(Messages.size(), 1u); // the start's
+    Messages.clear();
+    const std::string why = std::strerror(EISDIR);
+    QTimer::singleShot(0, [this, &tubes, &why] {
+        TTubeForm& form = Form()->TubeForm();
+        EXPECT_TRUE(Listed(form).empty());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Messages.empty(); }));
+        EXPECT_EQ(Messages, std::vector<std::string>{"Cannot read the tube database " + tubes + ": " + why + "."});
+        QTest::mouseClick(form.ToolBar1->widgetForAction(form.ToolButton4), Qt::LeftButton);
+        EXPECT_EQ(Messages.back(), "Unable to write to " + tubes + ": " + why + ".");
+        EXPECT_TRUE(Listed(form).empty());
+        form.ToolButton2->trigger();
+    });
+    QAction* command = Form()->findChild<QAction*>("ActionEditTubes");
+    command->trigger();
+    EXPECT_EQ(Messages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_directory(tubes));
+    EXPECT_EQ(engine::TubeCount(), 14);
 }

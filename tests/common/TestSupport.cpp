@@ -1,5 +1,6 @@
 // The shared test helpers: fresh folders per process, file bytes, a folder lock held by another.
 #include "tests/common/TestSupport.h"
+#include "tests/common/ScratchFolder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -175,9 +176,7 @@ void PointUserFoldersAt(const std::filesystem::path& root)
 
 void InitTestEnvironment()
 {
-    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-test-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    g_root = templ;
+    g_root = scratch::MakeFolder("vantrel-test");
     // Tests that run a step as another account make their folders in TMPDIR, below this one:
     // others may pass through it, not list it.
     std::filesystem::permissions(g_root, std::filesystem::perms(0711));
@@ -191,15 +190,8 @@ void InitTestEnvironment()
 
 void CleanupTestEnvironment()
 {
-    std::error_code ec;
-    if (!g_root.empty()) {
-        // Tests may leave read-only folders behind.
-        for (auto it = std::filesystem::recursive_directory_iterator(g_root, ec);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(g_root, ec);
-    }
+    // Tests may leave read-only folders behind.
+    scratch::RemoveFolder(g_root);
 }
 
 } // namespace vt::test

@@ -170,7 +170,7 @@ TEST(CodeEditInputView, DraggingPastTheBottomScrollsOnTheTimer)
     const QPoint start = Cell(e, 1, 2);
     QTest::mousePress(e.viewport(), Qt::LeftButton, Qt::NoModifier, start);
     QTest::mouseMove(e.viewport(), QPoint(start.x(), e.viewport()->height() + 2 * e.LineHeight()));
-    QTRY_VERIFY_WITH_TIMEOUT(e.TopLine() > 3, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&e] { return e.TopLine() > 3; }, 5000)) << e.TopLine();
     QTest::mouseRelease(e.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(start.x(), e.viewport()->height() + 10));
     const int top = e.TopLine();
     EXPECT_EQ(e.BlockBegin(), BufferCoord(1, 2));

@@ -14,6 +14,7 @@
 
 #include "editor/CodeEditTextBuffer.h"
 #include "platform/Profile.h"
+#include "tests/common/ScratchFolder.h"
 #include "tests/common/TestSupport.h"
 
 using namespace std::string_literals;
@@ -775,8 +776,7 @@ TEST(CodeEditStringList, FailedSaveRaisesAndLeavesTheOldFile)
     EXPECT_FALSE(fs::exists(nowhere));
 
     // A folder that refuses new files, also when the tests run as root (then as another user).
-    std::string ro = (fs::temp_directory_path() / "vt-ro-XXXXXX").string();
-    ASSERT_NE(mkdtemp(ro.data()), nullptr);
+    const std::string ro = vt::scratch::MakeFolder("vt-ro").string();
     const std::string roFile = ro + "/Tubes.ini";
     vt::test::WriteFileBytes(roFile, "old\r\ntext\r\n");
     ::chmod(roFile.c_str(), 0666);

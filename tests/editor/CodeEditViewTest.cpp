@@ -151,8 +151,8 @@ TEST(CodeEditView, ItPaintsItsOwnCaretAndBlinksOnlyItsRectangle)
         QApplication::processEvents();
         e.viewport()->installEventFilter(&paints);
         paints.Region = QRegion();
-        QTRY_VERIFY_WITH_TIMEOUT(!e.CaretBlinkPhase(), 2 * QApplication::cursorFlashTime());
-        QTRY_VERIFY(!paints.Region.isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&e] { return !e.CaretBlinkPhase(); }, 2 * QApplication::cursorFlashTime()));
+        EXPECT_TRUE(QTest::qWaitFor([&paints] { return !paints.Region.isEmpty(); }));
         EXPECT_TRUE(QRegion(caret).contains(paints.Region.boundingRect())) << "painted: " << paints.Region.boundingRect().width();
         EXPECT_EQ(ScreenViewport(e).pixelColor(corner), ColorToQColor(clWindow)) << "the off phase shows the cell";
         e.viewport()->removeEventFilter(&paints);
@@ -163,7 +163,7 @@ TEST(CodeEditView, ItPaintsItsOwnCaretAndBlinksOnlyItsRectangle)
     other.activateWindow();
     QApplication::setActiveWindow(&other);
     other.setFocus();
-    QTRY_VERIFY(!e.hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&e] { return !e.hasFocus(); }));
     EXPECT_FALSE(e.CaretShownByCore());
     EXPECT_EQ(GrabViewport(e).pixelColor(corner), ColorToQColor(clWindow));
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/MvApplicationPath.h"
 #include "platform/Machine.h"
+#include "tests/common/ScratchFolder.h"
 #include "tests/common/TestSupport.h"
 
 TEST(ApplicationPath, FoldersFollowTheExecutable)
@@ -34,10 +35,8 @@ TEST(ApplicationPath, SettersWin)
 TEST(ApplicationPath, ReadOnlyInstallUsesASeededUserFolder)
 {
     namespace fs = std::filesystem;
-    std::string install = (fs::temp_directory_path() / "vt-install-XXXXXX").string();
-    std::string dataHome = (fs::temp_directory_path() / "vt-datahome-XXXXXX").string();
-    ASSERT_NE(mkdtemp(install.data()), nullptr);
-    ASSERT_NE(mkdtemp(dataHome.data()), nullptr);
+    const std::string install = vt::scratch::MakeFolder("vt-install").string();
+    const std::string dataHome = vt::scratch::MakeFolder("vt-datahome").string();
     vt::test::WriteFileBytes(install + "/Tubes.ini", "[Copper]\r\n");
     vt::test::WriteFileBytes(install + "/Limits.ini", "[Suction]\r\n");
     vt::test::WriteFileBytes(install + "/vantrel", "binary");
@@ -70,9 +69,8 @@ TEST(ApplicationPath, ReadOnlyInstallUsesASeededUserFolder)
     EXPECT_EQ(vt::test::ReadFileBytes(dir + "Limits.ini"), "[Mine]\r\n");
     EXPECT_EQ(vt::test::ReadFileBytes(dir + "help/Vantrel.htm"), "<html>");
     EXPECT_FALSE(fs::exists(dir + "vantrel")) << "programs are not copied";
-    fs::permissions(install, fs::perms(0755));
-    fs::remove_all(install);
-    fs::remove_all(dataHome);
+    vt::scratch::RemoveFolder(install);
+    vt::scratch::RemoveFolder(dataHome);
 }
 
 namespace {
@@ -82,8 +80,7 @@ struct ReadOnlyInstall {
     explicit ReadOnlyInstall(const std::vector<std::pair<std::string, std::string>>& files)
     {
         namespace fs = std::filesystem;
-        dir = (fs::temp_directory_path() / "vt-install-XXXXXX").string();
-        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
+        dir = vt::scratch::MakeFolder("vt-install").string();
         for (const auto& [name, bytes] : files) {
             fs::create_directories(fs::path(dir + "/" + name).parent_path());
             vt::test::WriteFileBytes(dir + "/" + name, bytes);
@@ -93,31 +90,17 @@ struct ReadOnlyInstall {
             if (e.is_directory()) fs::permissions(e.path(), fs::perms(0555));
         fs::permissions(dir, fs::perms(0555));
     }
-    ~ReadOnlyInstall()
-    {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::permissions(dir, fs::perms(0755), ec);
-        for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-            if (e.is_directory()) fs::permissions(e.path(), fs::perms(0755), ec);
-        fs::remove_all(dir, ec);
-    }
+    ~ReadOnlyInstall() { vt::scratch::RemoveFolder(dir); }
 };
 
 // A scratch folder outside the test's private root, so that another user can reach it.
 struct ScratchDir {
     std::string dir;
-    ScratchDir()
+    ScratchDir() : dir(vt::scratch::MakeFolder("vt-scratch").string())
     {
-        dir = (std::filesystem::temp_directory_path() / "vt-scratch-XXXXXX").string();
-        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp");
         std::filesystem::permissions(dir, std::filesystem::perms(0755));
     }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~ScratchDir() { vt::scratch::RemoveFolder(dir); }
 };
 
 // ApplicationDirFor as an unprivileged user (the tests may run as root, who may write anywhere).

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "foundation/MvIniFiles.h"
+#include "tests/common/ScratchFolder.h"
 #include "tests/common/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -297,8 +298,7 @@ TEST_F(IniDir, FailedWritesRaiseAndKeepTheFile)
     EXPECT_THROW(TMemIniFile(Path("no/such/dir/x.ini")).UpdateFile(), EIniFileException);
 
     // Read-only folder (tested as another user when running as root).
-    std::string ro = (fs::temp_directory_path() / "vt-ini-ro-XXXXXX").string();
-    ASSERT_NE(mkdtemp(ro.data()), nullptr);
+    const std::string ro = vt::scratch::MakeFolder("vt-ini-ro").string();
     const std::string file = ro + "/Limits.ini";
     const std::string original = "; limits\r\n[Suction]\r\nMinDT=0.5\r\n";
     vt::test::WriteFileBytes(file, original);

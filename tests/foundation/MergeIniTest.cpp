@@ -16,6 +16,7 @@
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvMergeINI.h"
 #include "platform/Profile.h"
+#include "tests/common/ScratchFolder.h"
 #include "tests/common/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -331,8 +332,7 @@ TEST_F(MergeIni, AUserFileThatCannotBeWrittenIsLeftAloneAndNothingIsAsked)
 {
     // Run as another user where the tests run as root (who may write anything).
     const bool root = ::geteuid() == 0;
-    std::string scratch = (fs::temp_directory_path() / "vt-merge-ro-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+    const std::string scratch = vt::scratch::MakeFolder("vt-merge-ro").string();
     fs::permissions(scratch, fs::perms(0755));
     UserDir = fs::path(scratch) / "user";
     InstallDir = fs::path(scratch) / "install";

@@ -139,28 +139,28 @@ TEST(StringUtils, ReadTextFileLines)
     ReadTextFileLines(file, grows);
     EXPECT_EQ(grows.size(), 3u);
 
-    // A letterhead saved with lone CRs (an old Mac editor) is not one run-on line; a file with LFs
-    // keeps one line per LF, a CR CR LF one (converted twice) included.
-    struct Case {
+    // Every kind of line break ends a line and no line keeps any of it, whatever editor or
+    // conversion left the file: lone CRs (an old Mac editor), CR LF converted once more into
+    // CR CR LF (a line, then an empty one), breaks of every kind mixed.
+    using Lines = std::vector<std::string>;
+    const struct {
         const char* bytes;
-        std::size_t count;
-        const char* first;
+        Lines lines;
     } cases[] = {
-        {"Morvane Ltd\rMain Street 1", 2, "Morvane Ltd"},
-        {"\rMorvane Ltd\r", 2, ""},
-        {"Morvane Ltd\r\r\nMain Street 1\r\r\n", 2, nullptr},
+        {"Morvane Ltd\rMain Street 1", {"Morvane Ltd", "Main Street 1"}},
+        {"\rMorvane Ltd\r", {"", "Morvane Ltd"}},
+        {"Morvane Ltd\rMain Street 1\rAnytown\r", {"Morvane Ltd", "Main Street 1", "Anytown"}},
+        {"Morvane Ltd\r\r\nMain Street 1\r\r\n", {"Morvane Ltd", "", "Main Street 1", ""}},
+        {"Morvane Ltd\r\nMain Street 1\r\n", {"Morvane Ltd", "Main Street 1"}},
+        {"Morvane Ltd\nMain Street 1\rAnytown\r\nTel 1\n\rFax 2",
+         {"Morvane Ltd", "Main Street 1", "Anytown", "Tel 1", "", "Fax 2"}},
+        {"Morvane Ltd\n\n", {"Morvane Ltd", ""}},
+        {"\r\n", {""}},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         vt::test::WriteFileBytes(file, c.bytes);
-        std::vector<std::string> got;
+        Lines got;
         ReadTextFileLines(file, got);
-        ASSERT_EQ(got.size(), c.count) << testing::PrintToString(std::string(c.bytes));
-        if (c.first) {
-            EXPECT_EQ(got[0], c.first) << testing::PrintToString(std::string(c.bytes));
-        }
+        EXPECT_EQ(got, c.lines) << testing::PrintToString(std::string(c.bytes));
     }
-    vt::test::WriteFileBytes(file, "Morvane Ltd\rMain Street 1\rAnytown\r");
-    std::vector<std::string> mac;
-    ReadTextFileLines(file, mac);
-    EXPECT_EQ(mac, (std::vector<std::string>{"Morvane Ltd", "Main Street 1", "Anytown"}));
 }

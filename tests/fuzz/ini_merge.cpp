@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/FuzzScratch.h"
+#include "tests/common/ScratchFolder.h"
 #include "foundation/MvIniFiles.h"
 #include "foundation/MvMergeINI.h"
 #include "platform/Profile.h"
@@ -16,7 +16,7 @@
 namespace {
 const std::string& ScratchDir()
 {
-    static const std::string dir = fuzzsupport::ScratchPath("merge", "").string();
+    static const std::string dir = (vt::scratch::ProcessFolder("vt-fuzz-merge") / "").string();
     return dir;
 }
 

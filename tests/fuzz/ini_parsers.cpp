@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/FuzzScratch.h"
+#include "tests/common/ScratchFolder.h"
 #include "foundation/MvIniFiles.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
@@ -18,7 +18,7 @@
 namespace {
 const std::string& ScratchFile()
 {
-    static const std::string file = fuzzsupport::ScratchPath("ini", "input.ini").string();
+    static const std::string file = (vt::scratch::ProcessFolder("vt-fuzz-ini") / "input.ini").string();
     return file;
 }
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the letterhead's line reader. The first byte says how many lines the
-// list held before (kept past what the file gives). Every line of the file is read once: one per
-// LF where the file has one, else one per CR; a line keeps no LF, nor the CR of a CR LF.
+// list held before (kept past what the file gives). Every line of the file is read once, ended by
+// CR LF, a lone LF or a lone CR, and keeps none of its break.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/FuzzScratch.h"
+#include "tests/common/ScratchFolder.h"
 #include "foundation/MvStringUtils.h"
 #include "platform/Profile.h"
 
 namespace {
 const std::string& ScratchFile()
 {
-    static const std::string file = fuzzsupport::ScratchPath("lines", "Letterhead.txt").string();
+    static const std::string file = (vt::scratch::ProcessFolder("vt-fuzz-lines") / "Letterhead.txt").string();
     return file;
 }
 
@@ -34,24 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (std::size_t i = 0; i < held; ++i) lines.push_back("held " + std::to_string(i));
     ReadTextFileLines(ScratchFile(), lines);
 
-    const char lineEnd = bytes.find('\n') == std::string::npos ? '\r' : '\n';
-    std::size_t read = 0;
-    for (const char c : bytes) read += c == lineEnd;
-    if (!bytes.empty() && bytes.back() != lineEnd) ++read;
-    Require(lines.size() == std::max(held, read));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i >= read) {
-            Require(lines[i] == "held " + std::to_string(i));
-            continue;
-        }
-        Require(lines[i].find(lineEnd) == std::string::npos);
-    }
-    // The lines joined again are the file, less the CR before each LF (and one at its end).
-    std::string joined, file;
-    for (std::size_t i = 0; i < read; ++i) joined += lines[i] + (i + 1 < read || bytes.back() == lineEnd ? "\r" : "");
+    // The file with each break made one LF: CR LF, then a lone CR.
+    std::string file;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (lineEnd == '\n' && bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] == '\n')) continue;
-        file += bytes[i] == lineEnd ? '\r' : bytes[i];
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        file += bytes[i] == '\r' ? '\n' : bytes[i];
+    }
+    const std::size_t read = static_cast<std::size_t>(std::count(file.begin(), file.end(), '\n')) +
+                             (!file.empty() && file.back() != '\n' ? 1 : 0);
+    Require(lines.size() == std::max(held, read));
+    for (std::size_t i = read; i < lines.size(); ++i) Require(lines[i] == "held " + std::to_string(i));
+    // The lines read, each with an LF after it (but a last one the file does not end), are that file.
+    std::string joined;
+    for (std::size_t i = 0; i < read; ++i) {
+        Require(lines[i].find_first_of("\r\n") == std::string::npos);
+        joined += lines[i];
+        if (i + 1 < read || file.back() == '\n') joined += '\n';
     }
     Require(joined == file);
     return 0;

@@ -8,14 +8,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "tests/fuzz/FuzzScratch.h"
+#include "tests/common/ScratchFolder.h"
 #include "platform/Printing.h"
 #include "platform/Profile.h"
 
 namespace {
 const std::string& ScratchFile()
 {
-    static const std::string file = fuzzsupport::ScratchPath("pdf", "print.pdf").string();
+    static const std::string file = (vt::scratch::ProcessFolder("vt-fuzz-pdf") / "print.pdf").string();
     return file;
 }
 } // namespace

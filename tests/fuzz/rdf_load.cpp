@@ -11,13 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/fuzz/FuzzScratch.h"
+#include "tests/common/ScratchFolder.h"
 #include "engine/MvRefrig.h"
 
 namespace {
 const std::filesystem::path& ScratchFile()
 {
-    static const std::filesystem::path file = fuzzsupport::ScratchPath("rdf", "ZavEro8.rdf");
+    static const std::filesystem::path file = (vt::scratch::ProcessFolder("vt-fuzz-rdf") / "ZavEro8.rdf");
     return file;
 }
 

@@ -357,7 +357,7 @@ TEST(GIFImage, PainterPlaysFramesOnTimer)
         gif.Draw(p, QRect(0, 0, 1, 1));
     }
     ASSERT_NE(gif.Painter(), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended == 1; }, 5000)) << ended;
     // Loop count 1: played twice in all, then stopped.
     EXPECT_EQ(shown, (std::vector<QRgb>{0x000000u, 0xFFFFFFu, 0x000000u, 0xFFFFFFu}));
     EXPECT_EQ(gif.Painter(), nullptr);
@@ -494,7 +494,7 @@ TEST(GIFImage, PainterNeverTouchesAGoneTarget)
         p.end();
         EXPECT_EQ(canvas->pixel(1, 1), qRgb(0, 0, 0)); // the first frame, through Draw
     }
-    QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended == 1; }, 5000)) << ended;
     EXPECT_EQ(shown, (std::vector<QRgb>{0x000000u, 0xFFFFFFu}));
 
     // A repaint on the same device and rectangle shows the frame the painter has reached.
@@ -504,7 +504,7 @@ TEST(GIFImage, PainterNeverTouchesAGoneTarget)
     gif.OnEndPaint = nullptr;
     gif.Draw(p, QRect(0, 0, 2, 2));
     EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 0, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(gif.Painter() ? gif.Painter()->ActiveImage() : -1, 1, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&gif] { return gif.Painter() && gif.Painter()->ActiveImage() == 1; }, 5000));
     gif.Draw(p, QRect(0, 0, 2, 2));
     p.end();
     EXPECT_EQ(canvas.pixel(0, 0), qRgb(255, 255, 255));

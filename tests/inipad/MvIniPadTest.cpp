@@ -16,11 +16,9 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <chrono>
 #include <filesystem>
 #include <fcntl.h>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +28,9 @@
 #include "inipad/MvIniPad.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
+#include "platform/Profile.h"
 #include "platform/Seams.h"
+#include "tests/common/ScratchFolder.h"
 #include "tests/common/TestSupport.h"
 #include "tests/editor/EditTestUtil.h"
 
@@ -321,8 +321,7 @@ TEST_F(IniPadFixture, FailedFileOperationsKeepTextNameAndFlag)
 {
     // A folder that other users may enter: when the tests run as root, the failures are made
     // as another user, whom permissions stop.
-    std::string ro = (fs::temp_directory_path() / "vt-inipad-XXXXXX").string();
-    ASSERT_NE(mkdtemp(ro.data()), nullptr);
+    const std::string ro = vt::scratch::MakeFolder("vt-inipad").string();
     ::chmod(ro.c_str(), 0755);
     const std::string file = ro + "/Tubes.ini";
     vt::test::WriteFileBytes(file, "[Copper]\r\nImperialOD=1/4\r\n");
@@ -402,7 +401,16 @@ TEST_F(IniPadFixture, ASaveDoesNotSilentlyUndoWhatAnotherWindowSaved)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         vt::test::WriteFileBytes(Tubes, original);
-        if (c.LoadedLater) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (c.LoadedLater) {
+            // Loaded once the file's times have passed the file system's step (two seconds where
+            // it keeps whole ones): a read then records them as settled, and so does the window's
+            // later one, whose status alone then tells a change.
+            platform::KnownFile probe;
+            std::string bytes;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return platform::ReadKnownFile(Tubes, bytes, probe) && probe.settled; }, 10000))
+                << "the file's times never settled";
+        }
         Messages.clear();
         TIniPadForm mine(nullptr, Tubes);
         AddLine(mine, ";mine");

@@ -10,13 +10,13 @@
 #include <grp.h>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "tests/common/ScratchFolder.h"
 #include "tests/common/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -31,20 +31,8 @@ bool Root() { return ::geteuid() == 0; }
 // A folder below /tmp that another account can reach; removed again with everything in it.
 struct Scratch {
     fs::path dir;
-    Scratch()
-    {
-        std::string t = (fs::temp_directory_path() / "vt-install-test-XXXXXX").string();
-        if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
-        dir = t;
-        fs::permissions(dir, fs::perms(0755));
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+    Scratch() : dir(vt::scratch::MakeFolder("vt-install-test")) { fs::permissions(dir, fs::perms(0755)); }
+    ~Scratch() { vt::scratch::RemoveFolder(dir); }
 };
 
 void Install(const fs::path& prefix)

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -28,37 +26,28 @@ TEST(Machine, BuiltInValues)
     EXPECT_EQ(*common, (bin.parent_path() / "share").lexically_normal().string());
 }
 
-// Run by the test below in a copy of this program: the copy replaces its own file, as an update
-// or a rebuild does while the program runs, and prints the path it then reports.
-TEST(Machine, ReplacedCopyReportsItsPath)
-{
-    if (!std::getenv("VT_REPLACE_OWN_EXECUTABLE")) GTEST_SKIP() << "run by PathOfAnExecutableReplacedWhileItRuns";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    ASSERT_EQ(std::remove(self.c_str()), 0);
-    std::ofstream(self) << "new build";
-    std::printf("\nPATH=%s\n", ExecutablePath().c_str());
-}
-
 TEST(Machine, PathOfAnExecutableReplacedWhileItRuns)
 {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vt-replaced-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // A copy of a program that replaces its own file and says the path it then has.
     const fs::path copy = dir / "vantrel";
     std::error_code ec;
-    fs::create_hard_link(ExecutablePath(), copy, ec);
-    if (ec) fs::copy_file(ExecutablePath(), copy);
-    const std::string command = "VT_REPLACE_OWN_EXECUTABLE=1 '" + copy.string() +
-                                "' --gtest_filter=Machine.ReplacedCopyReportsItsPath 2>&1";
+    fs::create_hard_link(VT_REPLACE_OWN_FILE, copy, ec);
+    if (ec) fs::copy_file(VT_REPLACE_OWN_FILE, copy);
+    const std::string command = "'" + copy.string() + "' 2>&1";
     std::string output;
+    int status = -1;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buf[4096];
         for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-        ::pclose(pipe);
+        status = ::pclose(pipe);
     }
     fs::remove_all(dir);
+    EXPECT_EQ(status, 0) << output;
     // Not "…/vantrel (deleted)": the settings and data files are named after the program.
-    EXPECT_NE(output.find("\nPATH=" + copy.string() + "\n"), std::string::npos) << output;
+    EXPECT_EQ(output, "PATH=" + copy.string() + "\n");
 }
 
 TEST(Machine, ProviderReplacesAndRestores)
