@@ -90,14 +90,14 @@ TEST_F(FieldNoteTest, AClickWhileANoteShowsLandsInTheClickedRow)
         QTest::keyClicks(QApplication::focusWidget(), "50");
         if (!commitByClick) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QTRY_VERIFY(ShownFieldNote() != nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
             EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(),
                       "50 is above the highest value: set to 20.0");
             ExpectClearOfInputsAndOnScreen(*Form(), *ShownFieldNote());
         }
         ClickAt(CellCentre(grid, 4)); // Condensing
         if (commitByClick) {
-            QTRY_VERIFY(ShownFieldNote() != nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
             ExpectClearOfInputsAndOnScreen(*Form(), *ShownFieldNote());
         }
         // Another value each round: the values of the round before were stored at its close.
@@ -127,7 +127,7 @@ TEST_F(FieldNoteTest, AClickWhileANoteShowsLandsInTheClickedRowOfSettings)
     ClickAt(CellCentre(grid, 1)); // Suction
     QTest::keyClicks(QApplication::focusWidget(), "5");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY(ShownFieldNote() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
     EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(), "5 is above the highest value: set to 3.00");
     ExpectClearOfInputsAndOnScreen(form, *ShownFieldNote());
     ClickAt(CellCentre(grid, 2)); // Liquid
@@ -155,7 +155,7 @@ TEST_F(FieldNoteTest, ANoteStaysWhereThePointerRests)
     ClickAt(CellCentre(grid, 3));
     QTest::keyClicks(QApplication::focusWidget(), "50");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY(ShownFieldNote() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
     QWidget* note = ShownFieldNote();
     const QPoint rest = note->frameGeometry().center();
     QCursor::setPos(rest);
@@ -181,7 +181,7 @@ TEST_F(FieldNoteTest, ANoteGoesWhenAnotherWindowTakesOver)
     ClickAt(CellCentre(*Form()->Grid, 3));
     QTest::keyClicks(QApplication::focusWidget(), "50");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY(ShownFieldNote() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
     TSettingsForm& form = *Windows->SettingsForm;
     form.show();
     QApplication::setActiveWindow(&form);

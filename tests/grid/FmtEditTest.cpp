@@ -664,7 +664,7 @@ TEST(FmtEdit, TheProgramShowsTheNoteClearOfTheInputsAndOnTheScreen)
         h.window.move(at);
         h.Show();
         h.Type("a");
-        QTRY_VERIFY(ShownFieldNote() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
         const auto* note = qobject_cast<QLabel*>(ShownFieldNote());
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->text(), R"("a" was refused: this field takes digits, "-" and ".")");
@@ -697,7 +697,7 @@ TEST(FmtEdit, WithoutRoomTheNoteStillShowsOnTheScreenAndTakesNoInput)
     h.window.setGeometry(room);
     h.Show();
     h.Type("a");
-    QTRY_VERIFY(ShownFieldNote() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
     QWidget* note = ShownFieldNote();
     EXPECT_TRUE(room.contains(note->frameGeometry()));
     const QRect field(h.edit->mapToGlobal(QPoint(0, 0)), h.edit->size());
@@ -727,7 +727,7 @@ TEST(FmtEdit, ANoteOutlastsTheClickThatCommittedTheValue)
     h.other->setFocus(Qt::MouseFocusReason); // leaving commits
     gridtest::Settle();
     QTest::mouseRelease(h.other, Qt::LeftButton, {}, where);
-    QTRY_VERIFY(ShownFieldNote() != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
     gridtest::Settle();
     EXPECT_EQ(h.edit->text(), "20.0");
     ASSERT_NE(ShownFieldNote(), nullptr);
