@@ -40,60 +40,47 @@ std::string Stored(const char* section, const char* ident)
 
 using SettingsFormTest = AppFixture;
 
-TEST_F(SettingsFormTest, AcceptCommitsTheOpenEditWithItsRangeCheck)
+// A value that is not what was typed (set to its limit, or read from a text that had to be
+// cleaned) stays on show with its note at Accept; Accept again takes it.
+TEST_F(SettingsFormTest, AcceptWaitsForAValueNotTakenAsTypedToBeSeen)
 {
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* note;
+        double taken;
+    };
+    const Case cases[] = {
+        {"5", "3.00", "5 is above the highest value: set to 3.00", 3.0},
+        {"1.2.5", "1.25", R"("1.2.5" was read as 1.25)", 1.25},
+    };
     Start();
     TSettingsForm& form = *Windows->SettingsForm;
-    ResetFieldNotes();
-    QTimer::singleShot(0, [&form] {
-        QApplication::setActiveWindow(&form);
-        form.EntryGrid1->setFocus();
-        form.EntryGrid1->FocusCell(1, 1, true);
-        QTest::keyClicks(form.EntryGrid1, "5");
-        ASSERT_TRUE(form.EntryGrid1->EditorMode());
-        form.ToolButton1->trigger();
-        // The limit that replaced the value stays on show, with its note, until Accept again.
-        EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(form.EntryGrid1->GetCells(1, 1), "3.00");
-        EXPECT_EQ(LastFieldNote(), "5 is above the highest value: set to 3.00");
-        EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
-        form.ToolButton1->trigger();
-    });
-    const int beeps = platform::BeepCount();
-    EXPECT_EQ(form.exec(), QDialog::Accepted);
-    EXPECT_DOUBLE_EQ(engine::DtSuction, 3.0);
-    EXPECT_EQ(platform::BeepCount(), beeps + 1);
-    EXPECT_EQ(FieldNoteCount(), 1);
-    EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "dts")), 3.0);
-    EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
-}
-
-// A value read from a text that had to be cleaned is held as one set to its limit: Accept
-// leaves it on show with its note, Accept again takes it.
-TEST_F(SettingsFormTest, AcceptWaitsForACleanedValueToBeSeen)
-{
-    Start();
-    TSettingsForm& form = *Windows->SettingsForm;
-    ResetFieldNotes();
-    QTimer::singleShot(0, [&form] {
-        QApplication::setActiveWindow(&form);
-        form.EntryGrid1->setFocus();
-        form.EntryGrid1->FocusCell(1, 1, true);
-        QTest::keyClicks(form.EntryGrid1, "1.2.5");
-        ASSERT_TRUE(form.EntryGrid1->EditorMode());
-        form.ToolButton1->trigger();
-        EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(form.EntryGrid1->GetCells(1, 1), "1.25");
-        EXPECT_EQ(LastFieldNote(), R"("1.2.5" was read as 1.25)");
-        EXPECT_DOUBLE_EQ(engine::DtSuction, 1.1);
-        form.ToolButton1->trigger();
-    });
-    const int beeps = platform::BeepCount();
-    EXPECT_EQ(form.exec(), QDialog::Accepted);
-    EXPECT_DOUBLE_EQ(engine::DtSuction, 1.25);
-    EXPECT_EQ(platform::BeepCount(), beeps + 1);
-    EXPECT_EQ(FieldNoteCount(), 1);
-    EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "dts")), 1.25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ResetFieldNotes();
+        const double before = engine::DtSuction;
+        QTimer::singleShot(0, [&form, &c, before] {
+            QApplication::setActiveWindow(&form);
+            form.EntryGrid1->setFocus();
+            form.EntryGrid1->FocusCell(1, 1, true);
+            QTest::keyClicks(form.EntryGrid1, c.typed);
+            ASSERT_TRUE(form.EntryGrid1->EditorMode());
+            form.ToolButton1->trigger();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.EntryGrid1->GetCells(1, 1), c.shown);
+            EXPECT_EQ(LastFieldNote(), c.note);
+            EXPECT_DOUBLE_EQ(engine::DtSuction, before);
+            form.ToolButton1->trigger();
+        });
+        const int beeps = platform::BeepCount();
+        EXPECT_EQ(form.exec(), QDialog::Accepted);
+        EXPECT_DOUBLE_EQ(engine::DtSuction, c.taken);
+        EXPECT_EQ(platform::BeepCount(), beeps + 1);
+        EXPECT_EQ(FieldNoteCount(), 1);
+        EXPECT_DOUBLE_EQ(std::stod(Stored("Settings", "dts")), c.taken);
+        EXPECT_EQ(Form()->LineStates(), (std::array<int, 3>{0, 0, 0}));
+    }
 }
 
 // Where the user's locale writes a decimal comma, a limit typed or pasted with it is the limit

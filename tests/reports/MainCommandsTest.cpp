@@ -196,6 +196,18 @@ std::string Stored(const char* section, const char* ident)
     return ini.ReadString(section, ident, "<missing>");
 }
 
+// Runs File > Text Report and returns the window's text.
+QString TextReportOf(TMainForm& f)
+{
+    QString text;
+    QTimer::singleShot(0, &f, [&] {
+        text = f.ReportForm()->ReportText();
+        f.ReportForm()->ButtonClose->click();
+    });
+    f.ActionTextReportExecute();
+    return text;
+}
+
 } // namespace
 
 TEST_F(MainCommandsTest, ReportBodyOfTheWorkedExample)
@@ -413,15 +425,6 @@ TEST_F(MainCommandsTest, CommandsSayWhichLinesHaveNoUsableSize)
         std::function<QString(TMainForm&)> run;
         std::vector<const char*> present, absent;
     };
-    const auto textReport = [](TMainForm& f) {
-        QString text;
-        QTimer::singleShot(0, &f, [&] {
-            text = f.ReportForm()->ReportText();
-            f.ReportForm()->ButtonClose->click();
-        });
-        f.ActionTextReportExecute();
-        return text;
-    };
     const Case cases[] = {
         {"copy", true,
          [](TMainForm& f) {
@@ -442,7 +445,7 @@ TEST_F(MainCommandsTest, CommandsSayWhichLinesHaveNoUsableSize)
          {"|Liquid Line|", "105 mm  4-1/8\"  39.2 \u00b0C  1493.9 kPa", "|Suction Line|No usable size|",
           "|Discharge Line|No usable size|"},
          {}},
-        {"text report", true, textReport,
+        {"text report", true, TextReportOf,
          {"\nSuction (no selection)\tNo usable size\t", "\nLiquid (auto)\t4-1/8\"\t105mm",
           "\nDischarge (no selection)\tNo usable size\t"},
          {}},
@@ -511,15 +514,6 @@ TEST_F(MainCommandsTest, TheNoSizeMessageIsSaidOncePerSolve)
         if (Form()) Form()->ModalReturned();
         return platform::mrOK;
     });
-    const auto textReport = [](TMainForm& f) {
-        QString text;
-        QTimer::singleShot(0, &f, [&] {
-            text = f.ReportForm()->ReportText();
-            f.ReportForm()->ButtonClose->click();
-        });
-        f.ActionTextReportExecute();
-        return text;
-    };
     Form()->Metric1Click();
     EnterInputs(kLongLines);
     Messages.clear();
@@ -541,7 +535,7 @@ TEST_F(MainCommandsTest, TheNoSizeMessageIsSaidOncePerSolve)
     // same verdict, though now in other units.
     ASSERT_EQ(Form()->LineStates(), (std::array<int, 3>{lsNotSolved, lsNotSolved, lsNotSolved}));
     Form()->Imperial1Click();
-    const QString text = textReport(*Form());
+    const QString text = TextReportOf(*Form());
     EXPECT_EQ(Messages.size(), 1u) << "text report";
     EXPECT_TRUE(text.contains("\nLiquid (auto)\t4-1/8\"\t105mm")) << text.toStdString();
     EXPECT_EQ(text.count("\tNo usable size\t4921.260 ft, "), 2) << text.toStdString();
