@@ -645,32 +645,40 @@ DiskState CheckKnown(const std::string& fileName, const KnownFile& known, KnownF
 // Tests: see SetProfileBeforeCommit.
 std::function<void(const std::string&)> g_beforeCommit;
 
+// Section names as the profile rules compare them: without regard to ASCII case.
+struct NameHash {
+    std::size_t operator()(std::string_view s) const
+    {
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (const char c : s) h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+struct SameName {
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
+};
+
 // A file's bytes and its lines (views into the bytes, so the object never moves).
 struct ParsedText : ProfileText {
     explicit ParsedText(std::string bytes)
     {
         text = std::move(bytes);
         lines = SplitLines(text);
-        headers = Headers(lines);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == ProfileLine::Section) sectionAt.emplace(lines[i].name, i); // the first stays
     }
     // The first header of the section; -1 when there is none. A data file is read value by value,
-    // each read looking for its section: among the headers alone, not every line.
+    // each read looking for its section: through the index, as a walk over the headers would make
+    // reading a file of many sections take the square of their number.
     long FindSection(std::string_view section) const
     {
-        for (const std::size_t i : headers)
-            if (SameTextAscii(lines[i].name, section)) return static_cast<long>(i);
-        return -1;
+        const auto it = sectionAt.find(section);
+        return it == sectionAt.end() ? -1 : static_cast<long>(it->second);
     }
-    std::vector<std::size_t> headers; // indices of the section header lines
 
 private:
-    static std::vector<std::size_t> Headers(const std::vector<Line>& lines)
-    {
-        std::vector<std::size_t> found;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == ProfileLine::Section) found.push_back(i);
-        return found;
-    }
+    // The header line of each section name's first section.
+    std::unordered_map<std::string_view, std::size_t, NameHash, SameName> sectionAt;
 };
 using ParsedPtr = std::shared_ptr<const ParsedText>;
 
@@ -1211,17 +1219,37 @@ void ProfileAppendSection(std::string& text, std::string_view section, std::stri
     text.append(newLines);
 }
 
+namespace {
+
+// The copy of the file and in it the header line of the first section of that name: what every
+// reader of a section starts from. No header when the file cannot be read or has no such section.
+struct FoundSection {
+    ParsedPtr file;
+    std::size_t header = 0;
+    explicit operator bool() const { return file != nullptr; }
+    const std::vector<Line>& Lines() const { return file->lines; }
+    std::vector<const Line*> KeyLines() const { return SectionKeyLines(file->lines, header); }
+};
+
+FoundSection ReadSection(const std::string& fileName, std::string_view section)
+{
+    ParsedPtr file = ReadParsed(fileName);
+    if (!file) return {};
+    const long h = file->FindSection(TrimBlanks(section));
+    if (h < 0) return {};
+    return {std::move(file), static_cast<std::size_t>(h)};
+}
+
+} // namespace
+
 bool ProfileTryRead(const std::string& fileName, std::string_view section, std::string_view key, std::string& value,
                     std::size_t maxLen)
 {
-    const ParsedPtr file = ReadParsed(fileName);
-    if (!file) return false;
-    const std::vector<Line>& lines = file->lines;
-    const long h = file->FindSection(TrimBlanks(section));
-    if (h < 0) return false;
-    const long k = FindKey(lines, static_cast<std::size_t>(h), TrimBlanks(key));
+    const FoundSection found = ReadSection(fileName, section);
+    if (!found) return false;
+    const long k = FindKey(found.Lines(), found.header, TrimBlanks(key));
     if (k < 0) return false;
-    value = CutValue(lines[static_cast<std::size_t>(k)].value, maxLen);
+    value = CutValue(found.Lines()[static_cast<std::size_t>(k)].value, maxLen);
     return true;
 }
 
@@ -1247,24 +1275,19 @@ std::vector<std::string> ProfileReadSectionNames(const std::string& fileName)
 std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::string_view section)
 {
     std::vector<std::string> keys;
-    const ParsedPtr file = ReadParsed(fileName);
-    if (!file) return keys;
-    const std::vector<Line>& lines = file->lines;
-    const long h = file->FindSection(TrimBlanks(section));
-    if (h < 0) return keys;
-    for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h))) keys.emplace_back(l->name);
+    const FoundSection found = ReadSection(fileName, section);
+    if (!found) return keys;
+    for (const Line* l : found.KeyLines()) keys.emplace_back(l->name);
     return keys;
 }
 
 bool ProfileSectionHasKeys(const std::string& fileName, std::string_view section)
 {
-    const ParsedPtr file = ReadParsed(fileName);
-    if (!file) return false;
-    const std::vector<Line>& lines = file->lines;
-    const long h = file->FindSection(TrimBlanks(section));
-    if (h < 0) return false;
-    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i)
+    const FoundSection found = ReadSection(fileName, section);
+    if (!found) return false;
+    const std::vector<Line>& lines = found.Lines();
+    const std::size_t end = SectionEnd(lines, found.header);
+    for (std::size_t i = found.header + 1; i < end; ++i)
         if (lines[i].kind == ProfileLine::Key && !lines[i].name.empty()) return true;
     return false;
 }
@@ -1274,13 +1297,9 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
                                                                            std::size_t maxLen)
 {
     std::vector<std::pair<std::string, std::string>> values;
-    const ParsedPtr file = ReadParsed(fileName);
-    if (!file) return values;
-    const std::vector<Line>& lines = file->lines;
-    const long h = file->FindSection(TrimBlanks(section));
-    if (h < 0) return values;
-    for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h)))
-        values.emplace_back(std::string(l->name), CutValue(l->value, maxLen));
+    const FoundSection found = ReadSection(fileName, section);
+    if (!found) return values;
+    for (const Line* l : found.KeyLines()) values.emplace_back(std::string(l->name), CutValue(l->value, maxLen));
     return values;
 }
 
