@@ -36,6 +36,7 @@
 #include "foundation/MvMergeINI.h"
 #include "platform/Dialogs.h"
 #include "platform/Printing.h"
+#include "platform/Profile.h"
 #include "platform/Seams.h"
 #include "reports/MvReports.h"
 #include "reports/MvStdReport.h"
@@ -299,6 +300,8 @@ void OpenCommandLineFile(TMainForm& Form, const std::string& FileName)
 }
 
 bool g_mainLoopRunning = false;
+// Set once the program's loop is about to run, and never cleared: the start is over.
+bool g_started = false;
 
 // An end signal taken up by the event loop. Every loop that runs (the program's and those of
 // dialogs and message boxes above it) is left; the program then closes as from its close box.
@@ -348,7 +351,7 @@ int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&
                                   "so they are not saved in this session.",
                                   "Vantrel", platform::MsgIcon::Warning);
         if (!CommandLineFile.empty()) OpenCommandLineFile(*windows.MainForm, CommandLineFile);
-        g_mainLoopRunning = true;
+        g_started = g_mainLoopRunning = true;
         const int rc = app::EndingOnSignal() ? 0 : QApplication::exec();
         g_mainLoopRunning = false;
         if (!app::EndingOnSignal()) return rc;
@@ -371,5 +374,9 @@ int RunVantrel(int& argc, char** argv, std::function<void(TMainForm&)> AfterFirs
     app::WatchEndSignals(EndOnSignal);
     // A print job keeps the event loop from the signal: it asks between its pages.
     platform::SetPrintStopQuery(app::EndAsked);
+    // So does a big file written while the program starts (the copy of a data file to its
+    // backup). Nothing of the user's is written then, and a dropped write leaves the old file:
+    // the start ends sooner. Later writes hold the user's work, and finish.
+    platform::SetWriteStopQuery([] { return app::EndAsked() && !g_started; });
     return RunWindows(GetCommandLineFileName(), std::move(AfterFirstPaint));
 }

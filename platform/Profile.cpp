@@ -212,9 +212,36 @@ bool ResolveLinks(const std::string& fileName, fs::path& target)
     return false;
 }
 
+// Tests: the error the folder's own lock is refused with (see SetProfileFolderLockRefusal).
+std::atomic<int> g_folderLockRefusal{0};
+
+// The file locked in place of a folder whose own lock the file system refuses. Hidden, without a
+// data file's extension and left in place: removing it would let two writers lock two files.
+constexpr const char* kLockFileName = ".vantrel-lock";
+
+// The lock file of dir, open for writing (a network file system locks only files open so); -1
+// (errno set) when there is none to be had. Links are not followed and only a plain file will do,
+// so that nothing planted under the name turns the lock onto something else.
+int OpenLockFile(const fs::path& dir)
+{
+    const fs::path p = dir / kLockFileName;
+    const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 // Exclusive advisory lock on a folder for one read-modify-write of a file in it: writers of this
 // program (in any process) wait for each other, so no update is lost. Readers need none: they
-// see the old or the new file whole. Where the file system has no locks, writes go unlocked.
+// see the old or the new file whole. The folder itself is locked, as every version of the program
+// does; where the file system refuses that for another reason than a holder (NFS gives ENOLCK or
+// EBADF for a folder), a lock file in it is locked instead. Where neither can be had, the write
+// goes ahead unlocked and says so (SayUnlocked).
 // Anyone who may read the folder may hold its lock, so the wait is bounded: a lock still held
 // after kLockWait makes the write fail rather than stop the program.
 class FolderLock {
@@ -223,21 +250,9 @@ public:
 
     explicit FolderLock(const fs::path& dir)
     {
-        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
-        for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-            if (errno == EINTR) continue;
-            if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            busy_ = errno == EWOULDBLOCK;
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
+        if (Take(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), true) || busy_) return;
+        onFolder_ = false;
+        Take(OpenLockFile(dir), false);
     }
     ~FolderLock()
     {
@@ -246,12 +261,53 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool Held() const { return fd_ >= 0; }
+    // Held on the folder itself, which every version of the program locks: what no writer holds
+    // a lock for is then stale.
+    bool HeldOnFolder() const { return Held() && onFolder_; }
     // Another holder kept the lock for the whole wait.
     bool Busy() const { return busy_; }
+    // Says on the error output, as the file is written, that it is written without a lock.
+    void SayUnlocked(const fs::path& file) const
+    {
+        if (Held() || busy_) return;
+        std::fprintf(stderr,
+                     "Vantrel: %s is written without a lock (%s): a change that another copy of the program "
+                     "makes to it at the same moment may be lost.\n",
+                     file.c_str(), std::strerror(refused_));
+    }
 
 private:
+    // Locks fd (closed unless the lock is held); false with refused_ set when it cannot.
+    bool Take(int fd, bool folder)
+    {
+        if (fd < 0) {
+            refused_ = errno;
+            return false;
+        }
+        const int refusal = folder ? g_folderLockRefusal.load(std::memory_order_relaxed) : 0;
+        const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            if (refusal == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = fd;
+                return true;
+            }
+            if (refusal != 0) errno = refusal;
+            if (errno == EINTR) continue;
+            if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            busy_ = errno == EWOULDBLOCK;
+            refused_ = errno;
+            ::close(fd);
+            return false;
+        }
+    }
+
     int fd_ = -1;
+    bool onFolder_ = true;
     bool busy_ = false;
+    int refused_ = 0;
 };
 
 // Temporary names beside a data file: "." + its name + ".tmp-" + six letters or digits.
@@ -313,15 +369,27 @@ std::string RandomTempName(const fs::path& target)
     return name;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
+// Tests and the application: see SetWriteStopQuery.
+std::function<bool()> g_writeStop;
+
+// Writes bytes in pieces of at most kWritePieceBytes: a signal that comes meanwhile is taken
+// between two of them, not only once a whole big file is written (a second Ctrl+C would merge with
+// the first), and from a file's second piece on, a write asked to stop stops (ECANCELED). started
+// tells whether a piece of the file was written before.
+bool WriteAll(int fd, std::string_view bytes, bool& started)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (started && g_writeStop && g_writeStop()) {
+            errno = ECANCELED;
+            return false;
+        }
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min(kWritePieceBytes, bytes.size() - done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        started = true;
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -370,12 +438,22 @@ bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat*
         if (fd < 0) return false;
         tmp = name;
     }
+    bool started = false;
     bool ok = TakeOwnerAndMode(fd, old, newMode) &&
-              bytes([fd](std::string_view piece) { return WriteAll(fd, piece); }) && ::fsync(fd) == 0;
+              bytes([fd, &started](std::string_view piece) { return WriteAll(fd, piece, started); }) &&
+              ::fsync(fd) == 0;
     if (ok && unnamed) ok = LinkUnnamed(fd, dir, target, tmp);
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    int err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
     if (!ok && !tmp.empty()) ::unlink(tmp.c_str());
+    if (!ok) errno = err;
     return ok;
 }
 
@@ -397,7 +475,7 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
     const fs::path dir = FolderOf(target);
     const FolderLock lock(dir);
     if (lock.Busy()) return false;
-    if (lock.Held()) RemoveStaleTemps(dir, target);
+    if (lock.HeldOnFolder()) RemoveStaleTemps(dir, target);
     struct stat st{};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return false;
@@ -405,10 +483,13 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
     std::string text;
     if (readOld && !ReadForWrite(target.string(), text)) return false;
     if (!change(text)) return true;
+    lock.SayUnlocked(target);
     const ByteSource ofText = Whole(text);
     const ByteSource& bytes = source ? *source : ofText;
-    return ReplaceFile(target, dir, exists ? &st : nullptr, bytes, true, newMode) ||
-           ReplaceFile(target, dir, exists ? &st : nullptr, bytes, false, newMode);
+    if (ReplaceFile(target, dir, exists ? &st : nullptr, bytes, true, newMode)) return true;
+    // A write stopped for the end is not tried again with a named file.
+    if (errno == ECANCELED) return false;
+    return ReplaceFile(target, dir, exists ? &st : nullptr, bytes, false, newMode);
 }
 
 // ---- Whether a file is still the one known --------------------------------------------------
@@ -419,14 +500,32 @@ bool RewriteFile(const std::string& fileName, bool readOld, const std::function<
 
 // Tests: the step the file times are cut to (see SetProfileFileTimeStep); 0 keeps them.
 std::atomic<long long> g_timeStep{0};
+// Tests: the file system's clock stopped at this time, and the time now (see SetProfileFileClock).
+std::atomic<long long> g_fileClockStopped{0}, g_clockNow{0};
 
 long long Nanoseconds(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
 
 long long CutToStep(const struct timespec& t)
 {
     const long long step = g_timeStep.load(std::memory_order_relaxed);
-    const long long ns = Nanoseconds(t);
+    const long long stopped = g_fileClockStopped.load(std::memory_order_relaxed);
+    long long ns = Nanoseconds(t);
+    if (stopped > 0 && ns > stopped) ns = stopped;
     return step <= 0 ? ns : ns / step * step;
+}
+
+// The time now as the file system's clock gives it (the kernel's coarse clock).
+struct timespec ClockNow()
+{
+    struct timespec now{};
+    const long long fixed = g_clockNow.load(std::memory_order_relaxed);
+    if (fixed > 0) {
+        now.tv_sec = static_cast<time_t>(fixed / 1'000'000'000LL);
+        now.tv_nsec = static_cast<long>(fixed % 1'000'000'000LL);
+    } else {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    }
+    return now;
 }
 
 void SetStatus(KnownFile& known, const struct stat& st)
@@ -576,17 +675,12 @@ bool ReadToEnd(int fd, off_t sizeHint, std::string& bytes)
     return true;
 }
 
-// Reads the file and records it in known: into *bytes when given, else in pieces that are only
-// hashed. The status is taken before the bytes are read and the clock before both, so that a
-// change during the read shows at the next look.
-bool ReadAndRecord(const std::string& fileName, std::string* bytes, KnownFile& known)
+// Reads the file open as fd (its status st, taken before) to its end and records it in known:
+// into *bytes when given, else in pieces that are only hashed. now is the clock as it was before
+// the status was taken, so that a change during the read shows at the next look.
+bool RecordFrom(int fd, const struct stat& st, const struct timespec& now, std::string* bytes, KnownFile& known)
 {
     known = KnownFile{};
-    struct timespec now{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    struct stat st{};
-    const int fd = OpenPlainFile(fileName, st);
-    if (fd < 0) return false;
     ContentHash hash;
     bool ok = true;
     if (bytes) {
@@ -602,9 +696,6 @@ bool ReadAndRecord(const std::string& fileName, std::string* bytes, KnownFile& k
             hash.Add(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         }
     }
-    const int err = errno;
-    ::close(fd);
-    errno = err;
     if (!ok) return false;
     known.recorded = known.exists = true;
     SetStatus(known, st);
@@ -617,23 +708,55 @@ bool ReadAndRecord(const std::string& fileName, std::string* bytes, KnownFile& k
     return true;
 }
 
+// Reads the file and records it in known (see RecordFrom).
+bool ReadAndRecord(const std::string& fileName, std::string* bytes, KnownFile& known)
+{
+    known = KnownFile{};
+    const struct timespec now = ClockNow();
+    struct stat st{};
+    const int fd = OpenPlainFile(fileName, st);
+    if (fd < 0) return false;
+    const bool ok = RecordFrom(fd, st, now, bytes, known);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
 // The one check behind CompareWithKnown, ReplaceKnownFile and the readers' copies. When the bytes
 // had to be read, current records what was read (and *bytes holds it, when asked for); otherwise
 // current records nothing.
 DiskState CheckKnown(const std::string& fileName, const KnownFile& known, KnownFile& current, std::string* bytes)
 {
     current = KnownFile{};
+    const struct timespec now = ClockNow();
     struct stat st{};
-    if (::stat(fileName.c_str(), &st) != 0) {
+    // The status of the file opened, not of its name looked up: a network file system answers a
+    // lookup from what it keeps (NFS: up to a minute), an open asks the server whether the file
+    // changed since it was last opened.
+    const int fd = OpenPlainFile(fileName, st);
+    if (fd < 0) {
         if (errno == ENOENT) return known.exists ? DiskState::Gone : DiskState::Same;
+        // Out of descriptors: the name's status is all there is to go by, where a settled record
+        // lets it decide.
+        const bool noDescriptor = errno == EMFILE || errno == ENFILE;
+        if (noDescriptor && known.exists && known.settled && ::stat(fileName.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode) && SameStatus(known, st))
+            return DiskState::Same;
         return DiskState::Changed; // there, but not to be looked at: not the file known
     }
-    if (!known.exists || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != known.size)
-        return DiskState::Changed;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (!known.exists || static_cast<std::uint64_t>(st.st_size) != known.size) return DiskState::Changed;
     if (known.settled && SameStatus(known, st)) return DiskState::Same;
     // The same size, and a status that was recorded too early to tell or that changed since (a
     // file touched, or saved again with the same bytes): the bytes decide.
-    if (!ReadAndRecord(fileName, bytes, current)) return DiskState::Changed;
+    if (!RecordFrom(fd, st, now, bytes, current)) {
+        current = KnownFile{};
+        return DiskState::Changed;
+    }
     return current.size == known.size && current.hash == known.hash ? DiskState::Same : DiskState::Changed;
 }
 
@@ -645,32 +768,40 @@ DiskState CheckKnown(const std::string& fileName, const KnownFile& known, KnownF
 // Tests: see SetProfileBeforeCommit.
 std::function<void(const std::string&)> g_beforeCommit;
 
+// Section names as the profile rules compare them: without regard to ASCII case.
+struct NameHash {
+    std::size_t operator()(std::string_view s) const
+    {
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (const char c : s) h = (h ^ static_cast<unsigned char>(UpperAscii(c))) * 0x100000001B3ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+struct SameName {
+    bool operator()(std::string_view a, std::string_view b) const { return SameTextAscii(a, b); }
+};
+
 // A file's bytes and its lines (views into the bytes, so the object never moves).
 struct ParsedText : ProfileText {
     explicit ParsedText(std::string bytes)
     {
         text = std::move(bytes);
         lines = SplitLines(text);
-        headers = Headers(lines);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == ProfileLine::Section) sectionAt.emplace(lines[i].name, i); // the first stays
     }
     // The first header of the section; -1 when there is none. A data file is read value by value,
-    // each read looking for its section: among the headers alone, not every line.
+    // each read looking for its section: through the index, as a walk over the headers would make
+    // reading a file of many sections take the square of their number.
     long FindSection(std::string_view section) const
     {
-        for (const std::size_t i : headers)
-            if (SameTextAscii(lines[i].name, section)) return static_cast<long>(i);
-        return -1;
+        const auto it = sectionAt.find(section);
+        return it == sectionAt.end() ? -1 : static_cast<long>(it->second);
     }
-    std::vector<std::size_t> headers; // indices of the section header lines
 
 private:
-    static std::vector<std::size_t> Headers(const std::vector<Line>& lines)
-    {
-        std::vector<std::size_t> found;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == ProfileLine::Section) found.push_back(i);
-        return found;
-    }
+    // The header line of each section name's first section.
+    std::unordered_map<std::string_view, std::size_t, NameHash, SameName> sectionAt;
 };
 using ParsedPtr = std::shared_ptr<const ParsedText>;
 
@@ -915,7 +1046,9 @@ bool WriteWhole(const std::string& fileName, std::string_view bytes, const mode_
     // Written from where they are, not copied first.
     const ByteSource whole = Whole(bytes);
     const bool ok = RewriteFile(fileName, false, [](std::string&) { return true; }, mode, &whole);
+    const int err = errno;
     ForgetCopy(fileName);
+    errno = err;
     return ok;
 }
 
@@ -930,6 +1063,16 @@ std::string WriteTarget(const std::string& fileName)
 void SetProfileFileTimeStep(long long nanoseconds) { g_timeStep.store(nanoseconds, std::memory_order_relaxed); }
 
 void SetProfileBeforeCommit(std::function<void(const std::string& fileName)> hook) { g_beforeCommit = std::move(hook); }
+
+void SetProfileFileClock(long long stoppedAt, long long now)
+{
+    g_fileClockStopped.store(stoppedAt, std::memory_order_relaxed);
+    g_clockNow.store(now, std::memory_order_relaxed);
+}
+
+void SetProfileFolderLockRefusal(int error) { g_folderLockRefusal.store(error, std::memory_order_relaxed); }
+
+void SetWriteStopQuery(std::function<bool()> query) { g_writeStop = std::move(query); }
 
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
 {
@@ -1130,7 +1273,7 @@ bool ReplacementFile::Commit()
         errno = EWOULDBLOCK;
         return Failed();
     }
-    if (lock.Held()) RemoveStaleTemps(dir, target);
+    if (lock.HeldOnFolder()) RemoveStaleTemps(dir, target);
     struct stat old{};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return Failed();
@@ -1139,6 +1282,7 @@ bool ReplacementFile::Commit()
         return Failed();
     }
     if (!TakeOwnerAndMode(FFd, exists ? &old : nullptr, nullptr)) return Failed();
+    lock.SayUnlocked(target);
     fs::path tmp = FTempName;
     if (tmp.empty()) {
         if (!LinkUnnamed(FFd, dir, target, tmp)) return Failed();
@@ -1211,17 +1355,37 @@ void ProfileAppendSection(std::string& text, std::string_view section, std::stri
     text.append(newLines);
 }
 
+namespace {
+
+// The copy of the file and in it the header line of the first section of that name: what every
+// reader of a section starts from. No header when the file cannot be read or has no such section.
+struct FoundSection {
+    ParsedPtr file;
+    std::size_t header = 0;
+    explicit operator bool() const { return file != nullptr; }
+    const std::vector<Line>& Lines() const { return file->lines; }
+    std::vector<const Line*> KeyLines() const { return SectionKeyLines(file->lines, header); }
+};
+
+FoundSection ReadSection(const std::string& fileName, std::string_view section)
+{
+    ParsedPtr file = ReadParsed(fileName);
+    if (!file) return {};
+    const long h = file->FindSection(TrimBlanks(section));
+    if (h < 0) return {};
+    return {std::move(file), static_cast<std::size_t>(h)};
+}
+
+} // namespace
+
 bool ProfileTryRead(const std::string& fileName, std::string_view section, std::string_view key, std::string& value,
                     std::size_t maxLen)
 {
-    const ParsedPtr file = ReadParsed(fileName);
-    if (!file) return false;
-    const std::vector<Line>& lines = file->lines;
-    const long h = file->FindSection(TrimBlanks(section));
-    if (h < 0) return false;
-    const long k = FindKey(lines, static_cast<std::size_t>(h), TrimBlanks(key));
+    const FoundSection found = ReadSection(fileName, section);
+    if (!found) return false;
+    const long k = FindKey(found.Lines(), found.header, TrimBlanks(key));
     if (k < 0) return false;
-    value = CutValue(lines[static_cast<std::size_t>(k)].value, maxLen);
+    value = CutValue(found.Lines()[static_cast<std::size_t>(k)].value, maxLen);
     return true;
 }
 
@@ -1247,24 +1411,19 @@ std::vector<std::string> ProfileReadSectionNames(const std::string& fileName)
 std::vector<std::string> ProfileReadKeys(const std::string& fileName, std::string_view section)
 {
     std::vector<std::string> keys;
-    const ParsedPtr file = ReadParsed(fileName);
-    if (!file) return keys;
-    const std::vector<Line>& lines = file->lines;
-    const long h = file->FindSection(TrimBlanks(section));
-    if (h < 0) return keys;
-    for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h))) keys.emplace_back(l->name);
+    const FoundSection found = ReadSection(fileName, section);
+    if (!found) return keys;
+    for (const Line* l : found.KeyLines()) keys.emplace_back(l->name);
     return keys;
 }
 
 bool ProfileSectionHasKeys(const std::string& fileName, std::string_view section)
 {
-    const ParsedPtr file = ReadParsed(fileName);
-    if (!file) return false;
-    const std::vector<Line>& lines = file->lines;
-    const long h = file->FindSection(TrimBlanks(section));
-    if (h < 0) return false;
-    const std::size_t end = SectionEnd(lines, static_cast<std::size_t>(h));
-    for (std::size_t i = static_cast<std::size_t>(h) + 1; i < end; ++i)
+    const FoundSection found = ReadSection(fileName, section);
+    if (!found) return false;
+    const std::vector<Line>& lines = found.Lines();
+    const std::size_t end = SectionEnd(lines, found.header);
+    for (std::size_t i = found.header + 1; i < end; ++i)
         if (lines[i].kind == ProfileLine::Key && !lines[i].name.empty()) return true;
     return false;
 }
@@ -1274,13 +1433,9 @@ std::vector<std::pair<std::string, std::string>> ProfileReadSectionValues(const 
                                                                            std::size_t maxLen)
 {
     std::vector<std::pair<std::string, std::string>> values;
-    const ParsedPtr file = ReadParsed(fileName);
-    if (!file) return values;
-    const std::vector<Line>& lines = file->lines;
-    const long h = file->FindSection(TrimBlanks(section));
-    if (h < 0) return values;
-    for (const Line* l : SectionKeyLines(lines, static_cast<std::size_t>(h)))
-        values.emplace_back(std::string(l->name), CutValue(l->value, maxLen));
+    const FoundSection found = ReadSection(fileName, section);
+    if (!found) return values;
+    for (const Line* l : found.KeyLines()) values.emplace_back(std::string(l->name), CutValue(l->value, maxLen));
     return values;
 }
 

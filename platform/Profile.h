@@ -132,10 +132,11 @@ std::string WriteTarget(const std::string& fileName);
 // removed), then a rename over the old one. A chain of symbolic links is followed to the file it
 // ends at, which is the one replaced (as WriteTarget gives it; a link it refuses fails the write).
 // Keeps the mode of an existing file, and its owner and group where the process may set them.
-// Writers of one folder take an exclusive advisory lock on it for the time of the change; a lock
-// that someone else holds for more than two seconds fails the write. Returns false on any
-// failure, leaving the old file as it was. Changes of the file that an open batch still holds are
-// dropped: the new bytes replace them.
+// Writers of one folder take an exclusive advisory lock on it for the time of the change (where
+// the file system refuses that, on the hidden file ".vantrel-lock" in it; where no lock can be
+// had at all, the write says so on the error output); a lock that someone else holds for more
+// than two seconds fails the write. Returns false on any failure, leaving the old file as it was.
+// Changes of the file that an open batch still holds are dropped: the new bytes replace them.
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
 // WriteFileAtomic, but the file gets the given mode whether it is new or replaced (a copy that
@@ -181,9 +182,10 @@ bool ReadKnownFile(const std::string& fileName, std::string& bytes, KnownFile& k
 KnownFile KnownMissingFile();
 
 enum class DiskState { Same, Changed, Gone };
-// Whether the file is still what known records. The status decides where it can be trusted: no
-// file, another size or something that is no plain file is a change; the status as recorded is
-// none when the record is settled. Otherwise the bytes are read and their hash decides; found the
+// Whether the file is still what known records. The file is opened and the status of what is
+// open taken (a network file system answers for a name from what it keeps; an open asks the
+// server). The status decides where it can be trusted: no file, another size or something that
+// is no plain file is a change; the status as recorded is none when the record is settled. Otherwise the bytes are read and their hash decides; found the
 // same, known is brought up to date. Gone: known recorded a file and there is none. A file that
 // cannot be read is Changed.
 DiskState CompareWithKnown(const std::string& fileName, KnownFile& known);
@@ -299,6 +301,24 @@ std::size_t NextLineBreak(std::string_view text, std::size_t pos, std::size_t& b
 // nanoseconds, as a file system that keeps coarse times (whole seconds, FAT's two) gives them; 0,
 // the default, takes them as they are.
 void SetProfileFileTimeStep(long long nanoseconds);
+
+// Tests: a file system whose clock stopped at stoppedAt (nanoseconds since 1970): every file time
+// from then on is taken as that time (cut as SetProfileFileTimeStep says), and the checks take
+// now as the time of their reading, so that a change is certain to fall in the step of the
+// reading before it. 0 and 0, the default: the real clocks.
+void SetProfileFileClock(long long stoppedAt, long long now);
+
+// Tests: the lock on a folder that every writer takes is refused with this error (as NFS refuses
+// it with ENOLCK or EBADF); 0, the default: the file system answers.
+void SetProfileFolderLockRefusal(int error);
+
+// A file is written in pieces of at most this many bytes: a signal that comes while a big file
+// is written is taken between two of them.
+inline constexpr std::size_t kWritePieceBytes = std::size_t{4} << 20;
+// True when a write under way is to stop between its pieces (the program is to end): it then
+// fails with ECANCELED and leaves the old file as it was. The application installs the question
+// (none: a write never stops).
+void SetWriteStopQuery(std::function<bool()> query);
 
 // Tests: runs before a batch commits a file, before the folder lock is taken, with the file's
 // name: the last moment at which another process may still write the file before this one

@@ -372,6 +372,76 @@ TEST_F(Instances, TwoInstancesEndingTogetherKeepEachOthersChanges)
     }
 }
 
+// A settings folder on NFS, which refuses a lock on a folder (ENOLCK, or EBADF as the folder is
+// open for reading only). Two instances ending together (a log-out) still keep each other's
+// changes: a file in the folder is locked instead. Where no lock can be had at all, each write
+// says so on the error output.
+TEST_F(Instances, WhereTheSettingsFolderCannotBeLockedTwoInstancesEndingTogetherKeepEachOthersChanges)
+{
+    struct RefusalBack {
+        ~RefusalBack() { platform::SetProfileFolderLockRefusal(0); }
+    } back;
+    const struct {
+        const char* name;
+        int refusal;
+        bool noLockFile; // a folder in its place
+    } cases[] = {
+        {"ENOLCK", ENOLCK, false},
+        {"EBADF", EBADF, false},
+        {"no lock to be had at all", ENOLCK, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshSettings("nfs" + std::to_string(n++));
+        const fs::path folder = fs::path(StoreFile()).parent_path();
+        vt::test::WriteFileBytes(StoreFile(), "[Settings]\r\nDuty=12\r\nEvaporating=5\r\n");
+        if (c.noLockFile) fs::create_directory(folder / ".vantrel-lock");
+        // The instances are forked with the refusal in place.
+        platform::SetProfileFolderLockRefusal(c.refusal);
+        const auto changing = [](Step change) {
+            return [change](TMainForm& f) {
+                change(f);
+                HoldStoreWrites();
+            };
+        };
+        Instance a(ProgramDir, {changing([](TMainForm& f) { Enter(f, 2, 20.0); }), {}, {}, true, {}, {}, true});
+        Instance b(ProgramDir, {changing([](TMainForm& f) { Enter(f, 3, -10.0); }), {}, {}, true, {}, {}, true});
+        platform::SetProfileFolderLockRefusal(0);
+        ASSERT_TRUE(a.WaitReady());
+        ASSERT_TRUE(b.WaitReady());
+        ASSERT_EQ(::kill(a.Pid(), SIGTERM), 0);
+        ASSERT_EQ(::kill(b.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(a.WaitFor("committing"));
+        ASSERT_TRUE(b.WaitFor("committing"));
+        if (c.noLockFile) {
+            // Unlocked, only writes one after the other are sure to keep both.
+            a.Go();
+            Exited(a.WaitEnd());
+            b.Go();
+            Exited(b.WaitEnd());
+        } else {
+            // Both write the store at once.
+            a.Go();
+            b.Go();
+            Exited(a.WaitEnd());
+            Exited(b.WaitEnd());
+        }
+        EXPECT_EQ(Stored("Settings", "Duty"), "20");
+        EXPECT_EQ(Stored("Settings", "Evaporating"), "-10");
+        for (Instance* i : {&a, &b}) {
+            const std::string said = i->ErrorOutput();
+            if (c.noLockFile)
+                EXPECT_NE(said.find("Vantrel: " + StoreFile() + " is written without a lock ("), std::string::npos)
+                    << said;
+            else
+                EXPECT_EQ(said.find("without a lock"), std::string::npos) << said;
+        }
+        EXPECT_TRUE(c.noLockFile ? fs::is_directory(folder / ".vantrel-lock")
+                                 : fs::is_regular_file(folder / ".vantrel-lock"));
+    }
+}
+
 TEST_F(Instances, AnEndSignalEndsTheProgramAsItsCloseBoxDoesWithoutAQuestion)
 {
     const fs::path edited = ProgramDir / "Edited.ini";

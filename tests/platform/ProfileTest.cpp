@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -746,6 +747,294 @@ TEST_F(ProfileFile, AFolderLockHeldByAnotherIsWaitedForOnlySoLong)
     }
 }
 
+namespace {
+
+long long NowNs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+} // namespace
+
+namespace {
+
+// What fd 2 gets while it lives.
+class CapturedErrorOutput {
+public:
+    explicit CapturedErrorOutput(const fs::path& file)
+        : FFile(file), FSaved(::dup(2))
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedErrorOutput() { Stop(); }
+    std::string Stop()
+    {
+        if (FSaved >= 0) {
+            std::fflush(stderr);
+            ::dup2(FSaved, 2);
+            ::close(FSaved);
+            FSaved = -1;
+        }
+        return vt::test::ReadFileBytes(FFile);
+    }
+
+private:
+    fs::path FFile;
+    int FSaved = -1;
+};
+
+struct FolderLockBack {
+    ~FolderLockBack() { SetProfileFolderLockRefusal(0); }
+};
+
+} // namespace
+
+// A network file system refuses a lock on a folder (NFS: ENOLCK, or EBADF as the folder is open
+// for reading only). Two copies of the program ending together still keep each other's changes:
+// a file in the folder is locked instead.
+TEST_F(ProfileFile, WhereTheFolderCannotBeLockedTwoCopiesEndingTogetherKeepEachOthersChanges)
+{
+    const FolderLockBack back;
+    for (const int refusal : {ENOLCK, EBADF}) {
+        SCOPED_TRACE(std::strerror(refusal));
+        const fs::path here = vt::test::MakeTempDir(std::string("nfs-") + std::to_string(refusal));
+        const std::string shared = (here / "Settings.ini").string();
+        vt::test::WriteFileBytes(shared, "[Shared]\r\n");
+        SetProfileFolderLockRefusal(refusal);
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        constexpr int kRounds = 100;
+        std::vector<pid_t> children;
+        for (int p = 0; p < 2; ++p) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                const CapturedErrorOutput said(here / ("said" + std::to_string(p)));
+                char c;
+                (void)!::read(go[0], &c, 1);
+                bool ok = true;
+                // Each round a copy's end: its batch of changes committed over what is there.
+                for (int i = 0; i < kRounds; ++i) {
+                    ProfileWriteBatch batch;
+                    const std::string mine = "p" + std::to_string(p) + "-" + std::to_string(i);
+                    ok = ProfileWriteString(shared, "Shared", mine, std::to_string(i)) && ok;
+                    ok = ProfileWriteStringIf(shared, "Mine", mine, [](const std::optional<std::string>& now) {
+                             return now ? std::nullopt : std::optional<std::string>("1");
+                         }) && ok;
+                    ok = batch.Commit() && ok;
+                }
+                ::_exit(ok ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t pid : children) {
+            int status = -1;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        SetProfileFolderLockRefusal(0);
+        EXPECT_EQ(ProfileReadKeys(shared, "Shared").size(), 2u * kRounds);
+        EXPECT_EQ(ProfileReadKeys(shared, "Mine").size(), 2u * kRounds);
+        for (int p = 0; p < 2; ++p)
+            for (int i = 0; i < kRounds; ++i)
+                EXPECT_EQ(ProfileReadString(shared, "Shared", "p" + std::to_string(p) + "-" + std::to_string(i), ""),
+                          std::to_string(i))
+                    << p << "/" << i;
+        // Locked as they wrote: neither said otherwise.
+        EXPECT_EQ(vt::test::ReadFileBytes(here / "said0"), "");
+        EXPECT_EQ(vt::test::ReadFileBytes(here / "said1"), "");
+        EXPECT_TRUE(fs::is_regular_file(here / ".vantrel-lock"));
+    }
+}
+
+// The lock file is locked only where the folder's own lock is refused; where neither can be had,
+// every kind of write goes ahead and says so, naming the file.
+TEST_F(ProfileFile, AWriteWithoutAnyLockSaysSo)
+{
+    const FolderLockBack back;
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+    } writes[] = {
+        {"a value", [](const std::string& f) { return ProfileWriteString(f, "R22", "Tc", "1"); }},
+        {"a batch",
+         [](const std::string& f) {
+             ProfileWriteBatch batch;
+             return ProfileWriteString(f, "R22", "Tc", "2") && batch.Commit();
+         }},
+        {"a whole file", [](const std::string& f) { return WriteFileAtomic(f, "[R22]\r\nTc=3\r\n"); }},
+        {"a file a print job fills",
+         [](const std::string& f) {
+             ReplacementFile out(f);
+             return out.Open() && ::write(out.Descriptor(), "[R22]\r\nTc=4\r\n", 13) == 13 && out.Commit();
+         }},
+    };
+    const struct {
+        const char* name;
+        int refusal;
+        bool lockFileTaken; // a folder in its place
+        bool said;
+    } locks[] = {
+        {"the folder locked", 0, false, false},
+        {"the folder refused, the lock file", ENOLCK, false, false},
+        {"the folder refused, no lock file to be had", ENOLCK, true, true},
+    };
+    int n = 0;
+    for (const auto& l : locks) {
+        for (const auto& w : writes) {
+            SCOPED_TRACE(std::string(l.name) + ": " + w.name);
+            const fs::path here = vt::test::MakeTempDir("unlocked" + std::to_string(n++));
+            const std::string f = (here / "Data.ini").string();
+            vt::test::WriteFileBytes(f, kSample);
+            if (l.lockFileTaken) fs::create_directory(here / ".vantrel-lock");
+            SetProfileFolderLockRefusal(l.refusal);
+            CapturedErrorOutput said(here.parent_path() / ("said-" + here.filename().string()));
+            EXPECT_TRUE(w.write(f));
+            const std::string text = said.Stop();
+            SetProfileFolderLockRefusal(0);
+            EXPECT_NE(ProfileReadString(f, "R22", "Tc", ""), "96.15");
+            if (l.said) {
+                EXPECT_EQ(text, "Vantrel: " + f + " is written without a lock (" + std::strerror(EISDIR) +
+                                    "): a change that another copy of the program makes to it at the same moment "
+                                    "may be lost.\n");
+            } else {
+                EXPECT_EQ(text, "");
+            }
+            // Nothing new in the folder but the lock file where it was needed.
+            std::set<std::string> expected{"Data.ini"};
+            if (l.refusal != 0) expected.insert(".vantrel-lock");
+            EXPECT_EQ(Entries(here), expected);
+        }
+    }
+}
+
+// A network file system answers a look-up of a name from what it keeps (NFS: up to a minute),
+// so a save made on another machine could go unseen; an open asks the server whether the file
+// changed. The check opens the file also where its status alone decides (the bytes are not read).
+TEST_F(ProfileFile, TheKnownFileCheckOpensTheFileItJudges)
+{
+    struct ClockBack {
+        ~ClockBack() { SetProfileFileClock(0, 0); }
+    } clockBack;
+    Put(kSample);
+    // Read well after the file's last change: the record is settled.
+    SetProfileFileClock(0, NowNs() + 10'000'000'000LL);
+    std::string bytes;
+    KnownFile known;
+    ASSERT_TRUE(ReadKnownFile(file, bytes, known));
+    ASSERT_TRUE(known.settled);
+    ASSERT_EQ(ProfileReadString(file, "R22", "Tc", ""), "96.15"); // the readers' copy, settled too
+    const struct {
+        const char* name;
+        std::function<void()> check;
+    } checks[] = {
+        {"the known-file check", [&] { EXPECT_EQ(CompareWithKnown(file, known), DiskState::Same); }},
+        {"the readers' copy", [&] { EXPECT_EQ(ProfileReadString(file, "R22", "Tc", ""), "96.15"); }},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.name);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, file.c_str(), IN_OPEN | IN_ACCESS), 0);
+        c.check();
+        std::uint32_t seen = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                seen |= e->mask;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        ::close(watch);
+        EXPECT_TRUE(seen & IN_OPEN) << "the file was not opened";
+        EXPECT_FALSE(seen & IN_ACCESS) << "the bytes were read though the status could tell";
+    }
+}
+
+namespace {
+
+// Bytes this process has handed to write() so far.
+long long BytesWritten()
+{
+    const std::string io = vt::test::ReadFileBytes("/proc/self/io");
+    const std::size_t at = io.find("wchar:");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 6));
+}
+
+struct WriteStopBack {
+    ~WriteStopBack() { SetWriteStopQuery({}); }
+};
+
+} // namespace
+
+// A signal that comes while a big file is written is taken between two pieces of a few
+// megabytes, not once the whole file is written (a second Ctrl+C would merge with the first); a
+// write asked there to stop leaves the old file as it was.
+TEST_F(ProfileFile, ABigFileIsWrittenInPiecesAndStopsBetweenThemWhenAsked)
+{
+    const WriteStopBack back;
+    std::string big(kWritePieceBytes * 5 / 2, 'x');
+    big.replace(0, 12, "[R22]\nTc=1\n;");
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+    } writes[] = {
+        {"a whole file", [&] { return WriteFileAtomic(file, big); }},
+        {"a copy with its own mode", [&] { return WriteFileAtomicMode(file, big, 0640); }},
+        {"a file given piece by piece",
+         [&] {
+             const ByteSource source = [&](const std::function<bool(std::string_view)>& put) {
+                 const std::string_view all(big);
+                 return put(all.substr(0, 1000)) && put(all.substr(1000));
+             };
+             return ReplaceFileIf(file, {}, source) == ReplaceOutcome::Replaced;
+         }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        // Asked between the pieces: how much had been handed to write() by then.
+        Put(kSample);
+        std::vector<long long> at;
+        SetWriteStopQuery([&] {
+            at.push_back(BytesWritten());
+            return false;
+        });
+        const long long from = BytesWritten();
+        ASSERT_TRUE(w.write());
+        SetWriteStopQuery({});
+        EXPECT_EQ(Bytes(), big);
+        ASSERT_GE(at.size(), 2u) << "written in pieces, asked between them";
+        // A piece at most between two questions, give or take the little else the process writes.
+        constexpr long long kElse = 64 << 10;
+        long long before = from;
+        for (const long long written : at) {
+            EXPECT_GT(written - before, 0);
+            EXPECT_LE(written - before, static_cast<long long>(kWritePieceBytes) + kElse);
+            before = written;
+        }
+        // A signal to end that came between them: the write stops there, the old file stays.
+        Put(kSample);
+        int asked = 0;
+        SetWriteStopQuery([&] { return ++asked > 0; });
+        errno = 0;
+        EXPECT_FALSE(w.write());
+        EXPECT_EQ(errno, ECANCELED);
+        SetWriteStopQuery({});
+        EXPECT_EQ(asked, 1) << "stopped at the first question, not tried again";
+        EXPECT_EQ(Bytes(), kSample);
+        EXPECT_EQ(Entries(dir), std::set<std::string>{"Data.ini"});
+    }
+}
+
 TEST_F(ProfileFile, ReadsFollowTheFileOnDisk)
 {
     const struct {
@@ -815,18 +1104,6 @@ TEST_F(ProfileFile, ReadsFollowTheFileOnDisk)
     }
 }
 
-namespace {
-
-long long NowNs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
-}
-
-long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
-
-} // namespace
 
 TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
 {
@@ -834,9 +1111,13 @@ TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
     // (FAT), and those that keep fine times from a kernel clock that moves once a tick: a rewrite
     // in place of the same length within the step of the copy's read leaves the size and every
     // time of the file as they were.
-    struct StepBack {
-        ~StepBack() { SetProfileFileTimeStep(0); }
-    } stepBack;
+    struct ClockBack {
+        ~ClockBack()
+        {
+            SetProfileFileTimeStep(0);
+            SetProfileFileClock(0, 0);
+        }
+    } clockBack;
     const struct {
         const char* name;
         long long step;
@@ -848,38 +1129,26 @@ TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The file system's clock stands at the start of a step (one with a fraction of a second
+        // for the fine clock) from before the file is written until after the other program's
+        // rewrite; the copy is read late in that step.
+        long long stopped = NowNs() / c.step * c.step;
+        if (c.step < 1'000'000'000LL && stopped % 1'000'000'000LL == 0) stopped -= c.step;
         SetProfileFileTimeStep(c.step);
-        bool sameStep = false;
-        // A step of a few milliseconds leaves little time for the rewrite on a busy machine: more
-        // tries, each at most one step long.
-        const int attempts = c.step < 100'000'000LL ? 400 : 20;
-        for (int attempt = 0; attempt < attempts && !sameStep; ++attempt) {
-            // Late in a step: the copy is read well after the time the file shows, with time to
-            // spare before the step ends.
-            const long long late = c.step * 6 / 10;
-            while (NowNs() % c.step < late || NowNs() % c.step >= late + c.step / 10) {
-                if (c.step > 100'000'000LL) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            const std::string f = (dir / ("Racy" + std::to_string(n++) + ".ini")).string();
-            vt::test::WriteFileBytes(f, kSample);
-            struct stat before{};
-            ASSERT_EQ(::stat(f.c_str(), &before), 0);
-            ASSERT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "96.15");
-            // Another program writes a value of the same length in place and puts the time back.
-            std::string bytes = kSample;
-            bytes.replace(bytes.find("96.15"), 5, "11.11");
-            vt::test::WriteFileBytes(f, bytes);
-            const timespec times[2] = {before.st_atim, before.st_mtim};
-            ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
-            struct stat after{};
-            ASSERT_EQ(::stat(f.c_str(), &after), 0);
-            sameStep = Ns(after.st_ctim) / c.step == Ns(before.st_ctim) / c.step;
-            if (!sameStep) continue; // the step ended meanwhile: the times tell the change
-            EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
-        }
-        EXPECT_TRUE(sameStep) << "the change never fell in the step of the read";
+        SetProfileFileClock(stopped, stopped + c.step * 6 / 10);
+        const std::string f = (dir / ("Racy" + std::to_string(n++) + ".ini")).string();
+        vt::test::WriteFileBytes(f, kSample);
+        struct stat before{};
+        ASSERT_EQ(::stat(f.c_str(), &before), 0);
+        ASSERT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "96.15");
+        // Another program writes a value of the same length in place and puts the time back.
+        std::string bytes = kSample;
+        bytes.replace(bytes.find("96.15"), 5, "11.11");
+        vt::test::WriteFileBytes(f, bytes);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+        EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
+        EXPECT_EQ(ProfileReadString(f, "R22", "Tc", "gone"), "11.11");
     }
 }
 
