@@ -17,6 +17,7 @@
 #include "engine/VtCalc.h"
 #include <QListWidget> // MvEntryGrid.h holds a QPointer to it
 #include "entry/MvEntryGrid.h"
+#include "entry/MvFmtEdit.h"
 
 namespace {
 const char* const kSettings = "Settings";
@@ -85,10 +86,13 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent)
 void TSettingsForm::LoadStoredLimits()
 {
     app::SettingsStore store;
-    // A stored target outside the grid's range is pulled into it.
+    // A stored target is read back as the grid took it typed: one within the grid's tolerance
+    // of a limit stands, one beyond it is pulled to that limit.
     auto read = [&store](const char* key, double fallback) {
-        const double v = store.ReadFloat(kSettings, key, fallback);
-        return std::isfinite(v) ? std::clamp(v, 0.1, 3.0) : fallback;
+        double v = store.ReadFloat(kSettings, key, fallback);
+        if (!std::isfinite(v)) return fallback;
+        HoldToRange(v, 0.1, 3.0);
+        return v;
     };
     engine::DtSuction = read("dts", kDefaultDtSuction);
     engine::DtLiquid = read("dtl", kDefaultDtLiquid);

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "engine/MvConv.h"
+#include "entry/MvFieldNote.h"
 #include "foundation/MvFormat.h"
 #include "foundation/MvNumConv.h"
 #include "foundation/MvStringUtils.h"
@@ -551,6 +552,9 @@ void TEntryGrid::ApplyRowUnits(int row, TNumField* field)
     if (row == Row() && field == CurNum_)
         EditFormat_ = Q(field->FormatStr);
     SetRowValue(1, row, value);
+    // A note on show names its figures in the row's old unit: beside the new one it would read
+    // as another value ("set to 20.0" beside a row now showing 68.0 in Fahrenheit).
+    HideFieldNote();
 }
 
 // ---------------------------------------------------------------- selection and editing

@@ -148,6 +148,42 @@ TEST_F(SettingsFormTest, LimitsReadAtStartHoldUntilTheDialogChangesThem)
     form.hide();
 }
 
+// A limit the grid took typed within its tolerance of the range (3.01 for 3.00) is stored as
+// typed and comes back so at the next start; one beyond the tolerance is pulled to the limit.
+TEST_F(SettingsFormTest, StoredLimitsAreReadWithTheToleranceTheGridTookThemWith)
+{
+    const struct {
+        const char* key;
+        const char* stored;
+        double read;
+        const char* shown;
+    } cases[] = {
+        {"dts", "3.01", 3.01, "3.01"},
+        {"dtl", "0.0996", 0.0996, "0.10"},
+        {"dtd", "3.02", 3.0, "3.00"},
+    };
+    for (const auto& c : cases) {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        ini.WriteString("Settings", c.key, c.stored);
+    }
+    Start();
+    const double* limits[] = {&engine::DtSuction, &engine::DtLiquid, &engine::DtDischarge};
+    TSettingsForm& form = *Windows->SettingsForm;
+    form.show();
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(cases[k].stored);
+        EXPECT_DOUBLE_EQ(*limits[k], cases[k].read);
+        EXPECT_EQ(form.EntryGrid1->GetCells(1, k + 1), cases[k].shown);
+    }
+    form.hide();
+    {
+        TRegistryIniFile ini(GetAppRegistryKey());
+        ini.WriteString("Settings", "dts", "0.05");
+    }
+    TSettingsForm::LoadStoredLimits();
+    EXPECT_DOUBLE_EQ(engine::DtSuction, 0.1);
+}
+
 TEST_F(SettingsFormTest, CancelKeepsAndResetStoresTheDefaults)
 {
     Start();

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "engine/VtCalc.h"
 #include "entry/MvFieldNote.h"
+#include "entry/MvUnitsForm.h"
 #include "tests/grid/GridTestUtil.h"
 
 namespace {
@@ -189,4 +190,46 @@ TEST_F(FieldNoteTest, ANoteGoesWhenAnotherWindowTakesOver)
     gridtest::Settle();
     EXPECT_EQ(ShownFieldNote(), nullptr);
     form.reject();
+}
+
+// A note names its figures in the unit the row had: once the row shows another unit (the unit
+// picker, opened from the keyboard while the note shows, or the menu's unit system) the note
+// goes, rather than say "set to 20.0" beside 68.0 in Fahrenheit.
+TEST_F(FieldNoteTest, ANoteGoesWhenItsRowShowsAnotherUnit)
+{
+    gridtest::UserLocale locale(gridtest::PointLocale());
+    ProgramNotes notes;
+    Start();
+    TEntryGrid& grid = *Form()->Grid;
+    QApplication::setActiveWindow(Form());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form()));
+    const auto noteOnEvaporating = [this, &grid] {
+        TypeWithoutCommit(3, "150");
+        QTest::keyClick(grid.InplaceEditor(), Qt::Key_Return);
+        return QTest::qWaitFor([] { return ShownFieldNote() != nullptr; });
+    };
+    ASSERT_TRUE(noteOnEvaporating());
+    EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(), "150 is above the highest value: set to 20.0");
+    // The unit picker from the keyboard: no click closes the note on the way.
+    bool picked = false;
+    QTimer::singleShot(0, [&picked] {
+        if (!UnitsForm) return;
+        QTest::keyClick(UnitsForm->ListBox1, Qt::Key_Down);
+        QTest::keyClick(UnitsForm->ListBox1, Qt::Key_Return);
+        picked = true;
+    });
+    QTest::keyClick(&grid, Qt::Key_Right);
+    ASSERT_EQ(grid.Col(), 2);
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(Cell(3, 2), "\u00b0F");
+    EXPECT_EQ(Cell(3), "68.0");
+    EXPECT_EQ(ShownFieldNote(), nullptr);
+
+    // The unit system, as its menu entry does from the keyboard.
+    ASSERT_TRUE(noteOnEvaporating());
+    EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(), "150 is above the highest value: set to 68.0");
+    Form()->Metric1Click();
+    EXPECT_EQ(Cell(3), "20.0");
+    EXPECT_EQ(ShownFieldNote(), nullptr);
 }
