@@ -151,6 +151,23 @@ std::pair<std::vector<QString>, QString> InRowUnitsApart(TEntryGrid& grid, int r
     return {figures, Q(name)};
 }
 
+// A range of an input row's kind in the unit that row shows, its ends rounded inwards to the
+// figures shown: every value the text names is one the range takes (R22's 88.88 °C reads 88.8,
+// not 88.9, which it refuses).
+std::pair<std::array<QString, 2>, QString> RangeInRowUnits(TEntryGrid& grid, int row, double low, double high)
+{
+    std::string name, format = "%0.1f";
+    double factor = 1, offset = 0;
+    engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category, grid.GetRowUnitIndex(row), 0, name,
+                        factor, offset, format);
+    const double scale = std::pow(10.0, std::max(0, DecimalsFromFormat(format)));
+    // Only a conversion's last bits below a figure shown round it away.
+    constexpr double slack = 1e-6;
+    const auto shown = [&](double v) { return static_cast<double>(engine::ToDisplayUnits(v, factor, offset)); };
+    const double a = std::ceil(shown(low) * scale - slack) / scale, b = std::floor(shown(high) * scale + slack) / scale;
+    return {{Q(Format(format, a)), Q(Format(format, b))}, Q(name)};
+}
+
 // A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m"), or
 // in another of its units.
 QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0, int unitIndex = -1)
@@ -951,7 +968,7 @@ std::string TMainForm::InputsError() const
     // The refrigerant's range lies within the row's own, which the help gives: the message says
     // which figures it takes, in the units on screen.
     const auto outOfRange = [&](const char* which, int row) {
-        const auto [figures, unit] = InRowUnitsApart(*Grid, row, {low, high});
+        const auto [figures, unit] = RangeInRowUnits(*Grid, row, low, high);
         const auto& names = lib.RefrigerantNames;
         const std::string name =
             engine::RefrigerantIndex >= 0 && engine::RefrigerantIndex < static_cast<int>(names.size())

@@ -142,8 +142,8 @@ std::vector<OutOfRangeCase> OutOfRangeCases()
 {
     engine::TRefrigLib& lib = engine::RefrigLib();
     return {
-        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
-        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
+        {lib.MinTemperature() - 1.0, 47.0, "Evaporating temperature is out of range: R22 takes -30.0 to 88.8 \u00b0C."},
+        {5.0, lib.HighTemperature() + 1.0, "Condensing temperature is out of range: R22 takes -30.0 to 88.8 \u00b0C."},
         // Both within the range, but no cycle condenses at or below its evaporating temperature.
         {10.0, 5.0, "Condensing temperature must be above the evaporating temperature..."},
         {10.0, 10.0, "Condensing temperature must be above the evaporating temperature..."},
@@ -182,7 +182,8 @@ TEST_F(MainFormTest, TemperaturesOutsideTheRefrigerantsRangeStopTheSolve)
 }
 
 // The refrigerant's own range, narrower than the rows', is said in the units each row shows, as
-// the unit table writes them.
+// the unit table writes them, its ends rounded inwards: R22 takes up to 88.88 °C (191.98 °F), so
+// "88.9" would name a figure it refuses.
 TEST_F(MainFormTest, TheOutOfRangeMessageGivesTheRefrigerantsRangeInTheUnitsOnScreen)
 {
     Start();
@@ -194,11 +195,11 @@ TEST_F(MainFormTest, TheOutOfRangeMessageGivesTheRefrigerantsRangeInTheUnitsOnSc
         double evap, cond;
         const char* message;
     } cases[] = {
-        {"Metric", -1, -35, 47, "Evaporating temperature is out of range: R22 takes -30.0 to 88.9 \u00b0C."},
-        {"Imperial", -1, -35, 47, "Evaporating temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
-        {"Imperial", -1, 5, 90, "Condensing temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
+        {"Metric", -1, -35, 47, "Evaporating temperature is out of range: R22 takes -30.0 to 88.8 \u00b0C."},
+        {"Imperial", -1, -35, 47, "Evaporating temperature is out of range: R22 takes -22.0 to 191.9 \u00b0F."},
+        {"Imperial", -1, 5, 90, "Condensing temperature is out of range: R22 takes -22.0 to 191.9 \u00b0F."},
         {"Custom", -1, -35, 47, "Evaporating temperature is out of range: R22 takes 243.15 to 362.03 K."},
-        {"Custom", -1, 5, 90, "Condensing temperature is out of range: R22 takes -22.0 to 192.0 \u00b0F."},
+        {"Custom", -1, 5, 90, "Condensing temperature is out of range: R22 takes -22.0 to 191.9 \u00b0F."},
         {"Metric", r410a, 5, 60, "Condensing temperature is out of range: R410A takes -40.0 to 55.0 \u00b0C."},
         {"Imperial", r410a, -45, 40, "Evaporating temperature is out of range: R410A takes -40.0 to 131.0 \u00b0F."},
     };
