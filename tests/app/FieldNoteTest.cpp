@@ -73,7 +73,19 @@ void ExpectClearOfInputsAndOnScreen(const QWidget& window, const QWidget& note)
 
 } // namespace
 
-using FieldNoteTest = AppFixture;
+class FieldNoteTest : public AppFixture {
+protected:
+    // With the main window active, 50 typed into Evaporating and Enter: a note shows.
+    void NoteOnEvaporating()
+    {
+        QApplication::setActiveWindow(Form());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form()));
+        ClickAt(CellCentre(*Form()->Grid, 3));
+        QTest::keyClicks(QApplication::focusWidget(), "50");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
+    }
+};
 
 // With the mouse: a value set to its limit gives a note; the click on the next
 // row's value, while the note shows, lands in that row and the value typed next goes there.
@@ -150,13 +162,7 @@ TEST_F(FieldNoteTest, ANoteStaysWhereThePointerRests)
     gridtest::UserLocale locale(gridtest::PointLocale());
     ProgramNotes notes;
     Start();
-    TEntryGrid& grid = *Form()->Grid;
-    QApplication::setActiveWindow(Form());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form()));
-    ClickAt(CellCentre(grid, 3));
-    QTest::keyClicks(QApplication::focusWidget(), "50");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(NoteOnEvaporating());
     QWidget* note = ShownFieldNote();
     const QPoint rest = note->frameGeometry().center();
     QCursor::setPos(rest);
@@ -177,12 +183,7 @@ TEST_F(FieldNoteTest, ANoteGoesWhenAnotherWindowTakesOver)
     gridtest::UserLocale locale(gridtest::PointLocale());
     ProgramNotes notes;
     Start();
-    QApplication::setActiveWindow(Form());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form()));
-    ClickAt(CellCentre(*Form()->Grid, 3));
-    QTest::keyClicks(QApplication::focusWidget(), "50");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(NoteOnEvaporating());
     TSettingsForm& form = *Windows->SettingsForm;
     form.show();
     QApplication::setActiveWindow(&form);
