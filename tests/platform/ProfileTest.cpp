@@ -53,6 +53,34 @@ const char* const kSample =
     "[r22]\r\n"
     "Tc=duplicate section\r\n";
 
+
+// Two child processes that run `body` (given 0 or 1) together, let go at the same moment; the
+// test fails unless both end well.
+void RunTwoTogether(const std::function<bool(int)>& body)
+{
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            (void)!::read(go[0], &c, 1);
+            ::_exit(body(p) ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(go[1]); // end of file: both readers return at once
+    for (const pid_t pid : children) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
 } // namespace
 
 TEST_F(ProfileFile, ReadsWithTheProfileRules)
@@ -559,33 +587,14 @@ TEST_F(ProfileFile, WriteKeepsOwnerAndGroup)
 TEST_F(ProfileFile, TwoProcessesWritingAtOnceLoseNoUpdate)
 {
     Put("[Shared]\r\n");
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
     constexpr int kKeys = 200;
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(go[1]);
-            char c;
-            // Both start together once the parent lets them go.
-            (void)!::read(go[0], &c, 1);
-            bool ok = true;
-            for (int i = 0; i < kKeys; ++i)
-                ok = ProfileWriteString(file, "Shared", "p" + std::to_string(p) + "-" + std::to_string(i),
-                                        std::to_string(i * 7 + p)) && ok;
-            ::_exit(ok ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    ::close(go[0]);
-    ::close(go[1]); // end of file: both readers return at once
-    for (const pid_t pid : children) {
-        int status = -1;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    RunTwoTogether([&](int p) {
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i)
+            ok = ProfileWriteString(file, "Shared", "p" + std::to_string(p) + "-" + std::to_string(i),
+                                    std::to_string(i * 7 + p)) && ok;
+        return ok;
+    });
     const std::vector<std::string> keys = ProfileReadKeys(file, "Shared");
     EXPECT_EQ(keys.size(), 2u * kKeys);
     for (int p = 0; p < 2; ++p)
@@ -807,40 +816,22 @@ TEST_F(ProfileFile, WhereTheFolderCannotBeLockedTwoCopiesEndingTogetherKeepEachO
         const std::string shared = (here / "Settings.ini").string();
         vt::test::WriteFileBytes(shared, "[Shared]\r\n");
         SetProfileFolderLockRefusal(refusal);
-        int go[2];
-        ASSERT_EQ(::pipe(go), 0);
         constexpr int kRounds = 100;
-        std::vector<pid_t> children;
-        for (int p = 0; p < 2; ++p) {
-            const pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
-                ::close(go[1]);
-                const CapturedErrorOutput said(here / ("said" + std::to_string(p)));
-                char c;
-                (void)!::read(go[0], &c, 1);
-                bool ok = true;
-                // Each round a copy's end: its batch of changes committed over what is there.
-                for (int i = 0; i < kRounds; ++i) {
-                    ProfileWriteBatch batch;
-                    const std::string mine = "p" + std::to_string(p) + "-" + std::to_string(i);
-                    ok = ProfileWriteString(shared, "Shared", mine, std::to_string(i)) && ok;
-                    ok = ProfileWriteStringIf(shared, "Mine", mine, [](const std::optional<std::string>& now) {
-                             return now ? std::nullopt : std::optional<std::string>("1");
-                         }) && ok;
-                    ok = batch.Commit() && ok;
-                }
-                ::_exit(ok ? 0 : 1);
+        RunTwoTogether([&](int p) {
+            const CapturedErrorOutput said(here / ("said" + std::to_string(p)));
+            bool ok = true;
+            // Each round a copy's end: its batch of changes committed over what is there.
+            for (int i = 0; i < kRounds; ++i) {
+                ProfileWriteBatch batch;
+                const std::string mine = "p" + std::to_string(p) + "-" + std::to_string(i);
+                ok = ProfileWriteString(shared, "Shared", mine, std::to_string(i)) && ok;
+                ok = ProfileWriteStringIf(shared, "Mine", mine, [](const std::optional<std::string>& now) {
+                         return now ? std::nullopt : std::optional<std::string>("1");
+                     }) && ok;
+                ok = batch.Commit() && ok;
             }
-            children.push_back(pid);
-        }
-        ::close(go[0]);
-        ::close(go[1]);
-        for (const pid_t pid : children) {
-            int status = -1;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
+            return ok;
+        });
         SetProfileFolderLockRefusal(0);
         EXPECT_EQ(ProfileReadKeys(shared, "Shared").size(), 2u * kRounds);
         EXPECT_EQ(ProfileReadKeys(shared, "Mine").size(), 2u * kRounds);
