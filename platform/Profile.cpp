@@ -214,6 +214,29 @@ bool ResolveLinks(const std::string& fileName, fs::path& target)
 
 // Tests: the error the folder's own lock is refused with (see SetProfileFolderLockRefusal).
 std::atomic<int> g_folderLockRefusal{0};
+// Tests: a folder on NFS without its lock service (see SetProfileNoLockService).
+std::atomic<bool> g_noLockService{false};
+
+// Takes an exclusive lock on fd without waiting; false with errno set when it cannot.
+int TryLock(int fd, int folderRefusal)
+{
+    const int refusal = g_noLockService.load(std::memory_order_relaxed) ? ENOLCK : folderRefusal;
+    if (refusal != 0) {
+        errno = refusal;
+        return -1;
+    }
+    return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+// A file without a name in dir, or -1 (errno set).
+int OpenUnnamed(const fs::path& dir, int flags)
+{
+    if (g_noLockService.load(std::memory_order_relaxed)) {
+        errno = EOPNOTSUPP; // NFS makes none
+        return -1;
+    }
+    return ::open(dir.c_str(), O_TMPFILE | flags | O_CLOEXEC, 0600);
+}
 
 // The file locked in place of a folder whose own lock the file system refuses. Hidden, without a
 // data file's extension and left in place: removing it would let two writers lock two files.
@@ -287,11 +310,10 @@ private:
         const int refusal = folder ? g_folderLockRefusal.load(std::memory_order_relaxed) : 0;
         const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
         for (;;) {
-            if (refusal == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (TryLock(fd, refusal) == 0) {
                 fd_ = fd;
                 return true;
             }
-            if (refusal != 0) errno = refusal;
             if (errno == EINTR) continue;
             if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < giveUp) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -430,7 +452,7 @@ bool ReplaceFile(const fs::path& target, const fs::path& dir, const struct stat*
     fs::path tmp;
     int fd = -1;
     if (unnamed) {
-        fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        fd = OpenUnnamed(dir, O_WRONLY);
         if (fd < 0) return false;
     } else {
         std::string name;
@@ -1072,6 +1094,8 @@ void SetProfileFileClock(long long stoppedAt, long long now)
 
 void SetProfileFolderLockRefusal(int error) { g_folderLockRefusal.store(error, std::memory_order_relaxed); }
 
+void SetProfileNoLockService(bool on) { g_noLockService.store(on, std::memory_order_relaxed); }
+
 void SetWriteStopQuery(std::function<bool()> query) { g_writeStop = std::move(query); }
 
 bool WriteFileAtomic(const std::string& fileName, std::string_view bytes)
@@ -1251,11 +1275,15 @@ bool ReplacementFile::Open()
     } else if (errno != ENOENT) {
         return false;
     }
-    FFd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    FFd = OpenUnnamed(dir, O_RDWR);
     if (FFd >= 0) return true;
     FFd = MakeNamedTemp(dir, target, FTempName);
     if (FFd < 0) return false;
-    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0) return Failed();
+    // The lock only keeps a writer that holds the folder's lock from taking the file for stale.
+    // Where the file system refuses locks (NFS without its lock service, which makes no file
+    // without a name either), no writer holds that lock: the job goes on, and its commit says
+    // that it is unlocked.
+    if (TryLock(FFd, 0) != 0 && errno == EWOULDBLOCK) return Failed();
     return true;
 }
 

@@ -312,6 +312,11 @@ void SetProfileFileClock(long long stoppedAt, long long now);
 // it with ENOLCK or EBADF); 0, the default: the file system answers.
 void SetProfileFolderLockRefusal(int error);
 
+// Tests: every folder as NFS without its lock service makes it: each lock, on a folder or on a
+// file, refused with ENOLCK, and no file without a name (O_TMPFILE). false, the default: the
+// file system answers.
+void SetProfileNoLockService(bool on);
+
 // A file is written in pieces of at most this many bytes: a signal that comes while a big file
 // is written is taken between two of them.
 inline constexpr std::size_t kWritePieceBytes = std::size_t{4} << 20;

@@ -799,7 +799,11 @@ private:
 };
 
 struct FolderLockBack {
-    ~FolderLockBack() { SetProfileFolderLockRefusal(0); }
+    ~FolderLockBack()
+    {
+        SetProfileFolderLockRefusal(0);
+        SetProfileNoLockService(false);
+    }
 };
 
 } // namespace
@@ -874,10 +878,14 @@ TEST_F(ProfileFile, AWriteWithoutAnyLockSaysSo)
         int refusal;
         bool lockFileTaken; // a folder in its place
         bool said;
+        // NFS without its lock service: every lock refused, and no file without a name, so that
+        // a print job fills a named one.
+        bool noLockService = false;
     } locks[] = {
         {"the folder locked", 0, false, false},
         {"the folder refused, the lock file", ENOLCK, false, false},
         {"the folder refused, no lock file to be had", ENOLCK, true, true},
+        {"no lock service", ENOLCK, false, true, true},
     };
     int n = 0;
     for (const auto& l : locks) {
@@ -888,13 +896,16 @@ TEST_F(ProfileFile, AWriteWithoutAnyLockSaysSo)
             vt::test::WriteFileBytes(f, kSample);
             if (l.lockFileTaken) fs::create_directory(here / ".vantrel-lock");
             SetProfileFolderLockRefusal(l.refusal);
+            SetProfileNoLockService(l.noLockService);
             CapturedErrorOutput said(here.parent_path() / ("said-" + here.filename().string()));
             EXPECT_TRUE(w.write(f));
             const std::string text = said.Stop();
             SetProfileFolderLockRefusal(0);
+            SetProfileNoLockService(false);
             EXPECT_NE(ProfileReadString(f, "R22", "Tc", ""), "96.15");
             if (l.said) {
-                EXPECT_EQ(text, "Vantrel: " + f + " is written without a lock (" + std::strerror(EISDIR) +
+                EXPECT_EQ(text, "Vantrel: " + f + " is written without a lock (" +
+                                    std::strerror(l.noLockService ? ENOLCK : EISDIR) +
                                     "): a change that another copy of the program makes to it at the same moment "
                                     "may be lost.\n");
             } else {

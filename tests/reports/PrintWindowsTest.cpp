@@ -545,6 +545,29 @@ TEST_P(PrintWindows, AJobThatCannotStartLeavesAFileItWouldGoStraightIntoAsItWas)
     }
 }
 
+// A job that goes straight into its file and fails once it has cut it says that the file is now
+// empty, and leaves it so rather than holding a part of a print.
+TEST_P(PrintWindows, AJobStraightIntoItsFileThatFailsAfterCuttingItSaysTheFileIsNowEmpty)
+{
+    W->Fill(3);
+    const fs::path dir = MakeTempDir("inplace");
+    const fs::path out = dir / "out.pdf";
+    PrintEveryPage(out);
+    ASSERT_GT(ReadFileBytes(out).size(), 8192u);
+    const ChildRun run = InFolderTakingNoNewFile(dir, [&](std::string& report) {
+        ToFile(out);
+        const FileSizeLimit limit(8192);
+        if (W->PrintOnce() == std::optional<bool>(true)) report += "printed;";
+    });
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status << "\n" << run.errorOutput;
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(run.messages, std::vector<std::string>{"The print was not written to " + out.string() +
+                                                     ": File too large.\nIts folder takes no new file, so the print "
+                                                     "went straight into the file, which is now empty."});
+    EXPECT_EQ(ReadFileBytes(out), "");
+    EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{"out.pdf"});
+}
+
 TEST_P(PrintWindows, AnEndSignalDuringAPrintStraightIntoAFileSaysOnTheErrorOutputThatTheFileWasCut)
 {
     // Pages enough that the job's first bytes reach the file well before its end.
