@@ -343,6 +343,14 @@ bool LeaveDescriptors(int free)
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
+// "out.pdf" holding an old print, alone in a new folder.
+fs::path OldPrintInAFolderOfItsOwn()
+{
+    const fs::path out = MakeTempDir("inplace") / "out.pdf";
+    WriteFileBytes(out, "the old print");
+    return out;
+}
+
 } // namespace
 
 TEST_P(PrintWindows, OnlyThePagesChosenInPrinterSetupArePrinted)
@@ -377,7 +385,9 @@ TEST_P(PrintWindows, OnlyThePagesChosenInPrinterSetupArePrinted)
         const std::optional<bool> printed = W->PrintOnce();
         W->Printer().setCopyCount(1);
         W->ExpectSettled();
-        if (printed) EXPECT_EQ(*printed, !c.printed.empty());
+        if (printed) {
+            EXPECT_EQ(*printed, !c.printed.empty());
+        }
         if (c.printed.empty()) {
             EXPECT_FALSE(fs::exists(pdf));
             EXPECT_EQ(Messages, std::vector<std::string>{"Nothing was printed to " + pdf.string() +
@@ -478,9 +488,8 @@ TEST_P(PrintWindows, AJobWithNoPageToPrintLeavesAFileItWouldGoStraightIntoAsItWa
 {
     W->Fill(3);
     const int all = PrintEveryPage(MakeTempDir("all") / "all.pdf");
-    const fs::path dir = MakeTempDir("inplace");
-    const fs::path out = dir / "out.pdf";
-    WriteFileBytes(out, "the old print");
+    const fs::path out = OldPrintInAFolderOfItsOwn();
+    const fs::path dir = out.parent_path();
     const std::string beyond = std::to_string(all + 2) + "-" + std::to_string(all + 3);
     const ChildRun run = InFolderTakingNoNewFile(dir, [&](std::string& report) {
         ToFile(out);
@@ -528,9 +537,8 @@ TEST_P(PrintWindows, AJobThatCannotStartLeavesAFileItWouldGoStraightIntoAsItWas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = MakeTempDir("inplace");
-        const fs::path out = dir / "out.pdf";
-        WriteFileBytes(out, "the old print");
+        const fs::path out = OldPrintInAFolderOfItsOwn();
+        const fs::path dir = out.parent_path();
         const ChildRun run = InFolderTakingNoNewFile(dir, [&](std::string& report) {
             ToFile(out);
             if (!c.limit()) report += "no limit set;";
@@ -588,9 +596,8 @@ TEST_P(PrintWindows, AnEndSignalDuringAPrintStraightIntoAFileSaysOnTheErrorOutpu
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = MakeTempDir("inplace");
-        const fs::path out = dir / "out.pdf";
-        WriteFileBytes(out, "the old print");
+        const fs::path out = OldPrintInAFolderOfItsOwn();
+        const fs::path dir = out.parent_path();
         const ChildRun run = InFolderTakingNoNewFile(dir, [&](std::string& report) {
             for (const int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, SIG_DFL);
             app::WatchEndSignals(nullptr);
