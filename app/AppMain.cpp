@@ -340,11 +340,16 @@ void CloseOnSignal(TMainForm& Form)
 int RunWindows(const std::string& CommandLineFile, std::function<void(TMainForm&)> AfterFirstPaint)
 {
     try {
+        // The start reads the settings, the limits and the data files value by value: each file
+        // is looked at on disk once for all of them (an open each, which a network file system
+        // needs to tell a change), not once per value. Our own writes meanwhile are seen.
+        std::optional<platform::ProfileReadSnapshot> startReads(std::in_place);
         InitialiseUnits();
         TApplicationWindows windows;
         windows.MainForm->AboutBoxDlg1->WaitForSplash();
         FirstPaintWatcher watcher(*windows.MainForm, std::move(AfterFirstPaint));
         windows.MainForm->show();
+        startReads.reset();
         if (!app::SettingsKept())
             platform::ShowMessage("There is no folder of your own for the settings (no home folder, or a settings "
                                   "folder that belongs to another account or lies in a folder shared with others), "
