@@ -22,7 +22,6 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -118,37 +117,37 @@ void ShowNoValue(QLabel* label)
     label->setPalette(QPalette());
 }
 
+// A unit of a kind of input (an index into the kind's unit list).
+struct RowUnit {
+    std::string name, format = "%0.1f";
+    double factor = 1, offset = 0;
+    double Shown(double baseValue) const { return static_cast<double>(engine::ToDisplayUnits(baseValue, factor, offset)); }
+};
+RowUnit UnitOf(int category, int unit)
+{
+    RowUnit u;
+    engine::GetUnitInfo(category, unit, 0, u.name, u.factor, u.offset, u.format);
+    return u;
+}
+
 // A stored input as its row would have taken it typed: a value that some unit of the row's
 // kind takes within its tolerance of a limit stands (the unit it was typed in is not kept);
 // one beyond that in every unit is brought to the limit.
 double StoredInput(const InputRow& row, double value)
 {
     for (int unit = 0; unit <= engine::HighestUnitIndex(row.category); ++unit) {
-        std::string name, format;
-        double factor = 1, offset = 0;
-        engine::GetUnitInfo(row.category, unit, 0, name, factor, offset, format);
-        const auto shown = [&](double v) { return static_cast<double>(engine::ToDisplayUnits(v, factor, offset)); };
-        double typed = shown(value);
-        if (HoldToRange(typed, shown(row.lo), shown(row.hi))) return value;
+        const RowUnit u = UnitOf(row.category, unit);
+        double typed = u.Shown(value);
+        if (HoldToRange(typed, u.Shown(row.lo), u.Shown(row.hi))) return value;
     }
     return std::clamp(value, row.lo, row.hi);
 }
 
-// Values of an input row's kind in the unit that row shows (or in another of its units, an index
-// into the row's unit list), as the row shows them: the figures and the unit's name.
-std::pair<std::vector<QString>, QString> InRowUnitsApart(TEntryGrid& grid, int row,
-                                                         std::initializer_list<double> baseValues,
-                                                         int moreDecimals = 0, int unitIndex = -1)
+// The unit an input row shows, or another of its units.
+RowUnit RowUnitOf(TEntryGrid& grid, int row, int unitIndex = -1)
 {
-    std::string name, format = "%0.1f";
-    double factor = 1, offset = 0;
-    engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category,
-                        unitIndex < 0 ? grid.GetRowUnitIndex(row) : unitIndex, 0, name, factor, offset, format);
-    if (moreDecimals > 0) format = "%0." + std::to_string(std::max(0, DecimalsFromFormat(format)) + moreDecimals) + "f";
-    std::vector<QString> figures;
-    for (const double v : baseValues)
-        figures.push_back(Q(Format(format, static_cast<double>(engine::ToDisplayUnits(v, factor, offset)))));
-    return {figures, Q(name)};
+    return UnitOf(InputRows()[static_cast<std::size_t>(row - 2)].category,
+                  unitIndex < 0 ? grid.GetRowUnitIndex(row) : unitIndex);
 }
 
 // A range of an input row's kind in the unit that row shows, its ends rounded inwards to the
@@ -156,24 +155,22 @@ std::pair<std::vector<QString>, QString> InRowUnitsApart(TEntryGrid& grid, int r
 // not 88.9, which it refuses).
 std::pair<std::array<QString, 2>, QString> RangeInRowUnits(TEntryGrid& grid, int row, double low, double high)
 {
-    std::string name, format = "%0.1f";
-    double factor = 1, offset = 0;
-    engine::GetUnitInfo(InputRows()[static_cast<std::size_t>(row - 2)].category, grid.GetRowUnitIndex(row), 0, name,
-                        factor, offset, format);
-    const double scale = std::pow(10.0, std::max(0, DecimalsFromFormat(format)));
+    const RowUnit u = RowUnitOf(grid, row);
+    const double scale = std::pow(10.0, std::max(0, DecimalsFromFormat(u.format)));
     // Only a conversion's last bits below a figure shown round it away.
     constexpr double slack = 1e-6;
-    const auto shown = [&](double v) { return static_cast<double>(engine::ToDisplayUnits(v, factor, offset)); };
-    const double a = std::ceil(shown(low) * scale - slack) / scale, b = std::floor(shown(high) * scale + slack) / scale;
-    return {{Q(Format(format, a)), Q(Format(format, b))}, Q(name)};
+    const double a = std::ceil(u.Shown(low) * scale - slack) / scale, b = std::floor(u.Shown(high) * scale + slack) / scale;
+    return {{Q(Format(u.format, a)), Q(Format(u.format, b))}, Q(u.name)};
 }
 
 // A value of an input row's kind in the unit that row shows, as the row shows it ("1500.0 m"), or
 // in another of its units.
 QString InRowUnits(TEntryGrid& grid, int row, double baseValue, int moreDecimals = 0, int unitIndex = -1)
 {
-    const auto [figures, unit] = InRowUnitsApart(grid, row, {baseValue}, moreDecimals, unitIndex);
-    return figures[0] + ' ' + unit;
+    RowUnit u = RowUnitOf(grid, row, unitIndex);
+    if (moreDecimals > 0)
+        u.format = "%0." + std::to_string(std::max(0, DecimalsFromFormat(u.format)) + moreDecimals) + "f";
+    return Q(Format(u.format, u.Shown(baseValue))) + ' ' + Q(u.name);
 }
 
 // Two figures set against each other, written with as many more decimals than shown as it takes

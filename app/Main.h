@@ -216,14 +216,7 @@ private:
         engine::TLineFault Fault;
         QString Size; // the size the figures are of ("4-1/8")
         TKeptSize Kept = ksLargest;
-        bool operator==(const TNoSize& o) const
-        {
-            const engine::TLineFault& f = Fault;
-            const engine::TLineFault& g = o.Fault;
-            return Found == o.Found && Size == o.Size && Kept == o.Kept && f.Cause == g.Cause &&
-                   f.Length == g.Length && f.LinePressure == g.LinePressure && f.PressureDrop == g.PressureDrop &&
-                   f.EndTemp == g.EndTemp && f.TripleTemp == g.TripleTemp;
-        }
+        bool operator==(const TNoSize&) const = default;
     };
     // The figures of a line's cause as the message and the reports write them; in the units on
     // screen, or in the report's.

@@ -115,6 +115,7 @@ struct TLineFault {
     double PressureDrop = 0; // kPa, over the stored size
     double EndTemp = 0;      // °C, saturation temperature at the line's end (lcBelowTriplePoint)
     double TripleTemp = 0;   // °C, the refrigerant's triple point
+    bool operator==(const TLineFault&) const = default;
 };
 // Read from the stored result, the engine inputs and the selected refrigerant: call it right
 // after the sizing. Line 0..2 (std::out_of_range otherwise).
