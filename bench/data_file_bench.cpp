@@ -8,7 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+
+#include "bench/BenchSupport.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -26,9 +27,7 @@ std::string ReadAll(const fs::path& p)
 // The shipped file with `added` copies of its R22 record under names of their own.
 fs::path DataFileWith(int added)
 {
-    const fs::path dir = fs::temp_directory_path() / ("vantrel-data-file-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path file = dir / ("Data" + std::to_string(added) + ".rdf");
+    const fs::path file = fs::path(benchsupport::ScratchFolder()) / ("Data" + std::to_string(added) + ".rdf");
     std::string text = ReadAll(fs::path(VT_DATA_DIR) / "ZavEro8.rdf");
     const std::size_t from = text.find("[R22]");
     std::size_t to = text.find("\n[", from);
@@ -50,7 +49,7 @@ void BM_DataFileStart(benchmark::State& state)
         benchmark::DoNotOptimize(lib.RefrigerantNames.data());
     }
     state.counters["records"] = static_cast<double>(names);
-    fs::remove_all(file.parent_path());
+    fs::remove(file);
 }
 BENCHMARK(BM_DataFileStart)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
