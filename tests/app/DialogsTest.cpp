@@ -1,5 +1,6 @@
 // The dialogs of the main window: design limits, project properties, about box and splash.
 #include "tests/app/AppFixture.h"
+#include "tests/app/StoredSettings.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -29,14 +30,6 @@
 #include "foundation/MvRegistryTools.h"
 #include "platform/Registry.h"
 #include "tests/grid/GridTestUtil.h"
-
-namespace {
-std::string Stored(const char* section, const char* ident)
-{
-    TRegistryIniFile ini(GetAppRegistryKey());
-    return ini.ReadString(section, ident, "<missing>");
-}
-} // namespace
 
 using SettingsFormTest = AppFixture;
 

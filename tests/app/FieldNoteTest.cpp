@@ -30,6 +30,14 @@ public:
     ProgramNotes& operator=(const ProgramNotes&) = delete;
 };
 
+// The text of the note on show; a test that finds none (or not a label) fails on its text
+// rather than ending the run.
+QString ShownNoteText()
+{
+    const auto* note = qobject_cast<QLabel*>(ShownFieldNote());
+    return note ? note->text() : QStringLiteral("<no note on show>");
+}
+
 QRect GlobalRect(const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); }
 
 // A value cell of a grid on the screen.
@@ -104,7 +112,7 @@ TEST_F(FieldNoteTest, AClickWhileANoteShowsLandsInTheClickedRow)
         if (!commitByClick) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
-            EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(),
+            EXPECT_EQ(ShownNoteText(),
                       "50 is above the highest value: set to 20.0");
             ExpectClearOfInputsAndOnScreen(*Form(), *ShownFieldNote());
         }
@@ -141,7 +149,7 @@ TEST_F(FieldNoteTest, AClickWhileANoteShowsLandsInTheClickedRowOfSettings)
     QTest::keyClicks(QApplication::focusWidget(), "5");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([] { return ShownFieldNote() != nullptr; }));
-    EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(), "5 is above the highest value: set to 3.00");
+    EXPECT_EQ(ShownNoteText(), "5 is above the highest value: set to 3.00");
     ExpectClearOfInputsAndOnScreen(form, *ShownFieldNote());
     ClickAt(CellCentre(grid, 2)); // Liquid
     QTest::keyClicks(QApplication::focusWidget(), "0.5");
@@ -210,7 +218,7 @@ TEST_F(FieldNoteTest, ANoteGoesWhenItsRowShowsAnotherUnit)
         return QTest::qWaitFor([] { return ShownFieldNote() != nullptr; });
     };
     ASSERT_TRUE(noteOnEvaporating());
-    EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(), "150 is above the highest value: set to 20.0");
+    EXPECT_EQ(ShownNoteText(), "150 is above the highest value: set to 20.0");
     // The unit picker from the keyboard: no click closes the note on the way.
     bool picked = false;
     QTimer::singleShot(0, [&picked] {
@@ -229,7 +237,7 @@ TEST_F(FieldNoteTest, ANoteGoesWhenItsRowShowsAnotherUnit)
 
     // The unit system, as its menu entry does from the keyboard.
     ASSERT_TRUE(noteOnEvaporating());
-    EXPECT_EQ(qobject_cast<QLabel*>(ShownFieldNote())->text(), "150 is above the highest value: set to 68.0");
+    EXPECT_EQ(ShownNoteText(), "150 is above the highest value: set to 68.0");
     Form()->Metric1Click();
     EXPECT_EQ(Cell(3), "20.0");
     EXPECT_EQ(ShownFieldNote(), nullptr);

@@ -1,5 +1,6 @@
 // The main window end to end: start-up state, solve, manual steps, unit systems, persistence.
 #include "tests/app/AppFixture.h"
+#include "tests/app/StoredSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -41,19 +42,6 @@ namespace {
 QColor TextColour(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
 const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
-
-std::string Stored(const char* section, const char* ident)
-{
-    TRegistryIniFile ini(GetAppRegistryKey());
-    return ini.ReadString(section, ident, "<missing>");
-}
-
-// Written as another instance of the program (or the user) writes it, past what this process
-// remembers of the store.
-void Store(const char* section, const char* ident, const std::string& value)
-{
-    ASSERT_TRUE(platform::RegistryKey(GetAppRegistryKey()).Write(section, ident, value));
-}
 
 } // namespace
 

@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,13 @@ inline std::optional<std::string> RunCommand(const std::string& command)
 }
 
 inline bool HavePoppler() { return RunCommand("pdfinfo -v").has_value() || RunCommand("command -v pdfinfo").has_value(); }
+
+// Pages of a PDF file's bytes, counted from its page objects: needs no PDF tools.
+inline int CountPdfPages(const std::string& bytes)
+{
+    static const std::regex page(R"(/Type\s*/Page[^s])");
+    return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
+}
 
 // Pages of the file as pdfinfo counts them; -1 when it cannot tell.
 inline int PdfPages(const std::filesystem::path& pdf)

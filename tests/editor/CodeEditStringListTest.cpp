@@ -796,8 +796,7 @@ TEST(CodeEditStringList, FailedSaveRaisesAndLeavesTheOldFile)
     }
     EXPECT_TRUE(raised);
     EXPECT_EQ(vt::test::ReadFileBytes(roFile), "old\r\ntext\r\n");
-    ::chmod(ro.c_str(), 0755);
-    fs::remove_all(ro);
+    vt::scratch::RemoveFolder(ro);
 
     // A folder in place of the file.
     const fs::path folder = dir / "folder.ini";

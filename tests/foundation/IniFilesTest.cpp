@@ -328,8 +328,7 @@ TEST_F(IniDir, FailedWritesRaiseAndKeepTheFile)
     EXPECT_EQ(message, "Unable to write to " + file);
     EXPECT_TRUE(memRaised);
     EXPECT_EQ(vt::test::ReadFileBytes(file), original);
-    ::chmod(ro.c_str(), 0755);
-    fs::remove_all(ro);
+    vt::scratch::RemoveFolder(ro);
 }
 
 TEST_F(IniDir, WriteSectionStringsSkipsLinesWithoutEquals)

@@ -361,9 +361,7 @@ TEST_F(MergeIni, AUserFileThatCannotBeWrittenIsLeftAloneAndNothingIsAsked)
     EXPECT_TRUE(Questions.empty());
     EXPECT_EQ(User(), "[A]\nk=1\n");
     EXPECT_FALSE(Recorded());
-    std::error_code ec;
-    fs::permissions(UserDir / "Tubes.ini", fs::perms(0644), ec);
-    fs::remove_all(scratch, ec);
+    vt::scratch::RemoveFolder(scratch);
 }
 
 TEST_F(MergeIni, TheListOfDataFiles)

@@ -363,8 +363,7 @@ TEST_F(IniPadFixture, FailedFileOperationsKeepTextNameAndFlag)
     f.OpenFile(Dir.string());
     EXPECT_EQ(f.FileName, file);
     EXPECT_TRUE(Messages.empty());
-    std::error_code ec;
-    fs::remove_all(ro, ec);
+    vt::scratch::RemoveFolder(ro);
 }
 
 // Two windows on one file, as two instances of the program have them: what the other one did to

@@ -53,7 +53,6 @@ const char* const kSample =
     "[r22]\r\n"
     "Tc=duplicate section\r\n";
 
-
 // Two child processes that run `body` (given 0 or 1) together, let go at the same moment; the
 // test fails unless both end well.
 void RunTwoTogether(const std::function<bool(int)>& body)
@@ -767,10 +766,6 @@ long long NowNs()
 
 long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
 
-} // namespace
-
-namespace {
-
 // What fd 2 gets while it lives.
 class CapturedErrorOutput {
 public:
@@ -1105,7 +1100,6 @@ TEST_F(ProfileFile, ReadsFollowTheFileOnDisk)
         }
     }
 }
-
 
 TEST_F(ProfileFile, ACopyReadInTheFileClocksCurrentStepIsCheckedAgainstTheBytes)
 {

@@ -1,5 +1,6 @@
 // The main window's clipboard copy and graphic report commands, end to end.
 #include "tests/app/AppFixture.h"
+#include "tests/app/StoredSettings.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -188,12 +189,6 @@ QStringList RunReport(TMainForm& form, const std::function<void(TPreviewForm&)>&
     for (const TCanvasOp& op : log)
         if (op.Kind == TCanvasOp::coText) texts << op.Text;
     return texts;
-}
-
-std::string Stored(const char* section, const char* ident)
-{
-    TRegistryIniFile ini(GetAppRegistryKey());
-    return ini.ReadString(section, ident, "<missing>");
 }
 
 // Runs File > Text Report and returns the window's text.

@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -76,11 +75,7 @@ QImage SolidPicture(const QColor& colour)
     return image;
 }
 
-int CountPdfPages(const std::string& bytes)
-{
-    static const std::regex page(R"(/Type\s*/Page[^s])");
-    return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
-}
+using vt::test::CountPdfPages;
 
 std::optional<std::string> PdfText(const fs::path& pdf)
 {

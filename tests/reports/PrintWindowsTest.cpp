@@ -16,7 +16,6 @@
 #include <grp.h>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,12 +39,6 @@ namespace fs = std::filesystem;
 using namespace vt::test;
 
 namespace {
-
-int CountPdfPages(const std::string& bytes)
-{
-    static const std::regex page(R"(/Type\s*/Page[^s])");
-    return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
-}
 
 bool WholePdf(const fs::path& pdf)
 {
