@@ -23,6 +23,7 @@ fs::path DataFileWith(int added)
     std::string text;
     platform::ReadFileBytes((fs::path(VT_DATA_DIR) / "ZavEro8.rdf").string(), text);
     const std::size_t from = text.find("[R22]");
+    if (from == std::string::npos) return {};
     std::size_t to = text.find("\n[", from);
     to = to == std::string::npos ? text.size() : to + 1;
     const std::string body = text.substr(text.find('\n', from) + 1, to - text.find('\n', from) - 1);
@@ -35,6 +36,10 @@ fs::path DataFileWith(int added)
 void BM_DataFileStart(benchmark::State& state)
 {
     const fs::path file = DataFileWith(static_cast<int>(state.range(0)));
+    if (file.empty()) {
+        state.SkipWithError("the shipped data file has no R22 record to copy");
+        return;
+    }
     std::size_t names = 0;
     for (auto _ : state) {
         TRefrigLib lib(file);

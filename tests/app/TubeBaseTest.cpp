@@ -355,6 +355,7 @@ TEST_F(MainTubesTest, OkLoadsThePickedSetAndRangesTheUpDowns)
     Start();
     EXPECT_FALSE(Form()->HasTubeForm()); // made on first use only
     QAction* command = Form()->findChild<QAction*>("ActionEditTubes");
+    ASSERT_NE(command, nullptr);
     ASSERT_TRUE(command->isEnabled());
     QTest::keyClick(Form(), Qt::Key_F9);
     ASSERT_EQ(Form()->LineStates(), (std::array<int, 3>{1, 1, 1}));
@@ -521,7 +522,9 @@ TEST_F(MainTubesTest, EditDatabaseOpensTheEditorWindowOnTheTubeFileAndTheAddedSe
         picker.ListBox1->setCurrentRow(1);
         picker.ToolButton1->trigger();
     });
-    Form()->findChild<QAction*>("ActionEditTubes")->trigger();
+    QAction* command = Form()->findChild<QAction*>("ActionEditTubes");
+    ASSERT_NE(command, nullptr);
+    command->trigger();
     EXPECT_TRUE(edited);
     EXPECT_EQ(Panel(1), "Small Copper");
     EXPECT_EQ(engine::TubeCount(), 5);
@@ -664,6 +667,7 @@ TEST_F(MainTubesTest, AnUnreadableTubeDatabaseIsSaidByThePickerAndItsRebuild)
         form.ToolButton2->trigger();
     });
     QAction* command = Form()->findChild<QAction*>("ActionEditTubes");
+    ASSERT_NE(command, nullptr);
     command->trigger();
     EXPECT_EQ(Messages.size(), 2u);
     EXPECT_TRUE(std::filesystem::is_directory(tubes));
